@@ -1,0 +1,38 @@
+#pragma once
+// Picture buffers with packed rows, in the manner of the picture API that
+// older FFmpeg releases had in libavcodec, built on libavutil's image calls.
+
+#include <cstdint>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+// Four plane pointers and four line sizes, as a frame hook receives them.
+struct AVPicture {
+    uint8_t* data[4];
+    int linesize[4];
+};
+
+constexpr AVPixelFormat PIX_FMT_YUV420P = AV_PIX_FMT_YUV420P;
+constexpr AVPixelFormat PIX_FMT_BGR24 = AV_PIX_FMT_BGR24;
+constexpr AVPixelFormat PIX_FMT_RGB24 = AV_PIX_FMT_RGB24;
+constexpr AVPixelFormat PIX_FMT_YUYV422 = AV_PIX_FMT_YUYV422;
+constexpr AVPixelFormat PIX_FMT_RGBA = AV_PIX_FMT_RGBA;
+
+// Bytes a packed picture of this format and size needs, or a negative
+// error code when the size is invalid (no pixels, or too large to address).
+int avpicture_get_size(AVPixelFormat pixelFormat, int width, int height);
+
+// Lays a packed picture over `buffer` (which may be null to compute only
+// the layout). Returns the picture's size in bytes or a negative error code;
+// on error the picture is cleared.
+int avpicture_fill(AVPicture* picture, const uint8_t* buffer, AVPixelFormat pixelFormat,
+                   int width, int height);
+
+// Allocates one buffer for a packed picture and lays the picture over it.
+// Returns 0 on success, a negative error code otherwise (picture cleared).
+int avpicture_alloc(AVPicture* picture, AVPixelFormat pixelFormat, int width, int height);
+
+// Frees the buffer that avpicture_alloc made; safe on a cleared picture.
+void avpicture_free(AVPicture* picture);
