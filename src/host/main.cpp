@@ -1,6 +1,46 @@
 #include <cstdio>
+#include <cstring>
 
-int main() {
-    std::puts("subburn");
-    return 0;
+#include "host/commands.h"
+
+namespace {
+struct Command {
+    const char* name;
+    int (*run)(int, char**);
+    const char* summary;
+};
+
+const Command kCommands[] = {
+    {"burn", RunBurnCommand, "burn subtitles into a video"},
+    {"preview", RunPreviewCommand, "write one frame with its subtitle as PNG"},
+    {"cues", RunCuesCommand, "show what the reader makes of a subtitle file"},
+    {"demo", RunDemoCommand, "burn bundled subtitles into a generated clip"},
+};
+
+void PrintUsage(FILE* out) {
+    std::fprintf(out,
+                 "usage: subburn COMMAND [ARGS...]\n"
+                 "       subburn COMMAND --help\n\ncommands:\n");
+    for (const Command& c : kCommands) std::fprintf(out, "  %-8s %s\n", c.name, c.summary);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        std::printf("subburn %s\n", SUBBURN_VERSION);
+        return 0;
+    }
+    for (const Command& c : kCommands) {
+        if (!std::strcmp(argv[1], c.name)) return c.run(argc - 1, argv + 1);
+    }
+    std::fprintf(stderr, "subburn: unknown command '%s' (see subburn --help)\n", argv[1]);
+    return 2;
 }

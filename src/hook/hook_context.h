@@ -1,0 +1,28 @@
+#pragma once
+// The per-instance record of the plug-in.
+
+#include <cstdint>
+
+struct SwsContext;
+class xcVideoSubTitle;
+struct RenderState;
+
+struct HookContext {
+    SwsContext* toWorkingContext;    // frame format -> YUV 4:2:0, made on first need
+    SwsContext* fromWorkingContext;  // YUV 4:2:0 -> frame format, made on first need
+    xcVideoSubTitle* subtitleSource;  // owned; made by the overlay set-up
+    RenderState* renderState;         // owned; made by the overlay set-up
+    char* filePath;                   // option -file, or null
+    int32_t width;                    // surface size: options -width, -height
+    int32_t height;
+    int32_t alpha;
+    int32_t textBottom;
+    int32_t outlineRed;
+    int32_t outlineGreen;
+    int32_t outlineBlue;
+    int32_t fontRed;
+    int32_t fontGreen;
+    int32_t fontBlue;
+    int32_t outlineWidth;
+    int32_t lineSpacing;
+};

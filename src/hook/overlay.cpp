@@ -1,0 +1,7 @@
+#include "hook/overlay.h"
+
+#include "hook/hook_context.h"
+
+void OverlaySetup(HookContext*) {}
+void OverlayStep(HookContext*, uint8_t* const[3], const int[2], int64_t) {}
+void OverlayTeardown(HookContext*) {}

@@ -1,0 +1,14 @@
+#pragma once
+// The subtitle overlay: set-up at the end of Configure, one step per frame
+// between the two pixel-format conversions, and the teardown in Release.
+
+#include <cstdint>
+
+struct HookContext;
+
+void OverlaySetup(HookContext* context);
+// planes: the working picture's three YUV 4:2:0 planes; lineSizes: its
+// first two line sizes; time: the media time in milliseconds.
+void OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
+                 int64_t time);
+void OverlayTeardown(HookContext* context);
