@@ -8,7 +8,9 @@ struct HookContext;
 
 void OverlaySetup(HookContext* context);
 // planes: the working picture's three YUV 4:2:0 planes; lineSizes: its
-// first two line sizes; time: the media time in milliseconds.
+// first two line sizes; frameWidth x frameHeight: the frame's size, which
+// must match the surface for anything to be drawn; time: the media time in
+// milliseconds.
 void OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
-                 int64_t time);
+                 int frameWidth, int frameHeight, int64_t time);
 void OverlayTeardown(HookContext* context);
