@@ -1,0 +1,20 @@
+#pragma once
+// The interface every subtitle parser implements: load a file, say whether
+// one was loaded, and answer the text active at a time in the parser's own
+// encoding (the slot of the other encoding answers null).
+
+#include <cstdint>
+
+class IParser {
+  public:
+    virtual ~IParser() = default;
+
+    // Reads and parses the file at `path` (UTF-8 or ANSI bytes).
+    virtual bool Load(const char* path) = 0;
+    // True once any Load succeeded; never cleared again.
+    virtual bool IsLoaded() const = 0;
+    // The text active at `time` ms, owned by the parser and valid until its
+    // next lookup; null for a negative time or the other encoding.
+    virtual const char* GetText(int64_t time) = 0;
+    virtual const char16_t* GetTextW(int64_t time) = 0;
+};
