@@ -30,7 +30,8 @@ std::string ToUtf8(const char16_t* text) {
     std::string out;
     for (const char16_t* p = text; *p; ++p) {
         if (IsHighSurrogate(p[0]) && IsLowSurrogate(p[1])) {
-            const char32_t c = 0x10000 + ((char32_t(p[0]) - 0xD800) << 10) + (char32_t(p[1]) - 0xDC00);
+            const char32_t c =
+                0x10000 + ((char32_t(p[0]) - 0xD800) << 10) + (char32_t(p[1]) - 0xDC00);
             AppendUtf8(out, c);
             ++p;
         } else if (IsHighSurrogate(*p) || IsLowSurrogate(*p)) {

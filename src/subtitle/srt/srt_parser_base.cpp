@@ -9,9 +9,7 @@ namespace {
 constexpr int kPieceCapacity = 129;  // one read delivers at most 128 characters
 
 char* ReadPiece(char* buffer, FILE* file) { return std::fgets(buffer, kPieceCapacity, file); }
-char16_t* ReadPiece(char16_t* buffer, FILE* file) {
-    return fgetws16(buffer, kPieceCapacity, file);
-}
+char16_t* ReadPiece(char16_t* buffer, FILE* file) { return fgetws16(buffer, kPieceCapacity, file); }
 
 template <typename CharT>
 size_t PieceLength(const CharT* piece) {

@@ -14,7 +14,7 @@
 
 template <typename Text>
 class SrtParserBase : public IParser {
-public:
+  public:
     using Cue = SrtCueOf<Text>;
     using CharT = typename Text::CharType;
 
@@ -31,7 +31,7 @@ public:
     // The cue table of the last Load, for tools that list it.
     const std::map<int32_t, Cue>& Cues() const { return cues; }
 
-protected:
+  protected:
     SrtParserBase(long textOffset, int32_t endTextSkip);
 
     Text resultText;
@@ -40,7 +40,7 @@ protected:
     std::map<int32_t, Cue> cues;
     bool loaded = false;
 
-private:
+  private:
     bool CloseFile(bool result);
     bool ReadLine(Text& line);
     void ParseCues();

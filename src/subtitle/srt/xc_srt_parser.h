@@ -5,7 +5,7 @@
 #include "subtitle/srt/srt_parser_base.h"
 
 class xcSrtParser : public SrtParserBase<xcString> {
-public:
+  public:
     xcSrtParser();
 
     const char* GetText(int64_t time) override;

@@ -5,7 +5,7 @@
 #include "subtitle/srt/srt_parser_base.h"
 
 class xcSrtParserU : public SrtParserBase<xcWString> {
-public:
+  public:
     xcSrtParserU();
 
     const char* GetText(int64_t time) override;

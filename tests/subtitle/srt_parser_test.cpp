@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "subtitle/srt/xc_srt_parser.h"
+#include "subtitle/srt/xc_srt_parser_u.h"
+#include "support/test_paths.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string WriteFile(const std::string& name, const std::string& bytes) {
+    static const std::string dir = testpaths::MakeTempDir();
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// UTF-16LE with a byte-order mark; the ASCII text widened unit by unit.
+std::string Utf16File(const std::u16string& text) {
+    std::string bytes = "\xff\xfe";
+    for (char16_t u : text) {
+        bytes += static_cast<char>(u & 0xff);
+        bytes += static_cast<char>(u >> 8);
+    }
+    return bytes;
+}
+
+template <typename Parser>
+std::string Table(const Parser& parser) {
+    std::string out;
+    for (const auto& [key, cue] : parser.Cues()) {
+        out += std::to_string(key) + " " + std::to_string(cue.start) + " " +
+               std::to_string(cue.end) + " [";
+        for (int32_t i = 0; i < cue.text.Length(); ++i) {
+            const auto c = static_cast<unsigned>(cue.text.CharAt(i)) & 0xffffu;
+            out += c == '\n' ? std::string("|") : std::string(1, static_cast<char>(c));
+        }
+        out += "]\n";
+    }
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::string file;
+    const char* table;  // key start end [text, line feeds shown as |]
+};
+
+const Case kCases[] = {
+    {"block", "1\n00:00:01,000 --> 00:00:04,000\nFirst line\nSecond\n\n",
+     "1 1000 4000 [First line|Second|]\n"},
+    {"crlf and blank lines",
+     "1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\n\r\n\r\n2\r\n"
+     "00:00:03,000 --> 00:00:04,000\r\nB\r\r\n",
+     "1 1000 2000 [A|]\n2 3000 4000 [B|]\n"},
+    {"spaces-only line adds an empty line", "1\n00:00:01,000 --> 00:00:02,000\nA\n   \nB\n",
+     "1 1000 2000 [A||B|]\n"},
+    {"three text lines, spaces trimmed", "4\n0:0:1,0 --> 0:0:2,0\n  a  \nb\nc\n",
+     "4 1000 2000 [a|b|c|]\n"},
+    {"digits-only text line is an index",
+     "1\n00:00:01,000 --> 00:00:02,000\nIn the year\n1999\nit ended\n",
+     "1 1000 2000 [In the year|]\n1999 1000 2000 [it ended|]\n"},
+    {"arrow at position 0 is text", "1\n00:00:01,000 --> 00:00:02,000\n--> x\nnot --> time\ny\n",
+     "1 0 0 [--> x|y|]\n"},
+    {"block without index joins the previous cue",
+     "3\n00:00:01,000 --> 00:00:02,000\nA\n\n00:00:05,000 --> 00:00:06,000\nB\n",
+     "3 5000 6000 [A|B|]\n"},
+    {"repeated cue number collects both blocks",
+     "2\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:07,000 --> 00:00:08,000\nB\n",
+     "2 7000 8000 [A|B|]\n"},
+    {"text before the first index is cue 0", "hello\n5\n00:00:01,000 --> 00:00:02,000\nx\n",
+     "0 0 0 [hello|]\n5 1000 2000 [x|]\n"},
+    {"utf-8 mark makes the first index text",
+     "\xef\xbb\xbf"
+     "1\n00:00:01,000 --> 00:00:02,000\nx\n",
+     "0 1000 2000 [\xef\xbb\xbf"
+     "1|x|]\n"},
+    {"timing line with no text leaves no entry",
+     "1\n00:00:01,000 --> 00:00:02,000\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
+     "2 3000 4000 [B|]\n"},
+    {"time fields as written",
+     "1\n1:2:3,4 --> 1:2:5,4\nx\n2\n0:00:01,000 --> 10:00:02,000\ny\n"
+     "3\n00:75:00,000 --> 00:00:01.500\nz\n4\n00:05,000 --> \nw\n",
+     "1 3723004 3725004 [x|]\n2 1000 36002000 [y|]\n3 4500000 1001 [z|]\n4 305000 0 [w|]\n"},
+    {"end time glued to the arrow loses its first character",
+     "1\n00:00:01,000 -->12:00:00,000\nx\n", "1 1000 7200000 [x|]\n"},
+    {"leading spaces before an index, tab makes text",
+     "  7\n00:00:01,000 --> 00:00:02,000\nx\n\t8\n", "7 1000 2000 [x|\t8|]\n"},
+    {"last line without a line feed", "1\n00:00:01,000 --> 00:00:02,000\nlast",
+     "1 1000 2000 [last|]\n"},
+    {"NUL at the start of a line ends the reading",
+     "1\n00:00:01,000 --> 00:00:02,000\nkept\n\0lost\nlost\n"s, "1 1000 2000 [kept|]\n"},
+    {"cue numbers and times beyond 32 bits wrap",
+     "4294967297\n596:31:23,648 --> 9999999999:0:0,0\nx\n", "1 -2147483648 733155712 [x|]\n"},
+    {"cue number 0 and unordered numbers",
+     "7\n00:00:01,000 --> 00:00:09,000\nseven\n0\n00:00:02,000 --> 00:00:03,000\nzero\n",
+     "0 2000 3000 [zero|]\n7 1000 9000 [seven|]\n"},
+};
+
+TEST(SrtParserTest, BuildsTheCueTableFromEightBitFiles) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        xcSrtParser parser;
+        ASSERT_TRUE(parser.Load(WriteFile("case.srt", c.file).c_str()));
+        EXPECT_TRUE(parser.IsLoaded());
+        EXPECT_EQ(Table(parser), c.table);
+    }
+}
+
+TEST(SrtParserTest, NulInsideALineEndsThatPiece) {
+    xcSrtParser parser;
+    const std::string bytes("1\n00:00:01,000 --> 00:00:02,000\nab\0cd\n", 38);
+    ASSERT_TRUE(parser.Load(WriteFile("nul.srt", bytes).c_str()));
+    EXPECT_EQ(Table(parser), "1 1000 2000 [ab|]\n");
+}
+
+TEST(SrtParserTest, UnicodeReaderReadsTheSameFilesAfterItsMark) {
+    for (const Case& c : kCases) {
+        const std::string& file = c.file;
+        if (file.find_first_of("\x80\xff\t") != std::string::npos ||
+            file.find("-->12") != std::string::npos)
+            continue;
+        SCOPED_TRACE(c.name);
+        xcSrtParserU parser;
+        ASSERT_TRUE(
+            parser.Load(WriteFile("case.srt", Utf16File({file.begin(), file.end()})).c_str()));
+        EXPECT_EQ(Table(parser), c.table);
+    }
+}
+
+TEST(SrtParserTest, EndTextOffsetDiffersBetweenReaders) {
+    const std::string line = "1\n00:00:01,000 -->12:00:00,000\nx\n";
+    xcSrtParser narrow;
+    xcSrtParserU wide;
+    ASSERT_TRUE(narrow.Load(WriteFile("a.srt", line).c_str()));
+    ASSERT_TRUE(wide.Load(WriteFile("b.srt", Utf16File({line.begin(), line.end()})).c_str()));
+    EXPECT_EQ(narrow.Cues().at(1).end, 2 * 3600000);
+    EXPECT_EQ(wide.Cues().at(1).end, 12 * 3600000);
+}
+
+TEST(SrtParserTest, UnicodeTextIsKeptAsCodeUnits) {
+    xcSrtParserU parser;
+    const std::u16string text =
+        u"1\r\n00:00:01,000 --> 00:00:02,000\r\n\u00e9t\u00e9 \U0001F600\r\n";
+    ASSERT_TRUE(parser.Load(WriteFile("u.srt", Utf16File(text)).c_str()));
+    EXPECT_EQ(std::u16string(parser.GetTextW(1500)), u"\u00e9t\u00e9 \U0001F600\n");
+    EXPECT_EQ(parser.GetText(1500), nullptr);
+}
+
+TEST(SrtParserTest, LongLinesAreReadWhole) {
+    const std::string longText(1000, 'x');
+    xcSrtParser parser;
+    ASSERT_TRUE(
+        parser.Load(WriteFile("long.srt", "1\n0:0:0,0 --> 0:0:9,0\n" + longText + "\n").c_str()));
+    EXPECT_EQ(std::string(parser.GetText(5)), longText + "\n");
+    // A line of exactly 128 characters followed by its line feed in the next piece.
+    const std::string exact(128, 'y');
+    ASSERT_TRUE(
+        parser.Load(WriteFile("exact.srt", "1\n0:0:0,0 --> 0:0:9,0\n" + exact + "\nz\n").c_str()));
+    EXPECT_EQ(std::string(parser.GetText(5)), exact + "\nz\n");
+}
+
+std::string Lines(int count) {
+    std::string s = "1\n00:00:00,000 --> 00:00:01,000\n";
+    for (int i = 2; i < count; ++i) s += "x\n";
+    return s;
+}
+
+TEST(SrtParserTest, AcceptsAtMostTwentyThousandLineFeeds) {
+    const std::string exact = Lines(20000);
+    xcSrtParser parser;
+    ASSERT_TRUE(parser.Load(WriteFile("limit.srt", exact).c_str()));
+    EXPECT_EQ(parser.Cues().size(), 1u);
+    ASSERT_TRUE(parser.Load(WriteFile("limit.srt", exact + "tail without line feed").c_str()));
+    EXPECT_FALSE(parser.Load(WriteFile("limit.srt", exact + "\n").c_str()));
+    EXPECT_TRUE(parser.Cues().empty());
+    EXPECT_TRUE(parser.IsLoaded());  // an earlier success is never forgotten
+    EXPECT_STREQ(parser.GetText(0), "");
+
+    xcSrtParserU wide;
+    const std::string over = exact + "\n";
+    EXPECT_FALSE(
+        wide.Load(WriteFile("limit16.srt", Utf16File({over.begin(), over.end()})).c_str()));
+    EXPECT_FALSE(wide.IsLoaded());
+}
+
+TEST(SrtParserTest, EmptyFilesAndMissingFiles) {
+    xcSrtParser narrow;
+    EXPECT_FALSE(narrow.Load(WriteFile("empty.srt", "").c_str()));
+    EXPECT_FALSE(narrow.Load("/nonexistent/dir/file.srt"));
+    EXPECT_FALSE(narrow.IsLoaded());
+    EXPECT_STREQ(narrow.GetText(0), "");
+    EXPECT_EQ(narrow.GetTextW(0), nullptr);
+
+    xcSrtParserU wide;
+    EXPECT_TRUE(wide.Load(WriteFile("bom.srt", "\xff\xfe").c_str()));
+    EXPECT_TRUE(wide.Cues().empty());
+    EXPECT_TRUE(wide.Load(WriteFile("odd.srt",
+                                    "\xff\xfe"
+                                    "1")
+                              .c_str()));  // odd byte dropped
+    EXPECT_TRUE(wide.Cues().empty());
+}
+
+TEST(SrtParserTest, SecondLoadReplacesTheFirst) {
+    xcSrtParser parser;
+    ASSERT_TRUE(parser.Load(WriteFile("one.srt", "1\n0:0:1,0 --> 0:0:2,0\nA\n").c_str()));
+    ASSERT_TRUE(parser.Load(WriteFile("two.srt", "2\n0:0:5,0 --> 0:0:6,0\nB\n").c_str()));
+    EXPECT_EQ(Table(parser), "2 5000 6000 [B|]\n");
+}
+
+}  // namespace
