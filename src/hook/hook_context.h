@@ -8,11 +8,11 @@ class xcVideoSubTitle;
 struct RenderState;
 
 struct HookContext {
-    SwsContext* toWorkingContext;    // frame format -> YUV 4:2:0, made on first need
-    SwsContext* fromWorkingContext;  // YUV 4:2:0 -> frame format, made on first need
+    SwsContext* toWorkingContext;     // frame format -> YUV 4:2:0, made on first need
+    SwsContext* fromWorkingContext;   // YUV 4:2:0 -> frame format, made on first need
     xcVideoSubTitle* subtitleSource;  // owned; made by the overlay set-up
     RenderState* renderState;         // owned; made by the overlay set-up
-    char* filePath;                   // option -file, or null
+    const char* filePath;             // option -file, or null
     int32_t width;                    // surface size: options -width, -height
     int32_t height;
     int32_t alpha;

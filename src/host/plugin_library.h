@@ -7,7 +7,7 @@
 #include "platform/picture.h"
 
 class PluginLibrary {
-public:
+  public:
     using ConfigureFn = int (*)(void**, int, char**);
     using ProcessFn = void (*)(void*, AVPicture*, int, int, int, int64_t);
     using ReleaseFn = void (*)(void*);
@@ -27,14 +27,14 @@ public:
     ProcessFn process = nullptr;
     ReleaseFn release = nullptr;
 
-private:
+  private:
     void* handle_ = nullptr;
 };
 
 // One configured plug-in instance: Configure on Start, Release on
 // destruction.
 class PluginInstance {
-public:
+  public:
     explicit PluginInstance(const PluginLibrary& library) : library_(library) {}
     ~PluginInstance();
     PluginInstance(const PluginInstance&) = delete;
@@ -45,7 +45,7 @@ public:
     void Process(AVPicture* picture, int pixelFormat, int width, int height, int64_t pts);
     void* context() const { return context_; }
 
-private:
+  private:
     const PluginLibrary& library_;
     void* context_ = nullptr;
     bool started_ = false;

@@ -21,8 +21,8 @@ int avpicture_get_size(AVPixelFormat pixelFormat, int width, int height) {
     return av_image_get_buffer_size(pixelFormat, width, height, kPackedAlign);
 }
 
-int avpicture_fill(AVPicture* picture, const uint8_t* buffer, AVPixelFormat pixelFormat,
-                   int width, int height) {
+int avpicture_fill(AVPicture* picture, const uint8_t* buffer, AVPixelFormat pixelFormat, int width,
+                   int height) {
     ClearPicture(picture);
     int size = avpicture_get_size(pixelFormat, width, height);
     if (size < 0) return size;

@@ -27,8 +27,8 @@ int avpicture_get_size(AVPixelFormat pixelFormat, int width, int height);
 // Lays a packed picture over `buffer` (which may be null to compute only
 // the layout). Returns the picture's size in bytes or a negative error code;
 // on error the picture is cleared.
-int avpicture_fill(AVPicture* picture, const uint8_t* buffer, AVPixelFormat pixelFormat,
-                   int width, int height);
+int avpicture_fill(AVPicture* picture, const uint8_t* buffer, AVPixelFormat pixelFormat, int width,
+                   int height);
 
 // Allocates one buffer for a packed picture and lays the picture over it.
 // Returns 0 on success, a negative error code otherwise (picture cleared).

@@ -1,0 +1,142 @@
+#include "hook/options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+extern "C" {
+#include <libavutil/mem.h>
+}
+
+PluginOptionValues gPluginOptions;
+
+namespace {
+
+#define INT_ROW(name, member, help, arg) \
+    { name, HAS_ARG | OPT_INT, {&gPluginOptions.member}, help, arg }
+#define STRING_ROW(name, member, help, arg) \
+    { name, HAS_ARG | OPT_STRING, {&gPluginOptions.member}, help, arg }
+
+const OptionDef kPluginOptions[] = {
+    INT_ROW("width", width, "width of the drawing surface in pixels", "PIXELS"),
+    INT_ROW("height", height, "height of the drawing surface in pixels", "PIXELS"),
+    INT_ROW("alpha", alpha, "transparency of the subtitles in percent (0-100)", "PERCENT"),
+    STRING_ROW("file", file, "subtitle file (.srt, .ssa, .ass)", "PATH"),
+    INT_ROW("fr", fr, "text colour: red", "0-255"),
+    INT_ROW("fg", fg, "text colour: green", "0-255"),
+    INT_ROW("fb", fb, "text colour: blue", "0-255"),
+    INT_ROW("lr", lr, "outline colour: red", "0-255"),
+    INT_ROW("lg", lg, "outline colour: green", "0-255"),
+    INT_ROW("lb", lb, "outline colour: blue", "0-255"),
+    INT_ROW("lwidth", lwidth, "outline width in pixels", "PIXELS"),
+    STRING_ROW("fn", fn, "font face name", "NAME"),
+    INT_ROW("fh", fh, "font height in points", "POINTS"),
+    INT_ROW("fw", fw, "font weight (400 regular, 700 bold)", "WEIGHT"),
+    INT_ROW("fe", fe, "extra space between text lines in pixels", "PIXELS"),
+    INT_ROW("fy", fy, "frame row, from the top, at which the text block ends", "ROW"),
+    INT_ROW("italic", italic, "italic font when its low byte is not 0", "0|1"),
+    {nullptr, 0, {nullptr}, nullptr, nullptr},
+};
+
+#undef INT_ROW
+#undef STRING_ROW
+
+// Copies of string arguments live as long as the process, since instance
+// records point at them; this list keeps them reachable and frees them at exit.
+struct StringCopies {
+    std::mutex lock;
+    std::vector<std::unique_ptr<char, decltype(&av_free)>> copies;
+};
+
+char* KeepStringCopy(const char* arg) {
+    static StringCopies store;
+    char* copy = av_strdup(arg);
+    if (copy) {
+        std::lock_guard<std::mutex> guard(store.lock);
+        store.copies.emplace_back(copy, &av_free);
+    }
+    return copy;
+}
+
+// atoi as the C library defines it for in-range values, with an
+// out-of-range value clamped by strtol and then cut to int instead of
+// being undefined.
+int ParseInt(const char* arg) { return static_cast<int>(std::strtol(arg, nullptr, 10)); }
+
+// Decimal; strtoll clamps overflow to the 64-bit range.
+int64_t ParseInt64(const char* arg) { return std::strtoll(arg, nullptr, 10); }
+
+const OptionDef* FindRow(const OptionDef* table, const char* name) {
+    for (const OptionDef* row = table; row->name; ++row) {
+        if (!std::strcmp(row->name, name)) return row;
+    }
+    return nullptr;
+}
+
+[[noreturn]] void FailUnrecognized(const char* program, const char* element) {
+    std::fprintf(stderr, "%s: unrecognized option '%s'\n", program, element);
+    std::exit(1);
+}
+
+void StoreValue(const OptionDef& row, const char* program, const char* element, const char* arg) {
+    if (row.flags & OPT_STRING) {
+        *static_cast<const char**>(row.u.dst) = KeepStringCopy(arg);
+    } else if (row.flags & OPT_BOOL) {
+        *static_cast<int*>(row.u.dst) = 1;
+    } else if (row.flags & OPT_INT) {
+        *static_cast<int*>(row.u.dst) = ParseInt(arg);
+    } else if (row.flags & OPT_INT64) {
+        *static_cast<int64_t*>(row.u.dst) = ParseInt64(arg);
+    } else if (row.flags & OPT_FLOAT) {
+        *static_cast<float*>(row.u.dst) = static_cast<float>(std::atof(arg));
+    } else if (row.flags & OPT_FUNC2) {
+        if (row.u.funcNameArg(row.name, arg) < 0) FailUnrecognized(program, element);
+    } else {
+        row.u.funcArg(arg);
+    }
+}
+
+}  // namespace
+
+const OptionDef* PluginOptionTable() { return kPluginOptions; }
+
+void ParseOptionsWithTable(const OptionDef* table, int argc, char** argv) {
+    if (argc < 2) return;
+    const char* program = argv[0] ? argv[0] : "";
+    bool handleOptions = true;
+    for (int i = 1; i < argc; ++i) {
+        const char* element = argv[i];
+        if (!element || !handleOptions || element[0] != '-' || element[1] == '\0') continue;
+        if (!std::strcmp(element, "--")) {
+            handleOptions = false;
+            continue;
+        }
+        const OptionDef* row = FindRow(table, element + 1);
+        if (!row) row = FindRow(table, "default");
+        if (!row) FailUnrecognized(program, element);
+        const char* arg = nullptr;
+        if (row->flags & HAS_ARG) {
+            if (i + 1 >= argc || !argv[i + 1]) {
+                std::fprintf(stderr, "%s: missing argument for option '%s'\n", program, element);
+                std::exit(1);
+            }
+            arg = argv[++i];
+        }
+        StoreValue(*row, program, element, arg);
+    }
+}
+
+void ParseOptions(int argc, char** argv) { ParseOptionsWithTable(kPluginOptions, argc, argv); }
+
+std::string OptionValueText(const OptionDef& row) {
+    if (row.flags & OPT_STRING) {
+        const char* value = *static_cast<const char* const*>(row.u.dst);
+        return value ? value : "";
+    }
+    if (row.flags & OPT_INT) return std::to_string(*static_cast<const int*>(row.u.dst));
+    return "";
+}
