@@ -32,7 +32,7 @@ test-sanitize: deps
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DSUBBURN_FUZZ=ON -DSUBBURN_BENCH=OFF
+	  -DSUBBURN_FUZZ=ON -DSUBBURN_BENCH=OFF -DSUBBURN_TESTS=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	bash scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
