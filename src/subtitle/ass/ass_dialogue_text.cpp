@@ -1,0 +1,185 @@
+#include "subtitle/ass/ass_dialogue_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "platform/codepage.h"
+
+namespace {
+
+// The code page of a Windows character set; 0, the ANSI code page, when the
+// set names none.
+UINT CodePageOfCharset(int32_t charset) {
+    CHARSETINFO info{};
+    auto* source = reinterpret_cast<DWORD*>(static_cast<uintptr_t>(static_cast<uint32_t>(charset)));
+    TranslateCharsetInfo(source, &info, TCI_SRCCHARSET);
+    return info.ciACP;
+}
+
+// The text being cleaned: the part already kept (`head`) followed by the
+// part of `source` from `tailStart` on. Removing a block moves the text
+// before it into `head` and `tailStart` past it, so each removal costs only
+// the bytes it keeps.
+struct SplitText {
+    const xcString& head;
+    const xcString& source;
+    const int32_t& tailStart;
+
+    int64_t Length() const { return int64_t{head.Length()} + source.Length() - tailStart; }
+    uint8_t At(int64_t i) const {
+        const int64_t headLength = head.Length();
+        const char* bytes =
+            i < headLength ? head.CStr() + i : source.CStr() + tailStart + (i - headLength);
+        return static_cast<uint8_t>(*bytes);
+    }
+};
+
+// The position, brace depth and code page of a left-to-right scan for tag
+// characters. A scan that starts from the beginning of the text reaches any
+// position in the state the text before it gives, so a later search may go
+// on from a saved state as long as the text before that position is the
+// same: that is what makes the cleaning linear.
+class TagScanner {
+  public:
+    struct State {
+        int64_t position;
+        int32_t depth;
+        UINT codePage;
+    };
+
+    // Starts with code page 0 and no lead bytes, then takes the charset's.
+    explicit TagScanner(int32_t charset) : charset_(charset) {
+        SetCodePage(CodePageOfCharset(charset));
+    }
+
+    const State& Save() const { return state_; }
+    void Restore(const State& state) {
+        state_.position = state.position;
+        state_.depth = state.depth;
+        SetCodePage(state.codePage);
+    }
+
+    // The first `ch` at or after `from`, scanning on from the current state;
+    // the state stays at the match.
+    int64_t Find(const SplitText& text, char ch, int64_t from) {
+        const auto wanted = static_cast<uint8_t>(ch);
+        const int64_t length = text.Length();
+        int64_t& i = state_.position;
+        while (i < length) {
+            const uint8_t c = text.At(i);
+            if (lead_[c]) {
+                i += 2;  // a double-byte character: neither byte is compared
+                continue;
+            }
+            if (i >= from && c == wanted) return i;
+            if (c == '{') {
+                ++state_.depth;
+            } else if (state_.depth > 0) {
+                if (c == '}') {
+                    --state_.depth;
+                } else if (IsFeCode(text, i, length)) {
+                    SetCodePage(CodePageOfCharset(FeCharset(text, i + 1, length)));
+                }
+            }
+            ++i;
+        }
+        return -1;
+    }
+
+  private:
+    // The "e" at `i` ends "\fe" and a character follows it.
+    static bool IsFeCode(const SplitText& text, int64_t i, int64_t length) {
+        return text.At(i) == 'e' && i >= 3 && i < length - 1 && text.At(i - 1) == 'f' &&
+               text.At(i - 2) == '\\';
+    }
+
+    // The decimal number at `from`, saturated at the largest 32-bit value (no
+    // character set is that large, so an overlong number fails the lookup
+    // like any unknown one); the passed-in charset when no digit stands there.
+    int32_t FeCharset(const SplitText& text, int64_t from, int64_t length) const {
+        constexpr int64_t kMax = INT32_MAX;
+        int64_t value = 0;
+        bool any = false;
+        for (int64_t j = from; j < length; ++j) {
+            const uint8_t c = text.At(j);
+            if (c < '0' || c > '9') break;
+            any = true;
+            value = std::min(kMax, value * 10 + (c - '0'));
+        }
+        return any ? static_cast<int32_t>(value) : charset_;
+    }
+
+    void SetCodePage(UINT codePage) {
+        // Resolve the ANSI code page once instead of for every byte.
+        if (codePage == CP_ACP) codePage = GetACP();
+        if (codePage == state_.codePage) return;
+        state_.codePage = codePage;
+        for (int b = 0; b < 256; ++b) {
+            lead_[b] = codePage != CP_ACP && IsDBCSLeadByteEx(codePage, static_cast<BYTE>(b));
+        }
+    }
+
+    const int32_t charset_;
+    State state_{0, 0, CP_ACP};
+    std::array<bool, 256> lead_{};
+};
+
+// Removes every block from `open` to the first `close` after it, searching
+// again from where each removed block began.
+xcString RemoveBlocks(const xcString& source, char open, char close, int32_t charset) {
+    xcString head;
+    int32_t tailStart = 0;
+    const SplitText text{head, source, tailStart};
+    TagScanner scanner(charset);
+    for (int64_t from = 0; from < text.Length();) {
+        const int64_t p = scanner.Find(text, open, from);
+        if (p < 0) break;
+        const TagScanner::State atOpen = scanner.Save();
+        const int64_t q = scanner.Find(text, close, p);
+        if (q < 0) break;
+        const int64_t headLength = head.Length();
+        head.Append(source.Mid(tailStart, static_cast<int32_t>(p - headLength)));
+        tailStart += static_cast<int32_t>(q - headLength + 1);
+        scanner.Restore(atOpen);
+        from = p;
+    }
+    head.Append(source.Mid(tailStart, -1));
+    return head;
+}
+
+xcWString RemoveBlocks(const xcWString& source, char16_t open, char16_t close) {
+    xcWString kept;
+    int32_t tailStart = 0;
+    for (;;) {
+        const int32_t p = source.FindChar(open, tailStart);
+        if (p < 0) break;
+        const int32_t q = source.FindChar(close, p);
+        if (q < 0) break;
+        kept.Append(source.Mid(tailStart, p - tailStart));
+        tailStart = q + 1;
+    }
+    kept.Append(source.Mid(tailStart, -1));
+    return kept;
+}
+
+}  // namespace
+
+xcString CleanDialogueText(const xcString& text, int32_t charset) {
+    xcString cleaned = RemoveBlocks(RemoveBlocks(text, '{', '}', charset), '<', '>', charset);
+    cleaned.ReplaceAll(xcString("\\N"), xcString("\n"));
+    return cleaned;
+}
+
+xcWString CleanDialogueText(const xcWString& text) {
+    xcWString cleaned = RemoveBlocks(RemoveBlocks(text, u'{', u'}'), u'<', u'>');
+    cleaned.ReplaceAll(xcWString(u"\\N"), xcWString(u"\n"));
+    return cleaned;
+}
+
+int32_t FindTagChar(const xcString& text, char ch, int32_t from, int32_t charset) {
+    const xcString head;
+    const int32_t tailStart = 0;
+    TagScanner scanner(charset);
+    return static_cast<int32_t>(scanner.Find(SplitText{head, text, tailStart}, ch, from));
+}

@@ -1,0 +1,213 @@
+#include "subtitle/ass/ass_parser_base.h"
+
+#include <type_traits>
+
+#include "platform/wide_stdio.h"
+#include "subtitle/ass/ass_dialogue_text.h"
+#include "subtitle/ass/ass_fields.h"
+#include "subtitle/open_subtitle_file.h"
+
+namespace {
+
+constexpr int kPieceCapacity = 129;  // one read delivers at most 128 characters
+
+char* ReadPiece(char* buffer, FILE* file) { return std::fgets(buffer, kPieceCapacity, file); }
+char16_t* ReadPiece(char16_t* buffer, FILE* file) { return fgetws16(buffer, kPieceCapacity, file); }
+
+template <typename CharT>
+size_t PieceLength(const CharT* piece) {
+    size_t n = 0;
+    while (piece[n]) ++n;
+    return n;
+}
+
+template <typename Text>
+Text Literal(const char* text) {
+    Text out;
+    typename Text::CharType unit[2] = {};
+    for (; *text; ++text) {
+        unit[0] = static_cast<typename Text::CharType>(*text);
+        out.Append(unit);
+    }
+    return out;
+}
+
+// Removes every carriage return and line feed at the end of `line`.
+template <typename Text>
+void TrimLineEnd(Text& line) {
+    int32_t keep = line.Length();
+    while (keep > 0 && (line.CharAt(keep - 1) == '\n' || line.CharAt(keep - 1) == '\r')) --keep;
+    if (keep != line.Length()) line = line.Left(keep);
+}
+
+// h:m:s.cc, the fields delimited as in the dialogue line. The sum wraps in
+// unsigned 32-bit arithmetic, as the format's 32-bit sum does, so fields
+// out of range give a defined (wrapped) time instead of a signed overflow.
+template <typename Text>
+int64_t ReadTime(Text& value) {
+    using CharT = typename Text::CharType;
+    const auto hours = static_cast<uint32_t>(ReadIntField(value, CharT(':')));
+    const auto minutes = static_cast<uint32_t>(ReadIntField(value, CharT(':')));
+    const auto seconds = static_cast<uint32_t>(ReadIntField(value, CharT('.')));
+    const auto hundredths = static_cast<uint32_t>(ReadIntField(value, CharT(',')));
+    const uint32_t sum = ((hours * 60u + minutes) * 60u + seconds) * 1000u + hundredths * 10u;
+    return static_cast<int32_t>(sum);
+}
+
+// The style fields before Encoding, by style version: SSA v4 without
+// BorderStyle (3), SSA v4 (4), ASS v4+ (5).
+int32_t FieldsBeforeEncoding(int32_t styleVersion) {
+    switch (styleVersion) {
+        case 4:
+            return 17;
+        case 5:
+            return 22;
+        default:
+            return 16;
+    }
+}
+
+}  // namespace
+
+template <typename Text>
+AssParserBase<Text>::AssParserBase(long textOffset) : textOffset_(textOffset) {}
+
+template <typename Text>
+AssParserBase<Text>::~AssParserBase() {
+    if (file) std::fclose(file);
+}
+
+template <typename Text>
+bool AssParserBase<Text>::CloseFile(bool result) {
+    std::fclose(file);
+    file = nullptr;
+    return result;
+}
+
+template <typename Text>
+bool AssParserBase<Text>::Load(const char* path) {
+    lines.clear();
+    events.clear();
+    file = OpenSubtitleFile(path, "rb");
+    if (!file) return false;
+    if (std::fseek(file, 0, SEEK_END) != 0 || std::ftell(file) <= 0) return CloseFile(false);
+    std::fseek(file, textOffset_, SEEK_SET);
+    for (int32_t count = 1;; ++count) {
+        Text line;
+        const bool more = ReadLine(line);
+        if (!line.IsEmpty()) lines.push_back(std::move(line));
+        if (!more) {
+            ParseScript();
+            loaded = true;
+            return CloseFile(true);
+        }
+        if (count > kMaxLines) return CloseFile(false);
+    }
+}
+
+// A last line that the end of the file cuts off before its line feed is
+// delivered as well (with the false result that ends the reading), so a
+// script whose final dialogue line is unterminated keeps that event.
+template <typename Text>
+bool AssParserBase<Text>::ReadLine(Text& line) {
+    CharT buffer[kPieceCapacity];
+    for (;;) {
+        const CharT* piece = ReadPiece(buffer, file);
+        if (!piece) {
+            if (!std::feof(file)) std::clearerr(file);
+        } else {
+            line.Append(piece);
+        }
+        if (std::feof(file)) {
+            TrimLineEnd(line);
+            return false;
+        }
+        if (!piece) break;
+        const size_t length = PieceLength(piece);
+        if (length != kPieceCapacity - 1 || piece[length - 1] == CharT('\n')) break;
+    }
+    if (line.IsEmpty()) return false;
+    if (line.CharAt(line.Length() - 1) == '\n') TrimLineEnd(line);
+    return true;
+}
+
+template <typename Text>
+void AssParserBase<Text>::ParseScript() {
+    const Text scriptType = Literal<Text>("scripttype");
+    const Text v4Styles = Literal<Text>("[v4 styles]");
+    const Text v4PlusStyles = Literal<Text>("[v4+ styles]");
+    const Text style = Literal<Text>("style");
+    const Text dialogue = Literal<Text>("dialogue");
+    int32_t scriptVersion = 3;
+    int32_t styleVersion = 3;
+    int32_t eventNumber = 1;
+    for (Text line : lines) {
+        line.TrimLeft();
+        line.TrimRight();
+        if (line.IsEmpty() || line.CharAt(0) == ';') continue;
+        // What NextField leaves is the value: the text after the first colon,
+        // or the whole line when it has none.
+        Text key = NextField(line, CharT(':'));
+        key.ToLower();
+        if (key.Equals(scriptType)) {
+            ReadScriptType(line, scriptVersion, styleVersion);
+        } else if (key.Equals(v4Styles)) {
+            styleVersion = 4;
+        } else if (key.Equals(v4PlusStyles)) {
+            styleVersion = 5;
+        } else if (key.Equals(style)) {
+            ReadStyleLine(line, styleVersion);
+        } else if (key.Equals(dialogue)) {
+            ReadDialogueLine(line, scriptVersion, eventNumber);
+            ++eventNumber;
+        }
+    }
+}
+
+template <typename Text>
+void AssParserBase<Text>::ReadScriptType(const Text& value, int32_t& scriptVersion,
+                                         int32_t& styleVersion) const {
+    if (value.Length() > 4 && value.Right(4).Equals(Literal<Text>("4.00"))) {
+        scriptVersion = styleVersion = 4;
+    } else if (value.Length() > 5 && value.Right(5).Equals(Literal<Text>("4.00+"))) {
+        scriptVersion = styleVersion = 5;
+    }
+}
+
+template <typename Text>
+void AssParserBase<Text>::ReadStyleLine(Text value, int32_t styleVersion) {
+    const int32_t skipped = FieldsBeforeEncoding(styleVersion);
+    for (int32_t field = 0; field < skipped; ++field) NextField(value, CharT(','));
+    styleEncoding = ReadIntField(value, CharT(','));
+}
+
+template <typename Text>
+void AssParserBase<Text>::ReadDialogueLine(Text value, int32_t scriptVersion, int32_t eventNumber) {
+    // SSA lines begin with the marker field Marked=0; ASS lines with Layer.
+    if (scriptVersion == 3 || scriptVersion == 4) NextField(value, CharT('='));
+    ReadIntField(value, CharT(','));
+    const int64_t start = ReadTime(value);
+    const int64_t end = ReadTime(value);
+    NextField(value, CharT(','));  // Style
+    NextField(value, CharT(','));  // Name
+    for (int margin = 0; margin < 3; ++margin) ReadIntField(value, CharT(','));
+    NextField(value, CharT(','));  // Effect
+
+    Event& event = events[eventNumber];
+    event.start = start;
+    event.end = end;
+    event.text.Append(Clean(value));
+    event.text.Append(Literal<Text>("\n"));
+}
+
+template <typename Text>
+Text AssParserBase<Text>::Clean(const Text& text) const {
+    if constexpr (std::is_same_v<Text, xcString>) {
+        return CleanDialogueText(text, styleEncoding);
+    } else {
+        return CleanDialogueText(text);
+    }
+}
+
+template class AssParserBase<xcString>;
+template class AssParserBase<xcWString>;

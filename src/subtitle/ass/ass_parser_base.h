@@ -1,0 +1,57 @@
+#pragma once
+// What the 8-bit and the UTF-16 ASS/SSA parsers share: the file reading,
+// the line limit, the recognition of keys and the reading of style and
+// dialogue lines. The two differ in the character width, where the text
+// starts (after the byte-order mark for UTF-16) and in the cleaning of
+// dialogue text, which only the 8-bit reader steers by character set.
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "subtitle/ass/ass_event.h"
+#include "subtitle/i_parser.h"
+
+template <typename Text>
+class AssParserBase : public IParser {
+  public:
+    using Event = AssEventOf<Text>;
+    using CharT = typename Text::CharType;
+
+    // Scripts with more lines ended by a line feed than this are rejected.
+    static constexpr int32_t kMaxLines = 20000;
+
+    AssParserBase(const AssParserBase&) = delete;
+    AssParserBase& operator=(const AssParserBase&) = delete;
+    ~AssParserBase() override;
+
+    bool Load(const char* path) override;
+    bool IsLoaded() const override { return loaded; }
+
+    // The event table of the last Load, for tools that list it.
+    const std::map<int32_t, Event>& Events() const { return events; }
+
+  protected:
+    explicit AssParserBase(long textOffset);
+
+    Text resultText;
+    FILE* file = nullptr;
+    std::vector<Text> lines;
+    std::map<int32_t, Event> events;
+    bool loaded = false;
+    // Before any style line: DEFAULT_CHARSET, which names no code page, so
+    // dialogue text is read in the ANSI code page.
+    int32_t styleEncoding = 1;
+
+  private:
+    bool CloseFile(bool result);
+    bool ReadLine(Text& line);
+    void ParseScript();
+    void ReadScriptType(const Text& value, int32_t& scriptVersion, int32_t& styleVersion) const;
+    void ReadStyleLine(Text value, int32_t styleVersion);
+    void ReadDialogueLine(Text value, int32_t scriptVersion, int32_t eventNumber);
+    Text Clean(const Text& text) const;
+
+    const long textOffset_;
+};
