@@ -1,0 +1,88 @@
+#include "render/render_state.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+extern "C" {
+#include <libavutil/mem.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+constexpr int kBytesPerCanvasPixel = 4;
+
+// Bytes of a canvas of width x height, or 0 when the size has no pixels or
+// its byte count does not fit in an int (every buffer of the renderer is
+// indexed with int arithmetic and is at most this large).
+size_t CanvasByteCount(int width, int height) {
+    if (width <= 0 || height <= 0) return 0;
+    if (width > INT_MAX / kBytesPerCanvasPixel / height) return 0;
+    return static_cast<size_t>(width) * height * kBytesPerCanvasPixel;
+}
+
+bool AllocateBuffers(RenderState* state, int width, int height) {
+    size_t canvasBytes = CanvasByteCount(width, height);
+    if (canvasBytes == 0) return false;
+    if (avpicture_alloc(&state->workingPicture, PIX_FMT_BGR24, width, height) < 0) return false;
+    if (avpicture_alloc(&state->framePicture, PIX_FMT_YUV420P, width, height) < 0) return false;
+    state->canvas = static_cast<uint8_t*>(av_malloc(canvasBytes));
+    if (!state->canvas) return false;
+    std::memset(state->canvas, 0, canvasBytes);
+    return true;
+}
+
+// The default bottom row of the text block, from the surface height and the
+// screen's vertical resolution.
+int32_t DefaultTextBottom(int height) {
+    HDC screen = GetDC(nullptr);
+    int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    // height is bounded by the picture allocation, so height * 72 fits.
+    int h0 = MulDiv(36, height * 72, pixelsPerInch * 288);
+    int bottom = static_cast<int>((0.9 * height - h0 / 2) * 100.0 / height);
+    return bottom < 0 ? 90 : bottom;
+}
+
+}  // namespace
+
+RenderState* CreateRenderState(int width, int height) {
+    auto* state = new (std::nothrow) RenderState{};
+    if (!state) return nullptr;
+    state->paintedFirstRow = 0;
+    state->paintedLastRow = -1;
+    state->canvasHeight = height;
+    state->canvasWidth = width;
+    if (!AllocateBuffers(state, width, height)) return state;
+    state->ownFramePlane = state->framePicture.data[0];
+    state->textBottom = DefaultTextBottom(height);
+    state->surfaceWidth = width;
+    state->surfaceHeight = height;
+    state->scalerFlags = SWS_BICUBIC;
+    state->textUnchanged = false;
+    state->styleDirty = false;
+    state->enabled = true;
+    state->toYuvContext =
+        sws_getCachedContext(nullptr, state->canvasWidth, state->canvasHeight, PIX_FMT_BGR24, width,
+                             height, PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    state->toBgrContext = sws_getCachedContext(
+        nullptr, state->surfaceWidth, state->surfaceHeight, PIX_FMT_YUV420P, state->canvasWidth,
+        state->canvasHeight, PIX_FMT_BGR24, state->scalerFlags, nullptr, nullptr, nullptr);
+    return state;
+}
+
+void DestroyRenderState(RenderState* renderState) {
+    if (!renderState) return;
+    renderState->framePicture.data[0] = renderState->ownFramePlane;
+    renderState->enabled = false;
+    sws_freeContext(renderState->toYuvContext);
+    sws_freeContext(renderState->toBgrContext);
+    avpicture_free(&renderState->workingPicture);
+    avpicture_free(&renderState->framePicture);
+    av_free(renderState->canvas);
+    if (renderState->font) DeleteObject(renderState->font);
+    if (renderState->bitmap) DeleteObject(renderState->bitmap);
+    if (renderState->memoryDC) DeleteDC(renderState->memoryDC);
+    delete renderState;
+}

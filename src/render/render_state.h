@@ -1,0 +1,57 @@
+#pragma once
+// The renderer's per-instance record: surface sizes, style settings, the
+// drawing surface and font, the canvas, the compositor's pictures and
+// converters, and the flags that decide when text is drawn again.
+
+#include <cstdint>
+
+#include "platform/gdi.h"
+#include "platform/picture.h"
+#include "render/rgb_colour.h"
+
+struct SwsContext;
+
+struct RenderState {
+    RgbColour textColour;
+    RgbColour outlineColour;
+    int32_t opacity;     // percent, 0 to 100
+    int32_t textBottom;  // surface row, from the top, at which the text block ends
+    int32_t surfaceWidth;
+    int32_t surfaceHeight;
+    int64_t time;              // media time of the last frame with a time >= 0, ms
+    AVPicture workingPicture;  // BGR24 copy of the frame, own buffer
+    AVPicture framePicture;    // YUV 4:2:0; planes point at the current frame
+    int32_t outlineWidth;      // pixels; 0 means no outline
+    LOGFONTA logFont;          // description of the font last created
+    HFONT font;                // null when none could be created
+    HDC memoryDC;              // made at the first frame that draws
+    HBITMAP bitmap;            // 24-bit surface selected for drawing
+    void* bitmapBits;          // the bitmap's pixel bytes
+    uint8_t* ownFramePlane;    // framePicture's own buffer, freed at teardown
+    bool enabled;              // creation completed
+    int32_t scalerFlags;
+    bool textUnchanged;        // the text equals the one drawn before
+    bool styleDirty;           // a style setting changed since the last drawing
+    SwsContext* toBgrContext;  // YUV 4:2:0 frame -> BGR24 working copy
+    SwsContext* toYuvContext;  // BGR24 working copy -> YUV 4:2:0 frame
+    int32_t canvasHeight;
+    int32_t canvasWidth;
+    // canvasWidth x canvasHeight pixels of blue, green, red, coverage (0-100),
+    // bottom row first.
+    uint8_t* canvas;
+    int32_t lineSpacing;  // extra pixels between lines, 0 to canvasHeight
+    // Canvas rows outside paintedFirstRow..paintedLastRow are all zero, so a
+    // redraw clears and the blend visits only the painted rows. Empty when
+    // paintedFirstRow > paintedLastRow.
+    int32_t paintedFirstRow;
+    int32_t paintedLastRow;
+};
+
+// A new record for a surface of width x height, or null when the record
+// itself cannot be allocated. When a picture or the canvas cannot be made
+// (no pixels, a size too large to address, or no memory) the record is
+// returned with `enabled` false.
+RenderState* CreateRenderState(int width, int height);
+
+// Frees the record and everything it holds; null is allowed.
+void DestroyRenderState(RenderState* renderState);

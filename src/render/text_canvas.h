@@ -1,0 +1,30 @@
+#pragma once
+// The conversion of the drawn bitmap (white text on black) into canvas
+// pixels: brightness becomes coverage, coloured with the text colour and,
+// with an outline width above 0, surrounded by a fading outline.
+
+#include <cstdint>
+
+struct RenderState;
+
+// Bitmap rows and canvas columns that the conversion visits, inclusive,
+// rows counted from the top of the surface.
+struct ScanWindow {
+    int32_t firstColumn;
+    int32_t lastColumn;
+    int32_t firstRow;
+    int32_t lastRow;
+};
+
+// Bytes of one row of a 24-bit bitmap `width` pixels wide: width x 3 rounded
+// up to a multiple of 4.
+int64_t BitmapRowLength(int64_t width);
+
+// The brightness of every bitmap pixel inside `window` (clipped to the
+// canvas) is painted into the canvas, the bitmap pixel of row y going to
+// canvas row `canvasRowOfTop` - y. `bits` is a bottom-up 24-bit bitmap of
+// canvasWidth x canvasHeight pixels with rows of BitmapRowLength bytes.
+// Places outside the canvas are skipped, and so are outline offsets that
+// would cross the left or right edge. Widens the painted row range.
+void PaintCanvas(RenderState* renderState, const uint8_t* bits, const ScanWindow& window,
+                 int64_t canvasRowOfTop);
