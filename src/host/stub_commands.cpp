@@ -11,7 +11,6 @@ int NotYet(const char* name) {
 }
 }  // namespace
 
-int RunCuesCommand(int, char**) { return NotYet("cues"); }
 int RunBurnCommand(int, char**) { return NotYet("burn"); }
 int RunPreviewCommand(int, char**) { return NotYet("preview"); }
 int RunDemoCommand(int, char**) { return NotYet("demo"); }

@@ -1,0 +1,133 @@
+#include "host/subtitle_check.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "subtitle/open_subtitle_file.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+SubtitleCheck Error(const std::string& path, const std::string& reason) {
+    return {SubtitleCheckLevel::kError, path + ": " + reason};
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
+bool IsKnownExtension(const std::string& ext) {
+    return ext == "srt" || ext == "ass" || ext == "ssa";
+}
+
+// Why the file cannot be opened or is too short to classify; empty when it
+// can be read.
+std::string AccessProblem(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "is a directory, not a subtitle file";
+    FilePtr file(OpenSubtitleFile(path.c_str(), "rb"));
+    if (!file) return std::string("cannot be opened: ") + std::strerror(errno);
+    unsigned char mark[2];
+    const size_t got = std::fread(mark, 1, 2, file.get());
+    if (got < 2) return got == 0 ? "is empty" : "holds a single byte: nothing to read";
+    return {};
+}
+
+// Why the manager chose no parser for the name.
+std::string NameProblem(const std::string& path) {
+    const size_t point = path.rfind('.');
+    if (point == std::string::npos)
+        return "the name has no extension (expected .srt, .ass or .ssa)";
+    const std::string ext = path.substr(point + 1);
+    if (ext.find('/') != std::string::npos)
+        return "the name has no extension: its last '.' is in a directory name "
+               "(expected .srt, .ass or .ssa)";
+    if (ext.empty())
+        return "the name ends in '.' and so has no extension "
+               "(expected .srt, .ass or .ssa)";
+    if (IsKnownExtension(Lower(ext))) {
+        const size_t slash = path.rfind('/');
+        const std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+        const std::string renamed = base.substr(0, base.size() - ext.size()) + Lower(ext);
+        return "extension '" + ext + "' not recognised (names are case-sensitive: rename to " +
+               renamed + ")";
+    }
+    return "extension '" + ext + "' not recognised (expected srt, ass or ssa)";
+}
+
+// Line feeds in the file: 8-bit bytes 0A, or UTF-16 units 000A after the mark.
+long CountLineFeeds(const std::string& path, bool utf16) {
+    FilePtr file(OpenSubtitleFile(path.c_str(), "rb"));
+    if (!file) return -1;
+    long count = 0;
+    if (utf16) {
+        std::fseek(file.get(), 2, SEEK_SET);
+        for (int lo, hi;
+             (lo = std::getc(file.get())) != EOF && (hi = std::getc(file.get())) != EOF;)
+            count += lo == 0x0A && hi == 0;
+    } else {
+        for (int c; (c = std::getc(file.get())) != EOF;) count += c == '\n';
+    }
+    return count;
+}
+
+size_t EntryCount(const xcSubtitleManager& manager) {
+    size_t count = 0;
+    manager.VisitEntries([&count](const auto& table) { count = table.size(); });
+    return count;
+}
+
+const char* FormatName(int32_t format) {
+    switch (format) {
+        case FORMAT_SRT:
+            return "SubRip, 8-bit";
+        case FORMAT_SRT_U:
+            return "SubRip, UTF-16LE";
+        case FORMAT_ASS:
+            return "SSA/ASS, 8-bit";
+        case FORMAT_ASS_U:
+            return "SSA/ASS, UTF-16LE";
+        default:
+            return "none";
+    }
+}
+
+}  // namespace
+
+SubtitleCheck CheckSubtitleFile(const std::string& path, xcSubtitleManager& manager) {
+    const bool loaded = manager.Load(path.c_str());
+    if (path.empty()) return {SubtitleCheckLevel::kError, "no subtitle file named"};
+    if (const std::string problem = AccessProblem(path); !problem.empty())
+        return Error(path, problem);
+    if (manager.ActiveFormat() == FORMAT_NONE) return Error(path, NameProblem(path));
+    if (!loaded) {
+        const long lineFeeds = CountLineFeeds(path, manager.isUtf16);
+        if (lineFeeds > xcSrtParser::kMaxLines)
+            return Error(path, "rejected by the reader: " + std::to_string(lineFeeds) +
+                                   " lines, more than the 20000 it accepts");
+        return Error(path, "rejected by the reader: the file could not be read");
+    }
+    const size_t entries = EntryCount(manager);
+    const std::string format = FormatName(manager.ActiveFormat());
+    if (entries == 0)
+        return {SubtitleCheckLevel::kWarning,
+                path + ": loaded as " + format + " but holds no subtitle entries"};
+    return {SubtitleCheckLevel::kOk, path + ": " + std::to_string(entries) + " entries, " + format};
+}
+
+SubtitleCheck CheckSubtitleFile(const std::string& path) {
+    xcSubtitleManager manager;
+    return CheckSubtitleFile(path, manager);
+}

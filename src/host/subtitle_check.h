@@ -1,0 +1,22 @@
+#pragma once
+// Tells whether a subtitle file will show, and if not why: the reasons the
+// subtitle manager has for rejecting a file, spelled out for people.
+
+#include <string>
+
+#include "subtitle/xc_subtitle_manager.h"
+
+enum class SubtitleCheckLevel { kOk, kWarning, kError };
+
+struct SubtitleCheck {
+    SubtitleCheckLevel level = SubtitleCheckLevel::kOk;
+    std::string message;  // names the file; for kOk a short summary
+};
+
+// Loads `path` into `manager` and explains the outcome. kError: no subtitles
+// would be shown (missing or unreadable file, unrecognised name, rejected by
+// its reader); kWarning: the file loads but shows nothing.
+SubtitleCheck CheckSubtitleFile(const std::string& path, xcSubtitleManager& manager);
+
+// The same with a manager of its own, for callers that only need the verdict.
+SubtitleCheck CheckSubtitleFile(const std::string& path);

@@ -1,0 +1,73 @@
+#include "subtitle/xc_subtitle_manager.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "subtitle/open_subtitle_file.h"
+
+xcSubtitleManager::xcSubtitleManager() {
+    srtParser = std::make_unique<xcSrtParser>();
+    assParser = std::make_unique<xcAssParser>();
+    srtParserU = std::make_unique<xcSrtParserU>();
+    assParserU = std::make_unique<xcAssParserU>();
+}
+
+xcSubtitleManager::~xcSubtitleManager() {
+    srtParser.reset();
+    assParser.reset();
+    srtParserU.reset();
+    assParserU.reset();
+}
+
+bool xcSubtitleManager::Load(const char* path) {
+    parsers.clear();
+    parsers[FORMAT_SRT] = srtParser.get();
+    parsers[FORMAT_ASS] = assParser.get();
+    parsers[FORMAT_SRT_U] = srtParserU.get();
+    parsers[FORMAT_ASS_U] = assParserU.get();
+    activeFormat = FORMAT_NONE;
+    if (!path || !*path) return false;
+
+    FILE* file = OpenSubtitleFile(path, "rb");
+    if (!file) return false;
+    unsigned char mark[2];
+    const size_t got = std::fread(mark, 1, 2, file);
+    std::fclose(file);
+    if (got < 2) return false;
+    isUtf16 = mark[0] == 0xFF && mark[1] == 0xFE;
+
+    // The extension is everything after the last point of the whole path,
+    // directory names included, compared byte for byte.
+    const char* point = std::strrchr(path, '.');
+    if (!point) return false;
+    const char* extension = point + 1;
+    if (!std::strcmp(extension, "srt")) {
+        activeFormat = isUtf16 ? FORMAT_SRT_U : FORMAT_SRT;
+    } else if (!std::strcmp(extension, "ass") || !std::strcmp(extension, "ssa")) {
+        activeFormat = isUtf16 ? FORMAT_ASS_U : FORMAT_ASS;
+    } else {
+        return false;
+    }
+    return parsers[activeFormat]->Load(path);
+}
+
+IParser* xcSubtitleManager::ActiveParser() const {
+    if (activeFormat == FORMAT_NONE) return nullptr;
+    const auto found = parsers.find(activeFormat);
+    return found == parsers.end() ? nullptr : found->second;
+}
+
+bool xcSubtitleManager::IsLoaded() const {
+    IParser* parser = ActiveParser();
+    return parser && parser->IsLoaded();
+}
+
+const char* xcSubtitleManager::GetText(int64_t time) {
+    IParser* parser = ActiveParser();
+    return parser ? parser->GetText(time) : nullptr;
+}
+
+const char16_t* xcSubtitleManager::GetTextW(int64_t time) {
+    IParser* parser = ActiveParser();
+    return parser ? parser->GetTextW(time) : nullptr;
+}

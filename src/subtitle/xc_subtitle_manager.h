@@ -1,0 +1,72 @@
+#pragma once
+// Owns one parser per format, chooses one for a file by its byte-order mark
+// and its (case-sensitive) extension, and forwards the per-frame questions
+// to the chosen one.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "subtitle/ass/xc_ass_parser.h"
+#include "subtitle/ass/xc_ass_parser_u.h"
+#include "subtitle/i_parser.h"
+#include "subtitle/srt/xc_srt_parser.h"
+#include "subtitle/srt/xc_srt_parser_u.h"
+#include "subtitle/subtitle_format.h"
+
+class xcSubtitleManager {
+  public:
+    xcSubtitleManager();
+    xcSubtitleManager(const xcSubtitleManager&) = delete;
+    xcSubtitleManager& operator=(const xcSubtitleManager&) = delete;
+    virtual ~xcSubtitleManager();
+
+    // Chooses a parser for the file at `path` and has it load the file.
+    // False when no parser was chosen or the chosen one failed.
+    bool Load(const char* path);
+    bool IsLoaded() const;
+    const char* GetText(int64_t time);
+    const char16_t* GetTextW(int64_t time);
+
+    // The format code chosen by the last Load, FORMAT_NONE when none was.
+    int32_t ActiveFormat() const { return activeFormat; }
+
+    // Calls `visit` with the entry table (a map from key to entries with
+    // start, end and text) of the chosen parser; not at all when none was
+    // chosen. For tools that list what a file holds.
+    template <typename Visitor>
+    void VisitEntries(Visitor&& visit) const;
+
+    // Whether the last file whose first two bytes were read began FF FE.
+    bool isUtf16 = false;
+
+  private:
+    IParser* ActiveParser() const;
+
+    int32_t activeFormat = FORMAT_NONE;
+    std::unique_ptr<xcAssParser> assParser;
+    std::unique_ptr<xcSrtParser> srtParser;
+    std::unique_ptr<xcAssParserU> assParserU;
+    std::unique_ptr<xcSrtParserU> srtParserU;
+    std::map<int32_t, IParser*> parsers;
+};
+
+template <typename Visitor>
+void xcSubtitleManager::VisitEntries(Visitor&& visit) const {
+    switch (activeFormat) {
+        case FORMAT_SRT:
+            visit(srtParser->Cues());
+            break;
+        case FORMAT_SRT_U:
+            visit(srtParserU->Cues());
+            break;
+        case FORMAT_ASS:
+            visit(assParser->Events());
+            break;
+        case FORMAT_ASS_U:
+            visit(assParserU->Events());
+            break;
+        default:
+            break;
+    }
+}

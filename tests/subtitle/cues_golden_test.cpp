@@ -1,0 +1,164 @@
+// The reader's view of each fixture, as `subburn cues` prints it, against
+// the expected listing stored beside it (NAME.cues).
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/subtitle_check.h"
+#include "support/test_paths.h"
+
+namespace {
+
+struct HostRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs the built host with `args` (already shell-quoted) in `dir`.
+HostRun RunHost(const std::string& dir, const std::string& args) {
+    static const std::string errPath = testpaths::MakeTempDir() + "/stderr";
+    const std::string command =
+        "cd '" + dir + "' && '" + testpaths::HostPath() + "' cues " + args + " 2>'" + errPath + "'";
+    HostRun run{-1, {}, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = ReadAll(errPath);
+    return run;
+}
+
+std::vector<std::string> GoldenFixtures(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".cues") == 0)
+                names.push_back(name.substr(0, name.size() - 5));
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+TEST(CuesGoldenTest, EveryFixtureListsAsStored) {
+    const std::string dir = testpaths::Fixture("subtitle");
+    const std::vector<std::string> names = GoldenFixtures(dir);
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const HostRun run = RunHost(dir, "'" + name + "'");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, ReadAll(dir + "/" + name + ".cues"));
+    }
+}
+
+TEST(CuesGoldenTest, AtPrintsTheLookupAnswer) {
+    struct Case {
+        const char* args;
+        const char* answer;
+    } cases[] = {
+        {"blocks.srt --at 999", ""},
+        {"blocks.srt --at 1000", "Hello, <i>world</i>!\\nSecond line\\n"},
+        {"blocks.srt --at 3500",
+         "Hello, <i>world</i>!\\nSecond line\\nOverlaps {\\\\an8}the first\\n"},
+        {"blocks.srt --at 5000", "Overlaps {\\\\an8}the first\\nOne millisecond only\\n"},
+        {"blocks.srt --at 5001", ""},
+        {"blocks.srt --at -1", "null"},
+        {"odd_blocks.srt --at 11000", "In\\nthe year was over\\n--> arrow first is text\\n"},
+        {"utf16.srt --at 2500",
+         "\\u00c9t\\u00e9 \\u2014 caf\\u00e9\\n\\ud83d\\ude00 smile\\n"
+         "\\u65e5\\u672c\\u8a9e\\n"},
+    };
+    const std::string dir = testpaths::Fixture("subtitle");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const HostRun run = RunHost(dir, c.args);
+        EXPECT_EQ(run.status, 0);
+        const size_t firstLine = run.out.find('\n');
+        ASSERT_NE(firstLine, std::string::npos);
+        EXPECT_EQ(run.out.substr(firstLine + 1), std::string(c.answer) + "\n");
+    }
+}
+
+TEST(CuesGoldenTest, ProblemsAreExplainedWithAFailingStatus) {
+    const std::string dir = testpaths::MakeTempDir();
+    const auto write = [&dir](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+    };
+    const std::string srt = "1\n00:00:01,000 --> 00:00:02,000\nx\n";
+    write("movie.SRT", srt);
+    write("movie.Ass", srt);
+    write("notes.txt", srt);
+    write("noext", srt);
+    write("empty.srt", "");
+    write("blocks.srt", "\n\n");
+    write("long.srt", srt + std::string(20000, '\n'));
+    struct Case {
+        const char* args;
+        int status;
+        const char* header;
+        const char* message;
+    } cases[] = {
+        {"movie.SRT", 1, "format=0 utf16=0 loaded=0",
+         "movie.SRT: extension 'SRT' not recognised (names are case-sensitive: rename to "
+         "movie.srt)"},
+        {"movie.Ass", 1, "format=0 utf16=0 loaded=0", "rename to movie.ass"},
+        {"notes.txt", 1, "format=0 utf16=0 loaded=0", "extension 'txt' not recognised"},
+        {"noext", 1, "format=0 utf16=0 loaded=0", "noext: the name has no extension"},
+        {"missing.srt", 1, "format=0 utf16=0 loaded=0", "missing.srt: No such file or directory"},
+        {"empty.srt", 1, "format=0 utf16=0 loaded=0", "empty.srt: is empty"},
+        {"long.srt", 1, "format=1 utf16=0 loaded=0",
+         "long.srt: rejected by the reader: 20003 lines, more than the 20000 it accepts"},
+        {"blocks.srt", 0, "format=1 utf16=0 loaded=1",
+         "warning: blocks.srt: loaded as SubRip, "
+         "8-bit but holds no subtitle entries"},
+        {"", 2, "", "no subtitle file named"},
+        {"a.srt b.srt", 2, "", "more than one subtitle file"},
+        {"a.srt --at", 2, "", "--at needs a time"},
+        {"a.srt --at 12x", 2, "", "'12x' is not a whole number"},
+        {"a.srt --frobnicate", 2, "", "unknown option '--frobnicate'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const HostRun run = RunHost(dir, c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.header);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    const HostRun help = RunHost(dir, "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: subburn cues SUBTITLES [--at MS]"), std::string::npos);
+}
+
+TEST(SubtitleCheckTest, GivesALevelAndAMessageNamingTheFile) {
+    const std::string dir = testpaths::Fixture("subtitle");
+    const SubtitleCheck ok = CheckSubtitleFile(dir + "/blocks.srt");
+    EXPECT_EQ(ok.level, SubtitleCheckLevel::kOk);
+    EXPECT_NE(ok.message.find("blocks.srt: 3 entries"), std::string::npos) << ok.message;
+    const SubtitleCheck missing = CheckSubtitleFile(dir + "/none.srt");
+    EXPECT_EQ(missing.level, SubtitleCheckLevel::kError);
+    EXPECT_NE(missing.message.find("none.srt"), std::string::npos);
+    const SubtitleCheck inDirectory = CheckSubtitleFile(dir + ".d/file");
+    EXPECT_EQ(inDirectory.level, SubtitleCheckLevel::kError);
+    EXPECT_EQ(CheckSubtitleFile("").level, SubtitleCheckLevel::kError);
+}
+
+}  // namespace

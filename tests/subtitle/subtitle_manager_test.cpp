@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "subtitle/xc_subtitle_manager.h"
+#include "subtitle/xc_video_sub_title.h"
+#include "support/test_paths.h"
+
+namespace {
+
+const char kSrt[] = "1\n00:00:01,000 --> 00:00:02,000\nhello\n";
+const char kAss[] =
+    "[Script Info]\nScriptType: v4.00+\n\n[Events]\n"
+    "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+    "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,hello\n";
+
+std::string Utf16(const std::string& ascii) {
+    std::string bytes = "\xff\xfe";
+    for (char c : ascii) bytes += std::string{c, '\0'};
+    return bytes;
+}
+
+class SubtitleManagerTest : public ::testing::Test {
+  protected:
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const std::string path = dir_ + "/" + name;
+        const size_t slash = path.rfind('/');
+        mkdir(path.substr(0, slash).c_str(), 0755);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    const std::string dir_ = testpaths::MakeTempDir();
+};
+
+TEST_F(SubtitleManagerTest, ChoosesByMarkAndCaseSensitiveExtension) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool result;
+        int32_t format;
+        bool utf16;
+    } cases[] = {
+        {"movie.srt", kSrt, true, FORMAT_SRT, false},
+        {"movie.srt", Utf16(kSrt), true, FORMAT_SRT_U, true},
+        {"movie.ass", kAss, true, FORMAT_ASS, false},
+        {"movie.ssa", kAss, true, FORMAT_ASS, false},
+        {"movie.ass", Utf16(kAss), true, FORMAT_ASS_U, true},
+        {"movie.ssa", Utf16(kAss), true, FORMAT_ASS_U, true},
+        {"movie.en.srt", kSrt, true, FORMAT_SRT, false},
+        {"big-endian.srt", "\xfe\xff" + std::string(kSrt), true, FORMAT_SRT, false},
+        {"utf8-mark.srt", "\xef\xbb\xbf" + std::string(kSrt), true, FORMAT_SRT, false},
+        {"movie.SRT", kSrt, false, FORMAT_NONE, false},
+        {"movie.Ass", kAss, false, FORMAT_NONE, false},
+        {"movie.srt.", kSrt, false, FORMAT_NONE, false},
+        {"movie", kSrt, false, FORMAT_NONE, false},
+        {"subs.old/movie", kSrt, false, FORMAT_NONE, false},
+        {"notes.txt", Utf16(kSrt), false, FORMAT_NONE, true},
+        {"one-byte.srt", "1", false, FORMAT_NONE, false},
+        {"empty.srt", "", false, FORMAT_NONE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xcSubtitleManager manager;
+        const std::string path = Write(c.name, c.bytes);
+        EXPECT_EQ(manager.Load(path.c_str()), c.result);
+        EXPECT_EQ(manager.ActiveFormat(), c.format);
+        EXPECT_EQ(manager.isUtf16, c.utf16);
+        EXPECT_EQ(manager.IsLoaded(), c.result);
+    }
+}
+
+TEST_F(SubtitleManagerTest, ForwardsLookupsToTheChosenParserOnly) {
+    xcSubtitleManager manager;
+    EXPECT_FALSE(manager.IsLoaded());
+    EXPECT_EQ(manager.GetText(1500), nullptr);
+    EXPECT_EQ(manager.GetTextW(1500), nullptr);
+
+    ASSERT_TRUE(manager.Load(Write("a.srt", kSrt).c_str()));
+    EXPECT_STREQ(manager.GetText(1500), "hello\n");
+    EXPECT_STREQ(manager.GetText(2500), "");
+    EXPECT_EQ(manager.GetText(-1), nullptr);
+    EXPECT_EQ(manager.GetTextW(1500), nullptr);
+
+    ASSERT_TRUE(manager.Load(Write("u.srt", Utf16(kSrt)).c_str()));
+    EXPECT_EQ(manager.GetText(1500), nullptr);
+    EXPECT_EQ(std::u16string(manager.GetTextW(1500)), u"hello\n");
+}
+
+TEST_F(SubtitleManagerTest, MarkIsKeptUntilTwoBytesAreRead) {
+    xcSubtitleManager manager;
+    ASSERT_TRUE(manager.Load(Write("u.srt", Utf16(kSrt)).c_str()));
+    ASSERT_TRUE(manager.isUtf16);
+    for (const std::string& path :
+         {std::string(), dir_ + "/missing.srt", Write("short.srt", "x")}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(manager.Load(path.c_str()));
+        EXPECT_TRUE(manager.isUtf16);
+        EXPECT_EQ(manager.ActiveFormat(), FORMAT_NONE);
+        EXPECT_FALSE(manager.IsLoaded());
+    }
+    EXPECT_FALSE(manager.Load(nullptr));
+    EXPECT_TRUE(manager.isUtf16);
+    EXPECT_FALSE(manager.Load(Write("plain.txt", kSrt).c_str()));
+    EXPECT_FALSE(manager.isUtf16);  // set from the bytes: the name was the reason
+}
+
+std::string TooManyLines() {
+    std::string s = kSrt;
+    for (int i = 0; i < 20000; ++i) s += "\n";
+    return s;
+}
+
+TEST_F(SubtitleManagerTest, RejectedFileKeepsItsFormatAndEarlierSuccess) {
+    const std::string tooLong = Write("long.srt", TooManyLines());
+    xcSubtitleManager fresh;
+    EXPECT_FALSE(fresh.Load(tooLong.c_str()));
+    EXPECT_EQ(fresh.ActiveFormat(), FORMAT_SRT);
+    EXPECT_FALSE(fresh.IsLoaded());
+
+    xcSubtitleManager reused;
+    ASSERT_TRUE(reused.Load(Write("good.srt", kSrt).c_str()));
+    EXPECT_FALSE(reused.Load(tooLong.c_str()));
+    EXPECT_EQ(reused.ActiveFormat(), FORMAT_SRT);
+    EXPECT_TRUE(reused.IsLoaded());  // the parser's earlier success stands
+    EXPECT_STREQ(reused.GetText(1500), "");
+}
+
+TEST(VideoSubTitleTest, StartsEmptyWithNothingLoaded) {
+    xcVideoSubTitle source;
+    EXPECT_TRUE(source.lastText.IsEmpty());
+    EXPECT_TRUE(source.lastTextW.IsEmpty());
+    EXPECT_FALSE(source.manager.IsLoaded());
+    EXPECT_EQ(source.manager.ActiveFormat(), FORMAT_NONE);
+}
+
+}  // namespace
