@@ -67,20 +67,50 @@ std::string NameProblem(const std::string& path) {
     return "extension '" + ext + "' not recognised (expected srt, ass or ssa)";
 }
 
-// Line feeds in the file: 8-bit bytes 0A, or UTF-16 units 000A after the mark.
-long CountLineFeeds(const std::string& path, bool utf16) {
+struct LineEnds {
+    long lineFeeds = 0;
+    long loneReturns = 0;  // carriage returns not followed by a line feed
+};
+
+// The line ends of the file: 8-bit bytes, or UTF-16 units after the mark.
+LineEnds CountLineEnds(const std::string& path, bool utf16) {
+    LineEnds ends;
     FilePtr file(OpenSubtitleFile(path.c_str(), "rb"));
-    if (!file) return -1;
-    long count = 0;
-    if (utf16) {
-        std::fseek(file.get(), 2, SEEK_SET);
-        for (int lo, hi;
-             (lo = std::getc(file.get())) != EOF && (hi = std::getc(file.get())) != EOF;)
-            count += lo == 0x0A && hi == 0;
-    } else {
-        for (int c; (c = std::getc(file.get())) != EOF;) count += c == '\n';
+    if (!file) return ends;
+    if (utf16) std::fseek(file.get(), 2, SEEK_SET);
+    const auto next = [&file, utf16]() -> long {
+        const int lo = std::getc(file.get());
+        if (lo == EOF || !utf16) return lo;
+        const int hi = std::getc(file.get());
+        return hi == EOF ? EOF : lo | (hi << 8);
+    };
+    long previous = EOF;
+    for (long c; (c = next()) != EOF; previous = c) {
+        ends.lineFeeds += c == '\n';
+        ends.loneReturns += previous == '\r' && c != '\n';
     }
-    return count;
+    ends.loneReturns += previous == '\r';
+    return ends;
+}
+
+// What the first bytes and the line ends of a file that loaded say about
+// why it may not show as meant; empty when nothing stands out.
+std::string ContentHint(const std::string& path, int32_t format) {
+    FilePtr file(OpenSubtitleFile(path.c_str(), "rb"));
+    if (!file) return {};
+    unsigned char head[3] = {};
+    const size_t got = std::fread(head, 1, 3, file.get());
+    const LineEnds ends = CountLineEnds(path, format == FORMAT_SRT_U || format == FORMAT_ASS_U);
+    if (ends.loneReturns > ends.lineFeeds)
+        return "most of its lines end in a carriage return alone, which does not end a line "
+               "here (convert the line ends to LF or CRLF)";
+    if (got >= 2 && head[0] == 0xFE && head[1] == 0xFF)
+        return "it begins with a big-endian UTF-16 mark, which is read as 8-bit text "
+               "(re-encode it as UTF-16LE or UTF-8)";
+    if (format == FORMAT_SRT && got == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF)
+        return "it begins with a UTF-8 byte-order mark, so its first index line is read as text "
+               "and shows on screen (remove the mark)";
+    return {};
 }
 
 size_t EntryCount(const xcSubtitleManager& manager) {
@@ -113,7 +143,7 @@ SubtitleCheck CheckSubtitleFile(const std::string& path, xcSubtitleManager& mana
         return Error(path, problem);
     if (manager.ActiveFormat() == FORMAT_NONE) return Error(path, NameProblem(path));
     if (!loaded) {
-        const long lineFeeds = CountLineFeeds(path, manager.isUtf16);
+        const long lineFeeds = CountLineEnds(path, manager.isUtf16).lineFeeds;
         if (lineFeeds > xcSrtParser::kMaxLines)
             return Error(path, "rejected by the reader: " + std::to_string(lineFeeds) +
                                    " lines, more than the 20000 it accepts");
@@ -121,9 +151,14 @@ SubtitleCheck CheckSubtitleFile(const std::string& path, xcSubtitleManager& mana
     }
     const size_t entries = EntryCount(manager);
     const std::string format = FormatName(manager.ActiveFormat());
+    const std::string hint = ContentHint(path, manager.ActiveFormat());
     if (entries == 0)
+        return {SubtitleCheckLevel::kWarning, path + ": loaded as " + format +
+                                                  " but holds no subtitle entries" +
+                                                  (hint.empty() ? "" : ": " + hint)};
+    if (!hint.empty())
         return {SubtitleCheckLevel::kWarning,
-                path + ": loaded as " + format + " but holds no subtitle entries"};
+                path + ": " + std::to_string(entries) + " entries, " + format + "; but " + hint};
     return {SubtitleCheckLevel::kOk, path + ": " + std::to_string(entries) + " entries, " + format};
 }
 
