@@ -1,0 +1,37 @@
+#pragma once
+// One audio stream of the input on its way into the output: copied packet by
+// packet when the output container can hold its codec, re-encoded into the
+// container's own audio codec otherwise.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/audio_encoder.h"
+#include "host/ffmpeg_handles.h"
+
+class AudioRoute {
+public:
+    using PacketWriter = std::function<void(AVPacket*)>;
+
+    // Adds the output stream for `input` to `output`. Returns null, with a
+    // warning in `note`, when the audio cannot go into this container;
+    // `note` also says when the stream is re-encoded.
+    static std::unique_ptr<AudioRoute> Create(AVFormatContext* output, const AVStream* input,
+                                              std::string* note);
+
+    const AVStream* output() const { return output_; }
+    // A packet of the input stream, written through `write` as output packets.
+    void Write(AVPacket* packet, const PacketWriter& write);
+    void Finish(const PacketWriter& write);
+
+private:
+    AudioRoute(const AVStream* input, AVStream* output) : input_(input), output_(output) {}
+    void Encoded(AVPacket* packet, const PacketWriter& write);
+
+    const AVStream* input_;
+    AVStream* output_;
+    CodecContextPtr decoder_;  // set only when re-encoding
+    std::unique_ptr<AudioEncoder> encoder_;
+    FramePtr frame_;
+};

@@ -1,0 +1,22 @@
+#pragma once
+// Ctrl-C and SIGTERM during a run: the first signal asks the run to stop (it
+// then cleans up and exits 128 + signal); a second one removes the file
+// registered here and ends the process at once.
+
+#include <string>
+
+class CancellationScope {
+public:
+    CancellationScope();  // installs the handlers
+    ~CancellationScope();  // restores the previous ones
+    CancellationScope(const CancellationScope&) = delete;
+    CancellationScope& operator=(const CancellationScope&) = delete;
+};
+
+bool CancelRequested();
+// 128 + the signal that asked to stop; 0 when none did.
+int CancelExitStatus();
+// For AVIOInterruptCB: non-zero makes blocking libavformat calls give up.
+int CancelInterruptCallback(void* unused);
+// The file a second signal removes; empty to remove none.
+void SetFileToRemoveOnSignal(const std::string& path);

@@ -1,0 +1,55 @@
+#pragma once
+// Opens a media file with libavformat and decodes its first video stream,
+// with the decoder's own threads, into frames in their decoded pixel format.
+// The caller reads packets (to route the other streams itself) and hands the
+// video ones to the decoder.
+
+#include <cstdint>
+#include <string>
+
+#include "host/ffmpeg_handles.h"
+#include "host/video_format.h"
+
+class InputVideo {
+public:
+    // Opens `path`; HostError naming the file when it cannot be read or holds
+    // no decodable video stream.
+    explicit InputVideo(const std::string& path);
+
+    const std::string& path() const { return path_; }
+    AVFormatContext* format() const { return format_.get(); }
+    AVStream* videoStream() const { return format_->streams[videoIndex_]; }
+    int videoIndex() const { return videoIndex_; }
+    // Size, pixel format, timing and colour of the decoded frames.
+    VideoFormat videoFormat() const;
+    // Start of the input in microseconds (0 when the container gives none).
+    int64_t startTimeUs() const { return startTimeUs_; }
+    // Length in microseconds, 0 when unknown.
+    int64_t durationUs() const;
+    // Frames the video stream is expected to hold, 0 when unknown.
+    int64_t expectedFrames() const;
+
+    // The next packet of any stream; false at the end of the input.
+    bool ReadPacket(AVPacket* packet);
+    // Feeds a packet of the video stream; null starts draining the decoder.
+    void SendToDecoder(const AVPacket* packet);
+    // The next decoded frame; false when the decoder wants more input or is
+    // drained.
+    bool ReceiveFrame(AVFrame* frame);
+    // Presentation time of a decoded frame in microseconds from the start
+    // of the input, as a player shows it.
+    int64_t FrameTimeUs(const AVFrame* frame) const;
+    // Positions before `timeUs` (from the start of the input) and resets the
+    // decoder.
+    void SeekBefore(int64_t timeUs);
+    // Packets the decoder refused as damaged.
+    int64_t damagedPackets() const { return damagedPackets_; }
+
+private:
+    std::string path_;
+    InputFormatPtr format_;
+    CodecContextPtr decoder_;
+    int videoIndex_ = -1;
+    int64_t startTimeUs_ = 0;
+    int64_t damagedPackets_ = 0;
+};

@@ -1,0 +1,69 @@
+#pragma once
+// Writes the output file: one encoded video stream and the audio streams,
+// muxed into the container the file name (or --format) asks for.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/audio_encoder.h"
+#include "host/audio_route.h"
+#include "host/encoder_settings.h"
+#include "host/ffmpeg_handles.h"
+#include "host/video_format.h"
+
+class OutputVideo {
+public:
+    // `finalPath` chooses the container (unless settings name one); the bytes
+    // go to `writePath`. HostError when no container fits.
+    OutputVideo(const std::string& finalPath, const std::string& writePath,
+                const std::string& container);
+
+    // The video stream, encoded as `settings` say from frames like `source`
+    // (frames of another size or format are converted).
+    void AddVideo(const VideoFormat& source, const EncoderSettings& settings);
+    // Every audio stream of `input`; returns a note for each stream that is
+    // re-encoded or dropped.
+    std::vector<std::string> AddAudioFrom(const AVFormatContext* input);
+    // An audio stream fed with WriteAudioFrame, in the container's codec.
+    void AddGeneratedAudio(int sampleRate, const AVChannelLayout& layout);
+    // Opens the file and writes the header.
+    void Start();
+
+    // A frame with pts in the source's time base.
+    void WriteVideo(AVFrame* frame);
+    // A packet of the input; audio of a routed stream is written, anything
+    // else ignored.
+    void WriteInputPacket(AVPacket* packet);
+    // A frame of generated audio, pts in 1/sample rate.
+    void WriteAudioFrame(const AVFrame* frame);
+    // Drains the encoders, writes the trailer and closes the file.
+    void Finish();
+
+    const AVCodecContext* videoEncoder() const { return video_.get(); }
+
+private:
+    void ConfigureVideoEncoder(const AVCodec* codec, const VideoFormat& source,
+                               const EncoderSettings& settings);
+    AVFrame* ConvertForEncoder(AVFrame* frame);
+    void EncodeVideo(const AVFrame* frame);
+    void WritePacket(AVPacket* packet);
+    void WriteGeneratedPacket(AVPacket* packet);
+
+    std::string finalPath_;
+    std::string writePath_;
+    OutputFormatPtr format_;
+    CodecContextPtr video_;
+    AVStream* videoStream_ = nullptr;
+    AVRational sourceTimeBase_{1, 25};
+    int64_t lastPts_ = AV_NOPTS_VALUE;
+    SwsPtr converter_;
+    FramePtr converted_;
+    PacketPtr packet_;
+    std::map<int, std::unique_ptr<AudioRoute>> audioRoutes_;
+    std::unique_ptr<AudioEncoder> generatedAudio_;
+    AVStream* generatedStream_ = nullptr;
+    bool started_ = false;
+};

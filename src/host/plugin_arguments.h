@@ -1,0 +1,30 @@
+#pragma once
+// The plug-in's argument vector for one video: the user's plug-in options
+// plus what the host fills in from the video (-file, -width, -height) and
+// size-dependent defaults for the text position and height.
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+using PluginOptionList = std::vector<std::pair<std::string, std::string>>;
+
+// UsageError for an option the plug-in does not know or one that the host
+// sets itself.
+void CheckPluginOptions(const PluginOptionList& options);
+
+// argv[0] first, as a frame-hook host passes it.
+std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
+                                              const std::string& subtitles, int width,
+                                              int height);
+
+// Default text bottom row and font height for a frame `height` rows high.
+int DefaultTextBottom(int height);
+int DefaultFontHeight(int height);
+
+// The plug-in's options with their defaults, for --help.
+void PrintPluginOptions(FILE* out);
+
+// The argument vector as one line, for --verbose.
+std::string JoinArguments(const std::vector<std::string>& arguments);
