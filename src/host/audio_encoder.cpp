@@ -43,8 +43,8 @@ AudioEncoder::AudioEncoder(AVCodecID codecId, int sampleRate, const AVChannelLay
                         AvError(rc));
     if (encoder_->frame_size > 0 && !(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
         chunkSamples_ = encoder_->frame_size;
-    fifo_.reset(av_audio_fifo_alloc(encoder_->sample_fmt, encoder_->ch_layout.nb_channels,
-                                    chunkSamples_));
+    fifo_.reset(
+        av_audio_fifo_alloc(encoder_->sample_fmt, encoder_->ch_layout.nb_channels, chunkSamples_));
     if (!fifo_) throw HostError("out of memory");
 }
 
@@ -62,10 +62,10 @@ void AudioEncoder::Resample(const AVFrame* frame) {
         if (av_channel_layout_copy(&inputLayout_, &frame->ch_layout) < 0)
             throw HostError("out of memory converting audio");
         SwrContext* swr = nullptr;
-        int rc = swr_alloc_set_opts2(&swr, &encoder_->ch_layout, encoder_->sample_fmt,
-                                     encoder_->sample_rate, &frame->ch_layout,
-                                     static_cast<AVSampleFormat>(frame->format),
-                                     frame->sample_rate, 0, nullptr);
+        int rc = swr_alloc_set_opts2(
+            &swr, &encoder_->ch_layout, encoder_->sample_fmt, encoder_->sample_rate,
+            const_cast<AVChannelLayout*>(&frame->ch_layout),
+            static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
         resampler_.reset(swr);
         if (rc < 0 || swr_init(swr) < 0)
             throw HostError("cannot convert the audio for the encoder");
@@ -76,10 +76,11 @@ void AudioEncoder::Resample(const AVFrame* frame) {
     int rc = av_samples_alloc_array_and_samples(&planes, nullptr, encoder_->ch_layout.nb_channels,
                                                 capacity, encoder_->sample_fmt, 0);
     if (rc < 0) throw HostError("out of memory converting audio");
-    int converted = swr_convert(resampler_.get(), planes, capacity,
-                                const_cast<const uint8_t**>(frame->extended_data),
-                                frame->nb_samples);
-    if (converted > 0) av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(planes), converted);
+    int converted =
+        swr_convert(resampler_.get(), planes, capacity,
+                    const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (converted > 0)
+        av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(planes), converted);
     av_freep(&planes[0]);
     av_freep(&planes);
     if (converted < 0) throw HostError("cannot convert the audio for the encoder");

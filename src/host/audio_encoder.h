@@ -9,7 +9,7 @@
 #include "host/ffmpeg_handles.h"
 
 class AudioEncoder {
-public:
+  public:
     using PacketSink = std::function<void(AVPacket*)>;
 
     // HostError when the encoder is missing or refuses the settings.
@@ -26,7 +26,7 @@ public:
     // Encodes what is queued and drains the encoder.
     void Finish(const PacketSink& sink);
 
-private:
+  private:
     void Resample(const AVFrame* frame);
     void EncodeQueued(bool all, const PacketSink& sink);
     void Send(const AVFrame* frame, const PacketSink& sink);

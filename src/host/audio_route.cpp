@@ -45,8 +45,8 @@ std::unique_ptr<AudioRoute> AudioRoute::Create(AVFormatContext* output, const AV
         return nullptr;
     }
     bool globalHeader = output->oformat->flags & AVFMT_GLOBALHEADER;
-    auto encoder = std::make_unique<AudioEncoder>(target, decoder->sample_rate,
-                                                  decoder->ch_layout, globalHeader);
+    auto encoder = std::make_unique<AudioEncoder>(target, decoder->sample_rate, decoder->ch_layout,
+                                                  globalHeader);
     AVStream* stream = avformat_new_stream(output, nullptr);
     if (!stream || avcodec_parameters_from_context(stream->codecpar, encoder->context()) < 0)
         throw HostError("out of memory setting up the audio");

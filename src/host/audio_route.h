@@ -11,7 +11,7 @@
 #include "host/ffmpeg_handles.h"
 
 class AudioRoute {
-public:
+  public:
     using PacketWriter = std::function<void(AVPacket*)>;
 
     // Adds the output stream for `input` to `output`. Returns null, with a
@@ -25,7 +25,7 @@ public:
     void Write(AVPacket* packet, const PacketWriter& write);
     void Finish(const PacketWriter& write);
 
-private:
+  private:
     AudioRoute(const AVStream* input, AVStream* output) : input_(input), output_(output) {}
     void Encoded(AVPacket* packet, const PacketWriter& write);
 

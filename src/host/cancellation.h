@@ -6,8 +6,8 @@
 #include <string>
 
 class CancellationScope {
-public:
-    CancellationScope();  // installs the handlers
+  public:
+    CancellationScope();   // installs the handlers
     ~CancellationScope();  // restores the previous ones
     CancellationScope(const CancellationScope&) = delete;
     CancellationScope& operator=(const CancellationScope&) = delete;

@@ -12,7 +12,7 @@
 
 // A mistake in how the command was typed: exit status 2.
 class UsageError : public HostError {
-public:
+  public:
     using HostError::HostError;
 };
 
@@ -24,7 +24,7 @@ struct HostOptionSpec {
 
 struct CommandLine {
     std::vector<std::string> positionals;
-    std::map<std::string, std::string> hostOptions;  // flags map to ""
+    std::map<std::string, std::string> hostOptions;                  // flags map to ""
     std::vector<std::pair<std::string, std::string>> pluginOptions;  // name without "-", value
 
     bool Has(const std::string& name) const { return hostOptions.count(name) != 0; }

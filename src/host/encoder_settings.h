@@ -6,8 +6,8 @@
 
 struct EncoderSettings {
     std::string encoder = "libx264";
-    int crf = -1;              // -1: the encoder's quality default (20 for x264)
-    std::string preset;        // empty: the encoder's default
-    std::string pixelFormat;   // empty: the source's, when the encoder takes it
-    std::string container;     // empty: from the output file's extension
+    int crf = -1;             // -1: the encoder's quality default (20 for x264)
+    std::string preset;       // empty: the encoder's default
+    std::string pixelFormat;  // empty: the source's, when the encoder takes it
+    std::string container;    // empty: from the output file's extension
 };

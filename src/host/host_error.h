@@ -6,6 +6,6 @@
 #include <string>
 
 class HostError : public std::runtime_error {
-public:
+  public:
     explicit HostError(const std::string& message) : std::runtime_error(message) {}
 };

@@ -41,8 +41,7 @@ InputVideo::InputVideo(const std::string& path) : path_(path) {
     decoder_->thread_count = 0;
     decoder_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     rc = avcodec_open2(decoder_.get(), codec, nullptr);
-    if (rc < 0)
-        throw HostError("cannot decode the video of '" + path + "': " + AvError(rc));
+    if (rc < 0) throw HostError("cannot decode the video of '" + path + "': " + AvError(rc));
     if (decoder_->width <= 0 || decoder_->height <= 0 || decoder_->pix_fmt == AV_PIX_FMT_NONE)
         throw HostError("'" + path + "': the video stream has no picture size or format");
 }

@@ -11,7 +11,7 @@
 #include "host/video_format.h"
 
 class InputVideo {
-public:
+  public:
     // Opens `path`; HostError naming the file when it cannot be read or holds
     // no decodable video stream.
     explicit InputVideo(const std::string& path);
@@ -45,7 +45,7 @@ public:
     // Packets the decoder refused as damaged.
     int64_t damagedPackets() const { return damagedPackets_; }
 
-private:
+  private:
     std::string path_;
     InputFormatPtr format_;
     CodecContextPtr decoder_;

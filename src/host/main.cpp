@@ -3,6 +3,10 @@
 
 #include "host/commands.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace {
 struct Command {
     const char* name;
@@ -26,6 +30,9 @@ void PrintUsage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The libraries' own chatter (encoder statistics) is not for users;
+    // their errors are.
+    av_log_set_level(AV_LOG_ERROR);
     if (argc < 2) {
         PrintUsage(stderr);
         return 2;

@@ -42,9 +42,8 @@ OutputVideo::OutputVideo(const std::string& finalPath, const std::string& writeP
                          const std::string& container)
     : finalPath_(finalPath), writePath_(writePath), packet_(MakePacket()) {
     AVFormatContext* raw = nullptr;
-    int rc = avformat_alloc_output_context2(&raw, nullptr,
-                                            container.empty() ? nullptr : container.c_str(),
-                                            finalPath.c_str());
+    int rc = avformat_alloc_output_context2(
+        &raw, nullptr, container.empty() ? nullptr : container.c_str(), finalPath.c_str());
     if (rc < 0 || !raw) {
         if (!container.empty()) throw HostError("unknown output format '" + container + "'");
         throw HostError("cannot tell the container format from the name '" + finalPath +
@@ -52,6 +51,11 @@ OutputVideo::OutputVideo(const std::string& finalPath, const std::string& writeP
     }
     format_.reset(raw);
     if (!packet_) throw HostError("out of memory");
+    // Muxers that reopen their file (mp4's faststart) must find the bytes
+    // where they are written.
+    av_freep(&raw->url);
+    raw->url = av_strdup(writePath.c_str());
+    if (!raw->url) throw HostError("out of memory");
 }
 
 void OutputVideo::AddVideo(const VideoFormat& source, const EncoderSettings& settings) {
@@ -126,8 +130,7 @@ void OutputVideo::AddGeneratedAudio(int sampleRate, const AVChannelLayout& layou
     generatedAudio_ = std::make_unique<AudioEncoder>(codec, sampleRate, layout, globalHeader);
     generatedStream_ = avformat_new_stream(format_.get(), nullptr);
     if (!generatedStream_ ||
-        avcodec_parameters_from_context(generatedStream_->codecpar, generatedAudio_->context()) <
-            0)
+        avcodec_parameters_from_context(generatedStream_->codecpar, generatedAudio_->context()) < 0)
         throw HostError("out of memory");
     generatedStream_->time_base = generatedAudio_->context()->time_base;
 }
@@ -175,8 +178,8 @@ AVFrame* OutputVideo::ConvertForEncoder(AVFrame* frame) {
 
 void OutputVideo::WriteVideo(AVFrame* frame) {
     AVFrame* out = ConvertForEncoder(frame);
-    int64_t pts = out->best_effort_timestamp != AV_NOPTS_VALUE ? out->best_effort_timestamp
-                                                              : out->pts;
+    int64_t pts =
+        out->best_effort_timestamp != AV_NOPTS_VALUE ? out->best_effort_timestamp : out->pts;
     if (pts != AV_NOPTS_VALUE) pts = av_rescale_q(pts, sourceTimeBase_, video_->time_base);
     // Encoders need strictly rising timestamps; a source with gaps in its
     // time stamps keeps its order.
@@ -190,8 +193,7 @@ void OutputVideo::WriteVideo(AVFrame* frame) {
 
 void OutputVideo::EncodeVideo(const AVFrame* frame) {
     int rc = avcodec_send_frame(video_.get(), frame);
-    if (rc < 0 && rc != AVERROR_EOF)
-        throw HostError("video encoding failed: " + AvError(rc));
+    if (rc < 0 && rc != AVERROR_EOF) throw HostError("video encoding failed: " + AvError(rc));
     for (;;) {
         rc = avcodec_receive_packet(video_.get(), packet_.get());
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;

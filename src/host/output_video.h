@@ -15,7 +15,7 @@
 #include "host/video_format.h"
 
 class OutputVideo {
-public:
+  public:
     // `finalPath` chooses the container (unless settings name one); the bytes
     // go to `writePath`. HostError when no container fits.
     OutputVideo(const std::string& finalPath, const std::string& writePath,
@@ -44,7 +44,7 @@ public:
 
     const AVCodecContext* videoEncoder() const { return video_.get(); }
 
-private:
+  private:
     void ConfigureVideoEncoder(const AVCodec* codec, const VideoFormat& source,
                                const EncoderSettings& settings);
     AVFrame* ConvertForEncoder(AVFrame* frame);

@@ -16,8 +16,7 @@ void CheckPluginOptions(const PluginOptionList& options);
 
 // argv[0] first, as a frame-hook host passes it.
 std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
-                                              const std::string& subtitles, int width,
-                                              int height);
+                                              const std::string& subtitles, int width, int height);
 
 // Default text bottom row and font height for a frame `height` rows high.
 int DefaultTextBottom(int height);

@@ -33,8 +33,8 @@ void ProgressLine::Draw(int64_t frames, int64_t positionUs, int64_t durationUs) 
     double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
     double fps = elapsed > 0 ? static_cast<double>(frames) / elapsed : 0.0;
     char line[160];
-    int n = std::snprintf(line, sizeof(line), "frame %lld  %.1f fps", static_cast<long long>(frames),
-                          fps);
+    int n = std::snprintf(line, sizeof(line), "frame %lld  %.1f fps",
+                          static_cast<long long>(frames), fps);
     if (durationUs > 0 && n > 0 && static_cast<size_t>(n) < sizeof(line)) {
         double done = std::clamp(static_cast<double>(positionUs) / durationUs, 0.0, 1.0);
         char left[32] = "?";

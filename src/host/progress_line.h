@@ -7,7 +7,7 @@
 #include <cstdio>
 
 class ProgressLine {
-public:
+  public:
     // Shows nothing unless `enabled` and `out` is a terminal.
     ProgressLine(bool enabled, FILE* out = stderr);
     ~ProgressLine();  // ends the line
@@ -18,7 +18,7 @@ public:
     void Update(int64_t frames, int64_t positionUs, int64_t durationUs);
     void Finish();
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
     void Draw(int64_t frames, int64_t positionUs, int64_t durationUs);
 

@@ -11,6 +11,5 @@ int NotYet(const char* name) {
 }
 }  // namespace
 
-int RunBurnCommand(int, char**) { return NotYet("burn"); }
 int RunPreviewCommand(int, char**) { return NotYet("preview"); }
 int RunDemoCommand(int, char**) { return NotYet("demo"); }

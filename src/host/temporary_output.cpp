@@ -46,8 +46,7 @@ TemporaryOutput::TemporaryOutput(const std::string& finalPath,
                 throw HostError("output '" + finalPath + "' is the input file '" + input +
                                 "'; choose another output name");
         }
-        if (S_ISDIR(existing.st_mode))
-            throw HostError("output '" + finalPath + "' is a directory");
+        if (S_ISDIR(existing.st_mode)) throw HostError("output '" + finalPath + "' is a directory");
         if (!S_ISREG(existing.st_mode)) {
             direct_ = true;
             writePath_ = finalPath;
@@ -56,8 +55,7 @@ TemporaryOutput::TemporaryOutput(const std::string& finalPath,
     }
     std::string pattern = DirectoryOf(finalPath) + "/." + BaseName(finalPath) + ".XXXXXX";
     int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        throw HostError("cannot write '" + finalPath + "': " + std::strerror(errno));
+    if (fd < 0) throw HostError("cannot write '" + finalPath + "': " + std::strerror(errno));
     fchmod(fd, DefaultFileMode());
     close(fd);
     writePath_ = pattern;

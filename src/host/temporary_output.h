@@ -7,7 +7,7 @@
 #include <vector>
 
 class TemporaryOutput {
-public:
+  public:
     // Refuses (HostError) an output that is one of `inputs` or that cannot be
     // created. An existing output that is not a regular file (/dev/null, a
     // pipe) is written directly.
@@ -21,7 +21,7 @@ public:
     // Renames the temporary file to the final name (HostError on failure).
     void Commit();
 
-private:
+  private:
     std::string finalPath_;
     std::string writePath_;
     bool direct_ = false;

@@ -1,0 +1,112 @@
+// subburn burn INPUT SUBTITLES OUTPUT [PLUGIN-OPTIONS...] [--host-options]
+
+#include <cstdio>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "host/burn_pipeline.h"
+#include "host/cancellation.h"
+#include "host/command_line.h"
+#include "host/commands.h"
+#include "host/plugin_arguments.h"
+#include "host/plugin_locator.h"
+#include "host/run_report.h"
+#include "host/subtitle_check.h"
+
+namespace {
+const std::vector<HostOptionSpec> kBurnOptions = {
+    {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
+    {"encoder", "NAME", "video encoder (default libx264)"},
+    {"crf", "N", "constant quality for x264/x265-style encoders (default 20)"},
+    {"preset", "NAME", "encoder preset, e.g. ultrafast ... veryslow (default medium)"},
+    {"pix-fmt", "NAME", "pixel format to encode (default: the input's, if the encoder takes it)"},
+    {"format", "NAME", "container format (default: from OUTPUT's extension)"},
+    {"quiet", nullptr, "no progress line and no summary"},
+    {"verbose", nullptr, "print the plug-in's argument vector and its messages"},
+    {"help", nullptr, "show this help"},
+};
+
+void PrintBurnHelp(FILE* out) {
+    std::fprintf(out,
+                 "usage: subburn burn INPUT SUBTITLES OUTPUT [PLUGIN-OPTIONS...] [OPTIONS...]\n\n"
+                 "Burns the subtitles of SUBTITLES (.srt, .ssa or .ass, 8-bit or UTF-16LE)\n"
+                 "into every frame of INPUT's first video stream and writes OUTPUT; audio\n"
+                 "streams are copied. The container follows OUTPUT's extension.\n\n"
+                 "options:\n");
+    PrintHostOptions(out, kBurnOptions);
+    std::fprintf(out, "\nplug-in options (single dash, passed to the plug-in as given):\n");
+    PrintPluginOptions(out);
+    std::fprintf(out,
+                 "\nexample:\n"
+                 "  subburn burn movie.mkv movie.srt movie-subbed.mp4 -fr 255 -fg 230 -fb 0\n");
+}
+
+EncoderSettings EncoderSettingsFrom(const CommandLine& line) {
+    EncoderSettings settings;
+    settings.encoder = line.Value("encoder", settings.encoder);
+    settings.crf = line.IntValue("crf", -1);
+    if (line.Has("crf") && settings.crf < 0) throw UsageError("--crf must be 0 or more");
+    settings.preset = line.Value("preset");
+    settings.pixelFormat = line.Value("pix-fmt");
+    settings.container = line.Value("format");
+    return settings;
+}
+
+int Burn(const CommandLine& line) {
+    if (line.positionals.size() != 3)
+        throw UsageError("burn needs INPUT, SUBTITLES and OUTPUT (see subburn burn --help)");
+    const std::string& inputPath = line.positionals[0];
+    const std::string& subtitles = line.positionals[1];
+    const std::string& outputPath = line.positionals[2];
+    bool quiet = line.Has("quiet");
+    bool verbose = line.Has("verbose");
+    if (verbose) av_log_set_level(AV_LOG_WARNING);
+    std::string pluginPath = line.Value("plugin", DefaultPluginPath());
+    bool ownPlugin = !line.Has("plugin");
+    if (ownPlugin) CheckPluginOptions(line.pluginOptions);
+    EncoderSettings encoder = EncoderSettingsFrom(line);
+
+    RequireSubtitlesShow(subtitles);
+    CancellationScope cancellation;
+    InputVideo input(inputPath);
+    VideoFormat format = input.videoFormat();
+    std::vector<std::string> args =
+        BuildPluginArguments(line.pluginOptions, subtitles, format.width, format.height);
+    if (verbose)
+        std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
+
+    PluginLibrary library;
+    std::string error;
+    if (!library.Open(pluginPath, &error))
+        throw HostError("cannot load the plug-in '" + pluginPath + "': " + error);
+    PluginChain chain(library, {args}, verbose || !ownPlugin);
+
+    BurnSettings settings;
+    settings.output = outputPath;
+    settings.protectedFiles = {inputPath, subtitles};
+    settings.encoder = encoder;
+    settings.showProgress = !quiet;
+    BurnResult result = BurnVideo(input, chain, settings, PrintWarning);
+    if (input.damagedPackets() > 0)
+        PrintWarning(std::to_string(input.damagedPackets()) + " damaged video packets of '" +
+                     inputPath + "' were skipped");
+    if (!quiet)
+        std::fprintf(stderr, "subburn: wrote '%s': %lld frames in %.1f s (%.1f fps)\n",
+                     outputPath.c_str(), static_cast<long long>(result.frames), result.seconds,
+                     result.seconds > 0 ? result.frames / result.seconds : 0.0);
+    return 0;
+}
+}  // namespace
+
+int RunBurnCommand(int argc, char** argv) {
+    return RunReported("burn", [&] {
+        CommandLine line = ParseCommandLine(argc, argv, kBurnOptions);
+        if (line.Has("help")) {
+            PrintBurnHelp(stdout);
+            return 0;
+        }
+        return Burn(line);
+    });
+}

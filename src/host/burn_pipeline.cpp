@@ -1,0 +1,85 @@
+#include "host/burn_pipeline.h"
+
+#include <chrono>
+#include <functional>
+
+#include "host/cancellation.h"
+#include "host/host_error.h"
+#include "host/output_video.h"
+#include "host/progress_line.h"
+#include "host/temporary_output.h"
+
+namespace {
+void ThrowIfCancelled() {
+    if (CancelRequested()) throw HostError("interrupted");
+}
+
+class FrameLoop {
+  public:
+    FrameLoop(InputVideo& input, PluginChain& chain, OutputVideo& output, ProgressLine& progress)
+        : input_(input), chain_(chain), output_(output), progress_(progress), frame_(MakeFrame()) {
+        if (!frame_) throw HostError("out of memory");
+    }
+
+    // Frames taken from the decoder since the last call, each burnt and encoded.
+    void Drain() {
+        while (input_.ReceiveFrame(frame_.get())) {
+            int64_t timeUs = input_.FrameTimeUs(frame_.get());
+            chain_.Process(frame_.get(), timeUs);
+            output_.WriteVideo(frame_.get());
+            av_frame_unref(frame_.get());
+            ++frames_;
+            progress_.Update(frames_, timeUs, input_.durationUs());
+            ThrowIfCancelled();
+        }
+    }
+    int64_t frames() const { return frames_; }
+
+  private:
+    InputVideo& input_;
+    PluginChain& chain_;
+    OutputVideo& output_;
+    ProgressLine& progress_;
+    FramePtr frame_;
+    int64_t frames_ = 0;
+};
+}  // namespace
+
+BurnResult BurnVideo(InputVideo& input, PluginChain& chain, const BurnSettings& settings,
+                     const std::function<void(const std::string&)>& note) {
+    auto started = std::chrono::steady_clock::now();
+    TemporaryOutput target(settings.output, settings.protectedFiles);
+    OutputVideo output(settings.output, target.writePath(), settings.encoder.container);
+    output.AddVideo(input.videoFormat(), settings.encoder);
+    BurnResult result;
+    result.notes = output.AddAudioFrom(input.format());
+    for (const std::string& text : result.notes) note(text);
+    output.Start();
+
+    ProgressLine progress(settings.showProgress);
+    FrameLoop loop(input, chain, output, progress);
+    PacketPtr packet = MakePacket();
+    if (!packet) throw HostError("out of memory");
+    while (input.ReadPacket(packet.get())) {
+        ThrowIfCancelled();
+        if (packet->stream_index == input.videoIndex()) {
+            input.SendToDecoder(packet.get());
+            loop.Drain();
+        } else {
+            output.WriteInputPacket(packet.get());
+        }
+        av_packet_unref(packet.get());
+    }
+    ThrowIfCancelled();
+    input.SendToDecoder(nullptr);
+    loop.Drain();
+    progress.Finish();
+    if (loop.frames() == 0)
+        throw HostError("no video frame of '" + input.path() + "' could be decoded");
+    output.Finish();
+    target.Commit();
+    result.frames = loop.frames();
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return result;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A whole burn: decode the input's video, run every frame through the
+// plug-in chain, encode it, copy the audio, and write the output under a
+// temporary name that is renamed only when everything succeeded.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/encoder_settings.h"
+#include "host/input_video.h"
+#include "host/plugin_chain.h"
+
+struct BurnSettings {
+    std::string output;
+    std::vector<std::string> protectedFiles;  // never overwritten (the inputs)
+    EncoderSettings encoder;
+    bool showProgress = true;
+};
+
+struct BurnResult {
+    int64_t frames = 0;
+    double seconds = 0;
+    std::vector<std::string> notes;  // audio streams re-encoded or dropped
+};
+
+// HostError on failure (the output is then left as it was); a Ctrl-C shows
+// as a HostError too, with CancelRequested() true.
+BurnResult BurnVideo(InputVideo& input, PluginChain& chain, const BurnSettings& settings,
+                     const std::function<void(const std::string&)>& note);

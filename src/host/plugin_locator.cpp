@@ -1,0 +1,16 @@
+#include "host/plugin_locator.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+std::string ExecutableDirectory() {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0) return ".";
+    std::string exe(path, static_cast<size_t>(n));
+    size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? "." : exe.substr(0, slash ? slash : 1);
+}
+
+std::string DefaultPluginPath() { return ExecutableDirectory() + "/" + SUBBURN_DEFAULT_PLUGIN; }

@@ -1,0 +1,37 @@
+#include "host/run_report.h"
+
+#include <cstdio>
+#include <new>
+
+#include "host/cancellation.h"
+#include "host/command_line.h"
+#include "host/subtitle_check.h"
+
+int RunReported(const char* command, const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "subburn %s: %s\n", command, e.what());
+        return 2;
+    } catch (const HostError& e) {
+        if (CancelRequested()) {
+            std::fprintf(stderr, "\nsubburn %s: interrupted; nothing written\n", command);
+            return CancelExitStatus();
+        }
+        std::fprintf(stderr, "subburn %s: %s\n", command, e.what());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "subburn %s: out of memory\n", command);
+        return 1;
+    }
+}
+
+void PrintWarning(const std::string& message) {
+    std::fprintf(stderr, "subburn: warning: %s\n", message.c_str());
+}
+
+void RequireSubtitlesShow(const std::string& path) {
+    SubtitleCheck check = CheckSubtitleFile(path);
+    if (check.level == SubtitleCheckLevel::kError) throw HostError(check.message);
+    if (check.level == SubtitleCheckLevel::kWarning) PrintWarning(check.message);
+}

@@ -1,0 +1,13 @@
+#pragma once
+// How a command ends: its errors printed as "subburn COMMAND: message" with
+// the exit status they call for (2 for a mistyped command, 128 + signal when
+// interrupted, 1 otherwise).
+
+#include <functional>
+#include <string>
+
+int RunReported(const char* command, const std::function<int()>& body);
+void PrintWarning(const std::string& message);
+// HostError unless the subtitle file will show; a file that loads but holds
+// no entry is a warning.
+void RequireSubtitlesShow(const std::string& path);
