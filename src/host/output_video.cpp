@@ -124,7 +124,11 @@ std::vector<std::string> OutputVideo::AddAudioFrom(const AVFormatContext* input)
 }
 
 void OutputVideo::AddGeneratedAudio(int sampleRate, const AVChannelLayout& layout) {
-    AVCodecID codec = format_->oformat->audio_codec;
+    // AAC plays nearly everywhere; other containers get their own default.
+    AVCodecID codec =
+        avformat_query_codec(format_->oformat, AV_CODEC_ID_AAC, FF_COMPLIANCE_NORMAL) == 1
+            ? AV_CODEC_ID_AAC
+            : format_->oformat->audio_codec;
     if (codec == AV_CODEC_ID_NONE) return;
     bool globalHeader = format_->oformat->flags & AVFMT_GLOBALHEADER;
     generatedAudio_ = std::make_unique<AudioEncoder>(codec, sampleRate, layout, globalHeader);

@@ -1,0 +1,168 @@
+// subburn demo [OUTPUT]: burns the bundled example subtitles into a
+// generated clip with sound, and writes a preview picture beside it.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/burn_pipeline.h"
+#include "host/cancellation.h"
+#include "host/command_line.h"
+#include "host/commands.h"
+#include "host/frame_at_time.h"
+#include "host/plugin_arguments.h"
+#include "host/plugin_locator.h"
+#include "host/png_writer.h"
+#include "host/run_report.h"
+#include "host/test_pattern.h"
+
+namespace {
+constexpr const char* kDefaultOutput = "out/demo.mp4";
+constexpr int64_t kPreviewTimeUs = 6000000;  // both subtitle files show a CJK line
+
+const std::vector<HostOptionSpec> kDemoOptions = {
+    {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
+    {"quiet", nullptr, "no progress line and no summary"},
+    {"verbose", nullptr, "print the plug-in's argument vectors and its messages"},
+    {"help", nullptr, "show this help"},
+};
+
+void PrintDemoHelp(FILE* out) {
+    std::fprintf(out,
+                 "usage: subburn demo [OUTPUT]\n\n"
+                 "Generates an 8-second 1280x720 clip with a test pattern and a tone, burns\n"
+                 "the bundled demo.srt (bottom, white) and demo.ass (top, yellow) into it\n"
+                 "and writes OUTPUT (default %s) and a preview PNG beside it.\n\n"
+                 "options:\n",
+                 kDefaultOutput);
+    PrintHostOptions(out, kDemoOptions);
+}
+
+bool IsFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The bundled subtitles: in the source tree, or installed beside the program.
+std::string FindDemoData(const std::string& name) {
+    const std::string candidates[] = {
+        std::string(SUBBURN_SOURCE_DIR) + "/data/demo/" + name,
+        ExecutableDirectory() + "/data/demo/" + name,
+        ExecutableDirectory() + "/../share/subburn/demo/" + name,
+    };
+    for (const std::string& path : candidates)
+        if (IsFile(path)) return path;
+    throw HostError("cannot find the demo subtitles (" + name + ") in " + SUBBURN_SOURCE_DIR +
+                    "/data/demo or beside the program");
+}
+
+std::string WithExtension(const std::string& path, const std::string& extension) {
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + extension;
+    return path.substr(0, dot) + extension;
+}
+
+void MakeParentDirectory(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return;
+    std::string dir = path.substr(0, slash);
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
+        throw HostError("cannot create '" + dir + "': " + std::strerror(errno));
+}
+
+// A private scratch directory, removed with what it holds.
+class ScratchDirectory {
+  public:
+    ScratchDirectory() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/subburn-demo-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw HostError("cannot create a temporary directory: " +
+                            std::string(std::strerror(errno)));
+        path_ = pattern;
+    }
+    ~ScratchDirectory() {
+        unlink(File("source.mkv").c_str());
+        rmdir(path_.c_str());
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+std::vector<std::vector<std::string>> DemoPluginArguments(int width, int height) {
+    std::vector<std::vector<std::string>> argvs;
+    argvs.push_back(BuildPluginArguments({}, FindDemoData("demo.srt"), width, height));
+    PluginOptionList top = {
+        {"fy", std::to_string(height * 22 / 100)}, {"fr", "255"}, {"fg", "220"}, {"fb", "0"}};
+    argvs.push_back(BuildPluginArguments(top, FindDemoData("demo.ass"), width, height));
+    return argvs;
+}
+
+int Demo(const CommandLine& line) {
+    if (line.positionals.size() > 1) throw UsageError("demo takes at most one OUTPUT");
+    std::string outputPath = line.positionals.empty() ? kDefaultOutput : line.positionals[0];
+    std::string previewPath = WithExtension(outputPath, ".png");
+    bool quiet = line.Has("quiet");
+    bool verbose = line.Has("verbose");
+    std::string pluginPath = line.Value("plugin", DefaultPluginPath());
+
+    TestPatternSpec spec;
+    auto argvs = DemoPluginArguments(spec.width, spec.height);
+    if (verbose)
+        for (const auto& args : argvs)
+            std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
+    for (const auto& args : argvs) RequireSubtitlesShow(args[2]);
+    PluginLibrary library;
+    std::string error;
+    if (!library.Open(pluginPath, &error))
+        throw HostError("cannot load the plug-in '" + pluginPath + "': " + error);
+
+    CancellationScope cancellation;
+    MakeParentDirectory(outputPath);
+    ScratchDirectory scratch;
+    std::string source = scratch.File("source.mkv");
+    spec.encoder.crf = 16;
+    spec.encoder.preset = "veryfast";
+    if (!quiet) std::fprintf(stderr, "subburn: generating a test clip (%d frames)\n", spec.frames);
+    WriteTestPattern(source, spec);
+
+    InputVideo input(source);
+    BurnSettings settings;
+    settings.output = outputPath;
+    settings.showProgress = !quiet;
+    {
+        PluginChain chain(library, argvs, verbose);
+        BurnVideo(input, chain, settings, PrintWarning);
+    }
+    PluginChain previewChain(library, argvs, verbose);
+    int64_t frameTimeUs = 0;
+    FramePtr frame = DecodeFrameAt(input, kPreviewTimeUs, &frameTimeUs);
+    previewChain.Process(frame.get(), frameTimeUs);
+    WritePng(frame.get(), previewPath, {});
+    if (!quiet)
+        std::fprintf(stderr, "subburn: wrote '%s' and '%s'\n", outputPath.c_str(),
+                     previewPath.c_str());
+    return 0;
+}
+}  // namespace
+
+int RunDemoCommand(int argc, char** argv) {
+    return RunReported("demo", [&] {
+        CommandLine line = ParseCommandLine(argc, argv, kDemoOptions);
+        if (line.Has("help")) {
+            PrintDemoHelp(stdout);
+            return 0;
+        }
+        return Demo(line);
+    });
+}

@@ -1,0 +1,86 @@
+// subburn preview INPUT SUBTITLES --at TIME OUTPUT.png [PLUGIN-OPTIONS...]
+
+#include <cstdio>
+
+#include "host/command_line.h"
+#include "host/commands.h"
+#include "host/frame_at_time.h"
+#include "host/plugin_arguments.h"
+#include "host/plugin_chain.h"
+#include "host/plugin_locator.h"
+#include "host/png_writer.h"
+#include "host/run_report.h"
+#include "host/time_text.h"
+
+namespace {
+const std::vector<HostOptionSpec> kPreviewOptions = {
+    {"at", "TIME", "time of the frame: seconds (12.5) or HH:MM:SS(.mmm); required"},
+    {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
+    {"quiet", nullptr, "print nothing on success"},
+    {"verbose", nullptr, "print the plug-in's argument vector and its messages"},
+    {"help", nullptr, "show this help"},
+};
+
+void PrintPreviewHelp(FILE* out) {
+    std::fprintf(out,
+                 "usage: subburn preview INPUT SUBTITLES --at TIME OUTPUT.png "
+                 "[PLUGIN-OPTIONS...]\n\n"
+                 "Writes the frame of INPUT shown at TIME, with its subtitle burnt in, as a\n"
+                 "PNG picture: the quick way to check size and position before a burn.\n"
+                 "The plug-in options are those of subburn burn.\n\n"
+                 "options:\n");
+    PrintHostOptions(out, kPreviewOptions);
+    std::fprintf(out, "\nplug-in options (single dash, passed to the plug-in as given):\n");
+    PrintPluginOptions(out);
+    std::fprintf(
+        out, "\nexample:\n  subburn preview movie.mkv movie.srt --at 0:01:23 check.png -fh 28\n");
+}
+
+int Preview(const CommandLine& line) {
+    if (line.positionals.size() != 3)
+        throw UsageError(
+            "preview needs INPUT, SUBTITLES and OUTPUT.png (see subburn preview --help)");
+    if (!line.Has("at")) throw UsageError("preview needs --at TIME");
+    const std::string& inputPath = line.positionals[0];
+    const std::string& subtitles = line.positionals[1];
+    const std::string& outputPath = line.positionals[2];
+    int64_t timeUs = ParseTimeText(line.Value("at"));
+    bool verbose = line.Has("verbose");
+    bool ownPlugin = !line.Has("plugin");
+    if (ownPlugin) CheckPluginOptions(line.pluginOptions);
+    std::string pluginPath = line.Value("plugin", DefaultPluginPath());
+
+    RequireSubtitlesShow(subtitles);
+    InputVideo input(inputPath);
+    VideoFormat format = input.videoFormat();
+    std::vector<std::string> args =
+        BuildPluginArguments(line.pluginOptions, subtitles, format.width, format.height);
+    if (verbose)
+        std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
+    PluginLibrary library;
+    std::string error;
+    if (!library.Open(pluginPath, &error))
+        throw HostError("cannot load the plug-in '" + pluginPath + "': " + error);
+    PluginChain chain(library, {args}, verbose || !ownPlugin);
+
+    int64_t frameTimeUs = 0;
+    FramePtr frame = DecodeFrameAt(input, timeUs, &frameTimeUs);
+    chain.Process(frame.get(), frameTimeUs);
+    WritePng(frame.get(), outputPath, {inputPath, subtitles});
+    if (!line.Has("quiet"))
+        std::fprintf(stderr, "subburn: wrote '%s': the frame at %s\n", outputPath.c_str(),
+                     FormatTimeUs(frameTimeUs).c_str());
+    return 0;
+}
+}  // namespace
+
+int RunPreviewCommand(int argc, char** argv) {
+    return RunReported("preview", [&] {
+        CommandLine line = ParseCommandLine(argc, argv, kPreviewOptions);
+        if (line.Has("help")) {
+            PrintPreviewHelp(stdout);
+            return 0;
+        }
+        return Preview(line);
+    });
+}
