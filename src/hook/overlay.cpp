@@ -1,7 +1,109 @@
 #include "hook/overlay.h"
 
-#include "hook/hook_context.h"
+#include <algorithm>
+#include <cstring>
+#include <new>
 
-void OverlaySetup(HookContext*) {}
-void OverlayStep(HookContext*, uint8_t* const[3], const int[2], int, int, int64_t) {}
-void OverlayTeardown(HookContext*) {}
+#include "hook/hook_context.h"
+#include "hook/options.h"
+#include "render/compositor.h"
+#include "render/font_spec.h"
+#include "render/overlay_font.h"
+#include "render/render_state.h"
+#include "subtitle/xc_video_sub_title.h"
+
+namespace {
+constexpr uint8_t kDefaultCharSet = 1;    // DEFAULT_CHARSET
+constexpr uint8_t kClipStrokePrecis = 2;  // CLIP_STROKE_PRECIS
+constexpr uint8_t kClearTypeNatural = 6;  // CLEARTYPE_NATURAL_QUALITY
+
+FontSpec FontSpecFromOptions(const PluginOptionValues& options) {
+    FontSpec spec;
+    std::memset(&spec, 0, sizeof(spec));
+    spec.height = options.fh;
+    spec.weight = options.fw;
+    spec.italic = static_cast<uint8_t>(options.italic & 0xFF);
+    spec.charSet = kDefaultCharSet;
+    spec.clipPrecision = kClipStrokePrecis;
+    spec.quality = kClearTypeNatural;
+    if (options.fn) std::strncpy(spec.faceName, options.fn, sizeof(spec.faceName) - 1);
+    return spec;
+}
+
+RgbColour LowBytes(int32_t red, int32_t green, int32_t blue) {
+    return RgbColour{static_cast<uint8_t>(red & 0xFF), static_cast<uint8_t>(green & 0xFF),
+                     static_cast<uint8_t>(blue & 0xFF)};
+}
+
+void ApplyStyle(HookContext* context, RenderState* state, const FontSpec& fontSpec) {
+    state->styleDirty = true;
+    if (context->alpha >= 0 && context->alpha <= 100) {
+        state->opacity = 100 - context->alpha;
+        state->styleDirty = true;
+    }
+    state->textColour = LowBytes(context->fontRed, context->fontGreen, context->fontBlue);
+    state->styleDirty = true;
+    state->outlineColour =
+        LowBytes(context->outlineRed, context->outlineGreen, context->outlineBlue);
+    state->styleDirty = true;
+    if (context->textBottom >= 0 && state->surfaceHeight > 0) {
+        state->styleDirty = true;
+        state->textBottom = context->textBottom;
+    }
+    CreateOverlayFont(state, &fontSpec);
+    if (context->outlineWidth >= 0) state->outlineWidth = context->outlineWidth;
+    state->lineSpacing =
+        context->lineSpacing > 0 ? std::min(context->lineSpacing, state->canvasHeight) : 0;
+}
+
+// The answer for `time` in the file's encoding, compared with and stored as
+// the last text; null when the lookup has none.
+template <typename Text, typename Char>
+const Char* TakeAnswer(const Char* answer, Text& lastText, RenderState* state) {
+    if (!answer) return nullptr;
+    state->textUnchanged = lastText.Equals(answer);
+    lastText.Assign(answer);
+    return lastText.CStr();
+}
+}  // namespace
+
+void OverlaySetup(HookContext* context) {
+    context->subtitleSource = new (std::nothrow) xcVideoSubTitle();
+    if (!context->subtitleSource) return;
+    context->renderState = CreateRenderState(context->width, context->height);
+    RenderState* state = context->renderState;
+    if (!state) return;
+    FontSpec fontSpec = FontSpecFromOptions(gPluginOptions);
+    if (context->fontRed == 255 && context->fontGreen == 255 && context->fontBlue == 255)
+        context->fontBlue = 254;
+    if (context->filePath) context->subtitleSource->manager.Load(context->filePath);
+    ApplyStyle(context, state, fontSpec);
+}
+
+void OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
+                 int frameWidth, int frameHeight, int64_t time) {
+    RenderState* state = context->renderState;
+    if (time >= 0 && state) state->time = time;
+    if (!state || !state->enabled) return;
+    // The compositor reads and writes the surface's size: a frame of any
+    // other size would be overrun, so it passes without subtitles.
+    if (frameWidth != state->surfaceWidth || frameHeight != state->surfaceHeight) return;
+    xcSubtitleManager& manager = context->subtitleSource->manager;
+    if (!manager.IsLoaded()) return;
+    if (manager.isUtf16) {
+        const char16_t* text =
+            TakeAnswer(manager.GetTextW(state->time), context->subtitleSource->lastTextW, state);
+        if (text) RenderFrame(state, planes, lineSizes, text, true);
+    } else {
+        const char* text =
+            TakeAnswer(manager.GetText(state->time), context->subtitleSource->lastText, state);
+        if (text) RenderFrame(state, planes, lineSizes, text, false);
+    }
+}
+
+void OverlayTeardown(HookContext* context) {
+    DestroyRenderState(context->renderState);
+    context->renderState = nullptr;
+    delete context->subtitleSource;
+    context->subtitleSource = nullptr;
+}
