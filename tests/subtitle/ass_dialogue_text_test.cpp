@@ -1,0 +1,227 @@
+#include "subtitle/ass/ass_dialogue_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+namespace {
+
+// Pins the ANSI code page for the cases whose character set names none.
+class AssDialogueText : public testing::Test {
+  protected:
+    void SetUp() override {
+        const char* lang = std::getenv("LANG");
+        savedLang_ = lang ? lang : "";
+        hadLang_ = lang != nullptr;
+        for (const char* name : {"LC_ALL", "LC_CTYPE"}) {
+            const char* value = std::getenv(name);
+            saved_.push_back({name, value ? value : "", value != nullptr});
+            unsetenv(name);
+        }
+        setenv("LANG", "en_US.UTF-8", 1);
+    }
+    void TearDown() override {
+        if (hadLang_)
+            setenv("LANG", savedLang_.c_str(), 1);
+        else
+            unsetenv("LANG");
+        for (const auto& s : saved_) {
+            if (s.present) setenv(s.name, s.value.c_str(), 1);
+        }
+    }
+
+  private:
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool present;
+    };
+    std::vector<Saved> saved_;
+    std::string savedLang_;
+    bool hadLang_ = false;
+};
+
+std::string Clean(const std::string& text, int32_t charset) {
+    return CleanDialogueText(xcString(text.c_str()), charset).CStr();
+}
+
+// The cleaning as a sequence of searches that each scan the whole current
+// text from its start, removing each block as it is found.
+std::string ReferenceClean(std::string text, int32_t charset) {
+    for (const auto& [open, close] : {std::pair{'{', '}'}, std::pair{'<', '>'}}) {
+        for (int32_t f = 0; f < static_cast<int32_t>(text.size());) {
+            const int32_t p = FindTagChar(xcString(text.c_str()), open, f, charset);
+            if (p < 0) break;
+            const int32_t q = FindTagChar(xcString(text.c_str()), close, p, charset);
+            if (q < 0) break;
+            text.erase(static_cast<size_t>(p), static_cast<size_t>(q - p + 1));
+            f = p;
+        }
+    }
+    for (size_t at; (at = text.find("\\N")) != std::string::npos;) text.replace(at, 2, "\n");
+    return text;
+}
+
+struct CleanCase {
+    const char* name;
+    int32_t charset;
+    std::string text;
+    std::string cleaned;
+};
+
+const CleanCase kCleanCases[] = {
+    {"override blocks", 0, "{\\b1}Hello{\\b0} world", "Hello world"},
+    {"hard line break", 0, "{\\pos(10,20)}A\\NB", "A\nB"},
+    {"angle tags", 0, "<i>Hi</i>", "Hi"},
+    {"unclosed brace stays", 0, "a{b", "a{b"},
+    {"block ends at first closing brace", 0, "{a{b}c}d", "c}d"},
+    {"lone angle bracket stays", 0, "x < y", "x < y"},
+    {"angle pair removed", 0, "x < y > z", "x  z"},
+    {"lower-case n stays", 0, "a\\nb\\h", "a\\nb\\h"},
+    {"several \\N", 0, "a\\N\\Nb\\N", "a\n\nb\n"},
+    {"brace inside angle tag", 0, "<a{b>c}d", "<ad"},
+    {"empty", 0, "", ""},
+    // Shift-JIS: 83 7B and 83 7D are characters whose second byte is a brace.
+    {"sjis 7B not a brace", 128,
+     "A\x83\x7B"
+     "b}C",
+     "A\x83\x7B"
+     "b}C"},
+    {"sjis 7B is a brace in 1252", 0,
+     "A\x83\x7B"
+     "b}C",
+     "A\x83"
+     "C"},
+    {"sjis 7D does not close", 128, "{\x83\x7D}x", "x"},
+    {"sjis 7D closes in 1252", 0, "{\x83\x7D}x", "}x"},
+    {"sjis lead byte at the end", 128, "ab{c}\x83", "ab\x83"},
+    {"gbk", 134, "{\xC4\x7D}x", "x"},
+    {"hangul", 129, "{\xB0\x7D}x", "x"},
+    {"big5", 136, "{\xA4\x7D}x", "x"},
+    {"johab", 130, "{\x88\x7D}x", "x"},
+    {"johab non-lead", 130, "{\xD4\x7D}x", "}x"},
+    // \fe switches the code page inside its block.
+    {"fe selects sjis", 0, "{\\fe128 \x83\x7D}x", "x"},
+    {"fe selects 1252", 128, "{\\fe0 \x83\x7D}x", "}x"},
+    {"fe without digits keeps the charset", 128, "{\\fe \x83\x7D}x", "x"},
+    {"fe without digits, 1252", 0, "{\\fe \x83\x7D}x", "}x"},
+    {"fe outside a block is text", 0, "\\fe128 \x83\x7D}x", "\\fe128 \x83\x7D}x"},
+    {"fe of an unknown set gives the ANSI code page", 128, "{\\fe7 \x83\x7D}x", "}x"},
+    {"fe digits saturate", 128, "{\\fe99999999999999999999 \x83\x7D}x", "}x"},
+    {"fe at position 2 is not read", 0, "\\fe128{\x83\x7D}x", "\\fe128}x"},
+    {"fe at the very end", 0, "{\\fe", "{\\fe"},
+    // A removed block no longer steers the searches after it.
+    {"removed fe block stops steering", 0, "{\\fe128}\x83\x7B}y", "\x83y"},
+    // Removing an angle tag joins \f and e into a code that then counts.
+    {"fe formed by a removal", 0, "{\\f<x>e128 \x83<>", "{\\fe128 \x83<>"},
+};
+
+TEST_F(AssDialogueText, CleanDialogueText) {
+    for (const auto& c : kCleanCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Clean(c.text, c.charset), c.cleaned);
+        EXPECT_EQ(ReferenceClean(c.text, c.charset), c.cleaned);
+    }
+}
+
+TEST_F(AssDialogueText, UnknownCharsetUsesAnsiCodePage) {
+    setenv("LANG", "ja_JP.UTF-8", 1);
+    EXPECT_EQ(Clean("{\x83\x7D}x", 1), "x");
+    EXPECT_EQ(Clean("{\x83\x7D}x", -1), "x");
+    EXPECT_EQ(Clean("{\x83\x7D}x", 0), "}x");
+    setenv("LANG", "C", 1);
+    EXPECT_EQ(Clean("{\x83\x7D}x", 1), "}x");
+}
+
+TEST_F(AssDialogueText, FindTagChar) {
+    struct Case {
+        const char* text;
+        char ch;
+        int32_t from;
+        int32_t charset;
+        int32_t found;
+    };
+    const Case cases[] = {
+        {"ab{c}", '{', 0, 0, 2},
+        {"ab{c}", '{', 3, 0, -1},
+        {"ab{c}", '}', 2, 0, 4},
+        {"{}{}", '{', 1, 0, 2},
+        {"\x83{x{", '{', 0, 128, 3},
+        {"\x83{x{", '{', 0, 0, 1},
+        {"\x83{x{", '{', -5, 0, 1},
+        {"{\\fe128\x83}}", '}', 0, 0, 9},
+        {"{\\fe128}\x83}", '}', 1, 0, 7},
+        {"a}", '}', 0, 0, 1},
+        {"", '{', 0, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " " << c.ch << " " << c.from);
+        EXPECT_EQ(FindTagChar(xcString(c.text), c.ch, c.from, c.charset), c.found);
+    }
+}
+
+// The linear cleaning against the whole-text searches on generated texts
+// built from the characters that matter.
+TEST_F(AssDialogueText, CleaningMatchesWholeTextSearches) {
+    const char alphabet[] = {'{', '}', '<', '>',    '\\',   'f',    'e', '1', '2',
+                             '8', '0', ' ', '\x83', '\x7B', '\x7D', 'a', 'N', '\x88'};
+    const int32_t charsets[] = {0, 128, 130, 1, -1};
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(random() % 40, ' ');
+        for (char& c : text) c = alphabet[random() % sizeof alphabet];
+        const int32_t charset = charsets[random() % 5];
+        SCOPED_TRACE(testing::Message() << "charset " << charset << " text " << text);
+        ASSERT_EQ(Clean(text, charset), ReferenceClean(text, charset));
+    }
+}
+
+// Lines of a megabyte made of nothing but blocks clean in linear time.
+TEST_F(AssDialogueText, LongLinesOfBlocks) {
+    struct Case {
+        std::string unit;
+        std::string cleanedUnit;
+    };
+    const Case cases[] = {
+        {"{}", ""}, {"<>", ""}, {"{\\fe128}", ""}, {"{\\b1}a", "a"}, {"\x83\x7B", "\x83\x7B"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        std::string text;
+        std::string expected;
+        while (text.size() < (1u << 20)) {
+            text += c.unit;
+            expected += c.cleanedUnit;
+        }
+        EXPECT_EQ(Clean(text, 128), expected);
+    }
+}
+
+TEST(CleanDialogueTextW, PlainCodeUnits) {
+    struct Case {
+        std::u16string text;
+        std::u16string cleaned;
+    };
+    const Case cases[] = {
+        {u"{\\b1}Hello{\\b0} world", u"Hello world"},
+        {u"{\\pos(10,20)}A\\NB", u"A\nB"},
+        {u"<i>Hi</i>", u"Hi"},
+        {u"a{b", u"a{b"},
+        {u"{a{b}c}d", u"c}d"},
+        {u"x < y > z", u"x  z"},
+        {u"a\\nb", u"a\\nb"},
+        {u"{\\fe128 \u307D}x", u"x"},
+        {u"\U0001F600{x}\u30DC", u"\U0001F600\u30DC"},
+        {u"\uFF5B\uFF5D", u"\uFF5B\uFF5D"},  // full-width braces are not tags
+    };
+    for (const auto& c : cases) {
+        const xcWString cleaned = CleanDialogueText(xcWString(c.text.c_str()));
+        EXPECT_EQ(std::u16string(cleaned.CStr()), c.cleaned);
+    }
+    std::u16string text;
+    while (text.size() < (1u << 20)) text += u"{}";
+    EXPECT_TRUE(CleanDialogueText(xcWString(text.c_str())).IsEmpty());
+}
+
+}  // namespace
