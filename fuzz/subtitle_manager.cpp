@@ -1,0 +1,64 @@
+// Loads arbitrary bytes as a subtitle file through the manager and asks a
+// few lookups. The first input byte picks the extension (srt, ass, ssa).
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "subtitle/xc_subtitle_manager.h"
+
+namespace {
+
+const std::string& TempDir() {
+    static const std::string dir = [] {
+        char pattern[] = "/tmp/subburn-fuzz-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made) std::abort();
+        return std::string(made);
+    }();
+    return dir;
+}
+
+void Ask(xcSubtitleManager& manager, int64_t time) {
+    if (manager.isUtf16) {
+        if (const char16_t* text = manager.GetTextW(time)) {
+            size_t n = 0;
+            while (text[n]) ++n;
+        }
+    } else if (const char* text = manager.GetText(time)) {
+        (void)std::strlen(text);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    static const char* const kExtensions[] = {"srt", "ass", "ssa"};
+    const std::string path = TempDir() + "/input." + kExtensions[data[0] % 3];
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return 0;
+    std::fwrite(data + 1, 1, size - 1, file);
+    std::fclose(file);
+
+    static xcSubtitleManager reused;  // parsers keep state between loads
+    xcSubtitleManager fresh;
+    for (xcSubtitleManager* manager : {&fresh, &reused}) {
+        manager->Load(path.c_str());
+        if (!manager->IsLoaded()) continue;
+        int64_t probe = 0;
+        for (size_t i = 1; i < size && i < 9; ++i) probe = (probe << 8) | data[i];
+        for (int64_t time : {int64_t{0}, int64_t{1000}, probe, int64_t{-1}, INT64_MAX, INT64_MIN})
+            Ask(*manager, time);
+        manager->VisitEntries([manager](const auto& table) {
+            for (const auto& keyed : table) {
+                Ask(*manager, keyed.second.start);
+                Ask(*manager, keyed.second.end);
+                break;
+            }
+        });
+    }
+    return 0;
+}
