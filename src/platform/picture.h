@@ -30,7 +30,8 @@ int avpicture_get_size(AVPixelFormat pixelFormat, int width, int height);
 int avpicture_fill(AVPicture* picture, const uint8_t* buffer, AVPixelFormat pixelFormat, int width,
                    int height);
 
-// Allocates one buffer for a packed picture and lays the picture over it.
+// Allocates one zeroed buffer for a packed picture, with room past its end
+// for the converters' vector code, and lays the picture over it.
 // Returns 0 on success, a negative error code otherwise (picture cleared).
 int avpicture_alloc(AVPicture* picture, AVPixelFormat pixelFormat, int width, int height);
 
