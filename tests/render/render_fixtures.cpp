@@ -1,0 +1,142 @@
+#include "render_fixtures.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#include "render/overlay_font.h"
+
+namespace rendertest {
+
+namespace {
+// Frames handed to the converters carry FFmpeg's usual padding after each
+// plane: their vector code reads and writes a little past the last row.
+constexpr size_t kPlanePadding = 64;
+}  // namespace
+
+YuvFrame::YuvFrame(int width, int height, uint8_t lumaValue, uint8_t cbValue, uint8_t crValue)
+    : width(width),
+      height(height),
+      chromaWidth((width + 1) / 2),
+      luma(static_cast<size_t>(width) * height + kPlanePadding, lumaValue),
+      cb(static_cast<size_t>(chromaWidth) * ((height + 1) / 2) + kPlanePadding, cbValue),
+      cr(static_cast<size_t>(chromaWidth) * ((height + 1) / 2) + kPlanePadding, crValue),
+      planes{luma.data(), cb.data(), cr.data()},
+      lineSizes{width, chromaWidth} {}
+
+HandBitmap::HandBitmap(int width, int height)
+    : width(width),
+      height(height),
+      rowLength((width * 24 + 31) / 32 * 4),
+      bytes(static_cast<size_t>(rowLength) * height, 0) {}
+
+void HandBitmap::Set(int x, int y, uint8_t grey) {
+    std::memset(&bytes[static_cast<size_t>(height - 1 - y) * rowLength + 3 * x], grey, 3);
+}
+
+CanvasPixel CanvasAtFrameRow(const RenderState& state, int x, int frameRow) {
+    const int canvasRow = state.canvasHeight - 1 - frameRow;
+    const uint8_t* p = state.canvas + (static_cast<size_t>(canvasRow) * state.canvasWidth + x) * 4;
+    return CanvasPixel{p[0], p[1], p[2], p[3]};
+}
+
+InkBox CanvasInk(const RenderState& state, bool fillOnly) {
+    InkBox box{state.canvasWidth, -1, state.canvasHeight, -1};
+    for (int y = 0; y < state.canvasHeight; ++y) {
+        for (int x = 0; x < state.canvasWidth; ++x) {
+            CanvasPixel p = CanvasAtFrameRow(state, x, y);
+            if (p.Empty()) continue;
+            if (fillOnly && p.blue == 1 && p.green == 1 && p.red == 1) continue;
+            box.firstColumn = std::min(box.firstColumn, x);
+            box.lastColumn = std::max(box.lastColumn, x);
+            box.firstRow = std::min(box.firstRow, y);
+            box.lastRow = std::max(box.lastRow, y);
+        }
+    }
+    return box;
+}
+
+StatePtr MakeTextState(int width, int height, int pointSize, int outlineWidth, int textBottom,
+                       const char* face) {
+    StatePtr state(CreateRenderState(width, height));
+    if (!state) return state;
+    FontSpec spec{};
+    spec.height = pointSize;
+    spec.weight = 400;
+    spec.charSet = 1;
+    spec.clipPrecision = 2;
+    spec.quality = 6;
+    std::snprintf(spec.faceName, sizeof(spec.faceName), "%s", face);
+    CreateOverlayFont(state.get(), &spec);
+    state->textColour = RgbColour{255, 255, 254};
+    state->outlineColour = RgbColour{0, 0, 0};
+    state->outlineWidth = outlineWidth;
+    state->opacity = 100;
+    state->textBottom = textBottom;
+    state->styleDirty = true;
+    return state;
+}
+
+namespace {
+
+struct CodecContextDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+
+bool EncodePng(const YuvFrame& frame, const std::string& path) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
+    if (!codec) return false;
+    std::unique_ptr<AVCodecContext, CodecContextDeleter> context(avcodec_alloc_context3(codec));
+    context->width = frame.width;
+    context->height = frame.height;
+    context->pix_fmt = AV_PIX_FMT_RGB24;
+    context->time_base = AVRational{1, 25};
+    if (avcodec_open2(context.get(), codec, nullptr) < 0) return false;
+
+    std::unique_ptr<AVFrame, FrameDeleter> rgb(av_frame_alloc());
+    rgb->format = AV_PIX_FMT_RGB24;
+    rgb->width = frame.width;
+    rgb->height = frame.height;
+    if (av_frame_get_buffer(rgb.get(), 0) < 0) return false;
+    SwsContext* sws =
+        sws_getContext(frame.width, frame.height, AV_PIX_FMT_YUV420P, frame.width, frame.height,
+                       AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!sws) return false;
+    const uint8_t* const source[4] = {frame.planes[0], frame.planes[1], frame.planes[2], nullptr};
+    const int sourceLines[4] = {frame.lineSizes[0], frame.lineSizes[1], frame.lineSizes[1], 0};
+    sws_scale(sws, source, sourceLines, 0, frame.height, rgb->data, rgb->linesize);
+    sws_freeContext(sws);
+
+    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    if (avcodec_send_frame(context.get(), rgb.get()) < 0) return false;
+    if (avcodec_receive_packet(context.get(), packet.get()) < 0) return false;
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    bool written =
+        std::fwrite(packet->data, 1, packet->size, out) == static_cast<size_t>(packet->size);
+    return std::fclose(out) == 0 && written;
+}
+
+}  // namespace
+
+std::string DumpFramePng(const YuvFrame& frame, const std::string& name) {
+    const char* dir = std::getenv("SUBBURN_PNG_DIR");
+    if (!dir || !*dir) return {};
+    std::string path = std::string(dir) + "/" + name + ".png";
+    return EncodePng(frame, path) ? path : std::string{};
+}
+
+}  // namespace rendertest
