@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/gdi.h"
 #include "platform/gdi_device_context.h"
 #include "platform/gdi_object.h"
+#include "platform/glyph_painter.h"
 #include "platform/text_layout.h"
 
 namespace {
@@ -30,6 +32,23 @@ GdiFont* ContextFont(HDC dc) {
 
 LONG ClampToLong(int64_t value) {
     return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+void PaintLines(const std::vector<TextLine>& lines, const RECT& rect, UINT format,
+                int64_t lineHeight, const FontMetrics& metrics, COLORREF colour,
+                const DibSection& target) {
+    const int64_t rectWidth = static_cast<int64_t>(rect.right) - rect.left;
+    int64_t top = rect.top;
+    for (const TextLine& line : lines) {
+        // Ink may reach a line above or below its own; further out it cannot show.
+        const bool visible = top - lineHeight < target.height && top + 2 * lineHeight > 0;
+        if (visible) {
+            const int64_t x = (format & DT_CENTER) ? rect.left + (rectWidth - line.width) / 2
+                                                   : static_cast<int64_t>(rect.left);
+            PaintText(line.shaped, x, top + metrics.ascent, colour, target);
+        }
+        top += lineHeight;
+    }
 }
 
 }  // namespace
@@ -60,6 +79,10 @@ int DrawTextW(HDC dc, const char16_t* text, int length, RECT* rect, UINT format)
         }
         rect->right = ClampToLong(static_cast<int64_t>(rect->left) + widest);
         rect->bottom = ClampToLong(static_cast<int64_t>(rect->top) + height);
+        return height;
+    }
+    if (const DibSection* target = dc->state.bitmap->bitmap.get()) {
+        PaintLines(lines, *rect, format, lineHeight, metrics, dc->state.textColour, *target);
     }
     return height;
 }
@@ -68,10 +91,18 @@ int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format) {
     if (!dc || !text || !rect || length < -1) {
         return 0;
     }
-    const size_t bytes = length == -1 ? std::char_traits<char>::length(text) : size_t(length);
-    std::u16string wide(bytes, u'\0');
-    for (size_t i = 0; i < bytes; ++i) {
-        wide[i] = static_cast<unsigned char>(text[i]);
+    const int bytes =
+        length == -1
+            ? static_cast<int>(std::min<size_t>(std::char_traits<char>::length(text), INT_MAX))
+            : length;
+    if (bytes == 0) {
+        return DrawTextW(dc, u"", 0, rect, format);
     }
-    return DrawTextW(dc, wide.data(), static_cast<int>(wide.size()), rect, format);
+    const int units = MultiByteToWideChar(CP_ACP, 0, text, bytes, nullptr, 0);
+    if (units <= 0) {
+        return 0;
+    }
+    std::u16string wide(static_cast<size_t>(units), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, bytes, wide.data(), units);
+    return DrawTextW(dc, wide.data(), units, rect, format);
 }

@@ -1,16 +1,16 @@
 #pragma once
-// A font made from a LOGFONTA: its metrics in pixels as GDI reports them.
+// A font made from a LOGFONTA: the face fontconfig chose, sized as the
+// LOGFONTA asks, its metrics, and the faces that supply characters it lacks.
 
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
+#include "platform/font_face.h"
+#include "platform/font_handles.h"
+#include "platform/font_match.h"
+#include "platform/font_metrics.h"
 #include "platform/gdi.h"
-
-struct FontMetrics {
-    int ascent = 0;
-    int descent = 0;
-    int height = 0;  // ascent + descent
-    int externalLeading = 0;
-};
 
 class GdiFont {
   public:
@@ -18,7 +18,25 @@ class GdiFont {
     static std::unique_ptr<GdiFont> Create(const LOGFONTA& logFont);
 
     const FontMetrics& Metrics() const { return metrics_; }
+    FontFace& Primary() { return *primary_; }
+    // The face that draws the character: the primary face when it has it,
+    // otherwise a face fontconfig names for it (the primary face when none).
+    FontFace& FaceFor(char32_t codePoint);
+    // A buffer for shaping, kept to spare allocations.
+    hb_buffer_t* ShapingBuffer() { return buffer_.get(); }
 
   private:
+    FontFace* LoadFallback(char32_t codePoint);
+
+    FaceRequest request_;
+    FT_F26Dot6 emSize_ = 0;
     FontMetrics metrics_;
+    // Each font has its own FreeType library, so fonts on different threads
+    // share nothing. Declared first: the faces go before it.
+    FtLibraryPtr library_;
+    std::unique_ptr<FontFace> primary_;
+    std::vector<std::unique_ptr<FontFace>> fallbacks_;
+    // The face chosen for each character the primary face lacks (null: none).
+    std::unordered_map<char32_t, FontFace*> fallbackFor_;
+    HbBufferPtr buffer_;
 };

@@ -1,6 +1,10 @@
 #include "platform/text_layout.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/gdi_font.h"
+#include "platform/line_breaks.h"
 
 namespace {
 
@@ -16,8 +20,7 @@ std::vector<std::u16string_view> SplitAtLineEnds(std::u16string_view text) {
             ++end;
         }
         paragraphs.push_back(text.substr(start, end - start));
-        if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() &&
-            text[end + 1] == u'\n') {
+        if (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n') {
             ++end;
         }
         start = end + 1;
@@ -25,12 +28,69 @@ std::vector<std::u16string_view> SplitAtLineEnds(std::u16string_view text) {
     return paragraphs;
 }
 
+int WholePixels(FT_Pos width) { return static_cast<int>(std::max<FT_Pos>(0, (width + 32) >> 6)); }
+
+// Advance of each code unit of the paragraph, summed: prefix[i] is the
+// width of the first i units, in 26.6 pixels.
+std::vector<FT_Pos> AdvancePrefix(GdiFont& font, std::u16string_view paragraph) {
+    std::vector<FT_Pos> advances(paragraph.size() + 1, 0);
+    for (const PlacedGlyph& glyph : ShapeText(font, paragraph).glyphs) {
+        if (glyph.cluster < paragraph.size()) {
+            advances[glyph.cluster + 1] += glyph.advance;
+        }
+    }
+    for (size_t i = 1; i < advances.size(); ++i) {
+        advances[i] += advances[i - 1];
+    }
+    return advances;
+}
+
+// Greedy wrapping: as many segments on a line as fit, at least one.
+std::vector<std::u16string_view> WrapParagraph(GdiFont& font, std::u16string_view paragraph,
+                                               int maxWidth) {
+    const std::vector<BreakSegment> segments = SplitAtBreaks(paragraph);
+    if (segments.empty()) {
+        return {paragraph};
+    }
+    const std::vector<FT_Pos> prefix = AdvancePrefix(font, paragraph);
+    std::vector<std::u16string_view> lines;
+    size_t lineBegin = segments.front().begin;
+    size_t lineEnd = segments.front().contentEnd;
+    for (size_t i = 1; i < segments.size(); ++i) {
+        const BreakSegment& segment = segments[i];
+        if (WholePixels(prefix[segment.contentEnd] - prefix[lineBegin]) <= maxWidth) {
+            lineEnd = segment.contentEnd;
+            continue;
+        }
+        lines.push_back(paragraph.substr(lineBegin, lineEnd - lineBegin));
+        lineBegin = segment.begin;
+        lineEnd = segment.contentEnd;
+    }
+    lines.push_back(paragraph.substr(lineBegin, lineEnd - lineBegin));
+    return lines;
+}
+
+TextLine MakeLine(GdiFont& font, std::u16string_view text) {
+    TextLine line;
+    line.text = text;
+    line.shaped = ShapeText(font, text);
+    line.width = WholePixels(line.shaped.width);
+    return line;
+}
+
 }  // namespace
 
-std::vector<TextLine> LayoutText(GdiFont&, std::u16string_view text, bool, int) {
+std::vector<TextLine> LayoutText(GdiFont& font, std::u16string_view text, bool wordBreak,
+                                 int maxWidth) {
     std::vector<TextLine> lines;
     for (std::u16string_view paragraph : SplitAtLineEnds(text)) {
-        lines.push_back(TextLine{paragraph, 0});
+        if (!wordBreak) {
+            lines.push_back(MakeLine(font, paragraph));
+            continue;
+        }
+        for (std::u16string_view piece : WrapParagraph(font, paragraph, maxWidth)) {
+            lines.push_back(MakeLine(font, piece));
+        }
     }
     return lines;
 }

@@ -5,16 +5,20 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_shaper.h"
+
 class GdiFont;
 
 struct TextLine {
     std::u16string_view text;
-    int width = 0;  // advance width in pixels, trailing spaces excluded
+    ShapedText shaped;
+    int width = 0;  // advance width in whole pixels
 };
 
 // Carriage return, line feed and the pair of them each end a line; a line
 // end at the very end of the text starts no further line. With wordBreak,
-// a line that is wider than maxWidth is broken after its last space that
-// lets it fit; a word wider than maxWidth gets a line of its own.
+// a line wider than maxWidth wraps after its last space that lets it fit,
+// or between two ideographs; a word wider than maxWidth gets a line of its
+// own, and spaces at the end of a line take no room.
 std::vector<TextLine> LayoutText(GdiFont& font, std::u16string_view text, bool wordBreak,
                                  int maxWidth);

@@ -1,0 +1,156 @@
+#include "platform/text_shaper.h"
+
+#include <unicode/ubidi.h>
+
+#include <memory>
+
+#include "platform/font_face.h"
+#include "platform/gdi_font.h"
+#include "platform/utf16_text.h"
+
+namespace {
+
+struct UBiDiDeleter {
+    void operator()(UBiDi* bidi) const { ubidi_close(bidi); }
+};
+using UBiDiPtr = std::unique_ptr<UBiDi, UBiDiDeleter>;
+
+// A stretch of text in one direction.
+struct DirectionalRun {
+    size_t begin = 0;
+    size_t end = 0;
+    bool rightToLeft = false;
+};
+
+// A stretch of a directional run drawn with one face in one script.
+struct ShapingItem {
+    size_t begin = 0;
+    size_t end = 0;
+    FontFace* face = nullptr;
+    hb_script_t script = HB_SCRIPT_INVALID;  // invalid: none seen yet
+};
+
+bool IsNeutralScript(hb_script_t script) {
+    return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED ||
+           script == HB_SCRIPT_UNKNOWN;
+}
+
+bool IsMark(hb_unicode_general_category_t category) {
+    return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
+           category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
+           category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK ||
+           category == HB_UNICODE_GENERAL_CATEGORY_FORMAT;
+}
+
+// The visual runs of the Unicode bidirectional algorithm, left to right;
+// the paragraph direction follows the first strong character.
+std::vector<DirectionalRun> VisualRuns(std::u16string_view text) {
+    const DirectionalRun whole{0, text.size(), false};
+    UErrorCode status = U_ZERO_ERROR;
+    const auto length = static_cast<int32_t>(text.size());
+    UBiDiPtr bidi(ubidi_openSized(length, 0, &status));
+    if (U_FAILURE(status)) {
+        return {whole};
+    }
+    ubidi_setPara(bidi.get(), text.data(), length, UBIDI_DEFAULT_LTR, nullptr, &status);
+    const int32_t count = ubidi_countRuns(bidi.get(), &status);
+    if (U_FAILURE(status)) {
+        return {whole};
+    }
+    std::vector<DirectionalRun> runs;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t start = 0;
+        int32_t runLength = 0;
+        const UBiDiDirection direction = ubidi_getVisualRun(bidi.get(), i, &start, &runLength);
+        runs.push_back(DirectionalRun{static_cast<size_t>(start),
+                                      static_cast<size_t>(start + runLength),
+                                      direction == UBIDI_RTL});
+    }
+    return runs;
+}
+
+// Splits a run where the face or the script changes. Marks and
+// punctuation stay with the item before them when its face has them.
+std::vector<ShapingItem> Itemise(GdiFont& font, std::u16string_view text,
+                                 const DirectionalRun& run) {
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    std::vector<ShapingItem> items;
+    for (size_t i = run.begin; i < run.end;) {
+        const size_t start = i;
+        const char32_t c = NextCodePoint(text, i);
+        const hb_script_t script = hb_unicode_script(unicode, c);
+        ShapingItem* current = items.empty() ? nullptr : &items.back();
+        const bool attaches = IsMark(hb_unicode_general_category(unicode, c));
+        const bool neutral = IsNeutralScript(script);
+        if (current && (attaches || (neutral && current->face->HasChar(c)))) {
+            current->end = i;
+            continue;
+        }
+        FontFace* face = &font.FaceFor(c);
+        const bool sameScript = neutral || current == nullptr ||
+                                current->script == HB_SCRIPT_INVALID || current->script == script;
+        if (current && current->face == face && sameScript) {
+            current->end = i;
+            if (!neutral) {
+                current->script = script;
+            }
+            continue;
+        }
+        items.push_back(ShapingItem{start, i, face, neutral ? HB_SCRIPT_INVALID : script});
+    }
+    return items;
+}
+
+void ShapeItem(GdiFont& font, std::u16string_view text, const ShapingItem& item, bool rightToLeft,
+               ShapedText& out) {
+    hb_buffer_t* buffer = font.ShapingBuffer();
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()),
+                        static_cast<int>(text.size()), static_cast<unsigned>(item.begin),
+                        static_cast<int>(item.end - item.begin));
+    hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    if (item.script != HB_SCRIPT_INVALID) {
+        hb_buffer_set_script(buffer, item.script);
+    }
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(item.face->Shaper(), buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    for (unsigned i = 0; i < count; ++i) {
+        PlacedGlyph glyph;
+        glyph.face = item.face;
+        glyph.glyph = infos[i].codepoint;
+        glyph.cluster = infos[i].cluster;
+        glyph.x = out.width + positions[i].x_offset;
+        glyph.y = positions[i].y_offset;
+        glyph.advance = positions[i].x_advance;
+        if (glyph.advance != 0) {
+            glyph.advance += item.face->BoldStrength();
+        }
+        out.width += glyph.advance;
+        out.glyphs.push_back(glyph);
+    }
+}
+
+}  // namespace
+
+ShapedText ShapeText(GdiFont& font, std::u16string_view text) {
+    ShapedText shaped;
+    if (text.empty()) {
+        return shaped;
+    }
+    for (const DirectionalRun& run : VisualRuns(text)) {
+        const std::vector<ShapingItem> items = Itemise(font, text, run);
+        if (run.rightToLeft) {
+            for (auto item = items.rbegin(); item != items.rend(); ++item) {
+                ShapeItem(font, text, *item, true, shaped);
+            }
+        } else {
+            for (const ShapingItem& item : items) {
+                ShapeItem(font, text, item, false, shaped);
+            }
+        }
+    }
+    return shaped;
+}
