@@ -69,20 +69,50 @@ std::vector<DirectionalRun> VisualRuns(std::u16string_view text) {
     return runs;
 }
 
-// Splits a run where the face or the script changes. Marks and
-// punctuation stay with the item before them when its face has them.
+// A mark the item's face lacks: the base and its marks move together to a
+// face that has both, or, when none has, the mark gets its own item.
+void AttachForeignMark(GdiFont& font, std::vector<ShapingItem>& items, size_t baseStart,
+                       char32_t base, char32_t mark, size_t end) {
+    ShapingItem& current = items.back();
+    FontFace* face = &font.FaceFor(mark);
+    if (!face->HasChar(base)) {
+        items.push_back(ShapingItem{current.end, end, face, current.script});
+        return;
+    }
+    if (baseStart == current.begin) {
+        current.face = face;
+        current.end = end;
+        return;
+    }
+    current.end = baseStart;
+    items.push_back(ShapingItem{baseStart, end, face, current.script});
+}
+
+// Splits a run where the face or the script changes. Marks stay with their
+// base, and punctuation with the item before it when its face has it.
 std::vector<ShapingItem> Itemise(GdiFont& font, std::u16string_view text,
                                  const DirectionalRun& run) {
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     std::vector<ShapingItem> items;
+    size_t baseStart = run.begin;
+    char32_t base = 0;
     for (size_t i = run.begin; i < run.end;) {
         const size_t start = i;
         const char32_t c = NextCodePoint(text, i);
         const hb_script_t script = hb_unicode_script(unicode, c);
         ShapingItem* current = items.empty() ? nullptr : &items.back();
-        const bool attaches = IsMark(hb_unicode_general_category(unicode, c));
+        if (current && IsMark(hb_unicode_general_category(unicode, c))) {
+            if (current->face->HasChar(c)) {
+                current->end = i;
+            } else {
+                AttachForeignMark(font, items, baseStart, base, c, i);
+            }
+            continue;
+        }
+        baseStart = start;
+        base = c;
         const bool neutral = IsNeutralScript(script);
-        if (current && (attaches || (neutral && current->face->HasChar(c)))) {
+        if (current && neutral && current->face->HasChar(c)) {
             current->end = i;
             continue;
         }
