@@ -57,23 +57,23 @@ void FreeContext(HDC dc) {
     delete dc;
 }
 
-GdiObject* MakeStockObject(GdiObjectKind kind) {
-    auto* object = new GdiObject;
-    object->kind = kind;
-    object->stock = true;
+GdiObject MakeStockObject(GdiObjectKind kind) {
+    GdiObject object;
+    object.kind = kind;
+    object.stock = true;
     return object;
 }
 
 }  // namespace
 
 GdiObject* StockFont() {
-    static GdiObject* const font = MakeStockObject(GdiObjectKind::Font);
-    return font;
+    static GdiObject font = MakeStockObject(GdiObjectKind::Font);
+    return &font;
 }
 
 GdiObject* StockBitmap() {
-    static GdiObject* const bitmap = MakeStockObject(GdiObjectKind::Bitmap);
-    return bitmap;
+    static GdiObject bitmap = MakeStockObject(GdiObjectKind::Bitmap);
+    return &bitmap;
 }
 
 HDC GetDC(HWND hwnd) {
