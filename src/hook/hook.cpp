@@ -14,8 +14,6 @@ extern "C" {
 
 namespace {
 
-constexpr size_t kPlanePadding = 64;
-
 void CopyOptionValues(HookContext* context, const PluginOptionValues& options) {
     context->width = options.width;
     context->height = options.height;
@@ -39,8 +37,7 @@ uint8_t* ConvertToWorking(HookContext* context, const AVPicture* picture, AVPixe
                           int width, int height, AVPicture* working) {
     int size = avpicture_get_size(PIX_FMT_YUV420P, width, height);
     if (size < 0) return nullptr;
-    // The converters' vector code may read a little past the last plane.
-    auto* buffer = static_cast<uint8_t*>(av_mallocz(static_cast<size_t>(size) + kPlanePadding));
+    auto* buffer = static_cast<uint8_t*>(av_mallocz(static_cast<size_t>(size) + kPicturePadding));
     if (!buffer) return nullptr;
     if (avpicture_fill(working, buffer, PIX_FMT_YUV420P, width, height) < 0) {
         av_free(buffer);

@@ -10,9 +10,6 @@ extern "C" {
 
 namespace {
 constexpr int kPackedAlign = 1;
-// The converters' vector code reads and writes a little past the last row
-// of a picture whose width is not a multiple of their block size.
-constexpr size_t kScalerPadding = 64;
 
 void ClearPicture(AVPicture* picture) { std::memset(picture, 0, sizeof(*picture)); }
 }  // namespace
@@ -39,7 +36,7 @@ int avpicture_alloc(AVPicture* picture, AVPixelFormat pixelFormat, int width, in
     ClearPicture(picture);
     int size = avpicture_get_size(pixelFormat, width, height);
     if (size < 0) return size;
-    auto* buffer = static_cast<uint8_t*>(av_mallocz(static_cast<size_t>(size) + kScalerPadding));
+    auto* buffer = static_cast<uint8_t*>(av_mallocz(static_cast<size_t>(size) + kPicturePadding));
     if (!buffer) return AVERROR(ENOMEM);
     int rc = avpicture_fill(picture, buffer, pixelFormat, width, height);
     if (rc < 0) {

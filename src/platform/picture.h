@@ -2,6 +2,7 @@
 // Picture buffers with packed rows, in the manner of the picture API that
 // older FFmpeg releases had in libavcodec, built on libavutil's image calls.
 
+#include <cstddef>
 #include <cstdint>
 
 extern "C" {
@@ -19,6 +20,11 @@ constexpr AVPixelFormat PIX_FMT_BGR24 = AV_PIX_FMT_BGR24;
 constexpr AVPixelFormat PIX_FMT_RGB24 = AV_PIX_FMT_RGB24;
 constexpr AVPixelFormat PIX_FMT_YUYV422 = AV_PIX_FMT_YUYV422;
 constexpr AVPixelFormat PIX_FMT_RGBA = AV_PIX_FMT_RGBA;
+
+// Extra bytes after a picture buffer: the converters' vector code reads and
+// writes a little past the last row of a picture whose width is not a
+// multiple of their block size.
+constexpr size_t kPicturePadding = 64;
 
 // Bytes a packed picture of this format and size needs, or a negative
 // error code when the size is invalid (no pixels, or too large to address).
