@@ -101,10 +101,10 @@ class ScratchDirectory {
 
 std::vector<std::vector<std::string>> DemoPluginArguments(int width, int height) {
     std::vector<std::vector<std::string>> argvs;
-    argvs.push_back(BuildPluginArguments({}, FindDemoData("demo.srt"), width, height));
+    argvs.push_back(BuildPluginArguments({}, FindDemoData("demo.srt"), width, height, true));
     PluginOptionList top = {
         {"fy", std::to_string(height * 22 / 100)}, {"fr", "255"}, {"fg", "220"}, {"fb", "0"}};
-    argvs.push_back(BuildPluginArguments(top, FindDemoData("demo.ass"), width, height));
+    argvs.push_back(BuildPluginArguments(top, FindDemoData("demo.ass"), width, height, true));
     return argvs;
 }
 

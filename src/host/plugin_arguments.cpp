@@ -44,11 +44,12 @@ void CheckPluginOptions(const PluginOptionList& options) {
 int DefaultTextBottom(int height) { return static_cast<int>(std::lround(height * 0.92)); }
 
 int DefaultFontHeight(int height) {
-    return std::max(8, static_cast<int>(std::lround(height / 22.0)));
+    return std::max(12, static_cast<int>(std::lround(height / 22.0)));
 }
 
 std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
-                                              const std::string& subtitles, int width, int height) {
+                                              const std::string& subtitles, int width, int height,
+                                              bool spellOutDefaults) {
     std::vector<std::string> args = {"subburn",
                                      "-file",
                                      subtitles,
@@ -63,6 +64,13 @@ std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
     if (!Given(options, "fh")) {
         args.push_back("-fh");
         args.push_back(std::to_string(DefaultFontHeight(height)));
+    }
+    for (const OptionDef* row = PluginOptionTable(); spellOutDefaults && row->name; ++row) {
+        if (IsHostSet(row->name) || Given(options, row->name) || !std::strcmp(row->name, "fy") ||
+            !std::strcmp(row->name, "fh"))
+            continue;
+        args.push_back(std::string("-") + row->name);
+        args.push_back(OptionValueText(*row));
     }
     for (const auto& option : options) {
         args.push_back("-" + option.first);

@@ -14,9 +14,13 @@ using PluginOptionList = std::vector<std::pair<std::string, std::string>>;
 // sets itself.
 void CheckPluginOptions(const PluginOptionList& options);
 
-// argv[0] first, as a frame-hook host passes it.
+// argv[0] first, as a frame-hook host passes it. The plug-in's option
+// values outlive each Configure, so a second instance in one process would
+// inherit the first one's settings: `spellOutDefaults` names every option
+// the user left out with its default.
 std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
-                                              const std::string& subtitles, int width, int height);
+                                              const std::string& subtitles, int width, int height,
+                                              bool spellOutDefaults);
 
 // Default text bottom row and font height for a frame `height` rows high.
 int DefaultTextBottom(int height);

@@ -54,7 +54,7 @@ int Preview(const CommandLine& line) {
     InputVideo input(inputPath);
     VideoFormat format = input.videoFormat();
     std::vector<std::string> args =
-        BuildPluginArguments(line.pluginOptions, subtitles, format.width, format.height);
+        BuildPluginArguments(line.pluginOptions, subtitles, format.width, format.height, ownPlugin);
     if (verbose)
         std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
     PluginLibrary library;

@@ -1,0 +1,98 @@
+// subburn burn end to end: real encoded clips, real subtitle files, the
+// built host and plug-in; the output decoded and compared with the source.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "support/test_paths.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr int kFrames = 50;  // 2 s at 25 fps
+// The fixtures' cue runs from 0.6 s to 1.4 s: frames 15 to 34.
+constexpr int kFirstCueFrame = 15;
+constexpr int kLastCueFrame = 34;
+constexpr int kTextBandTop = kHeight / 2;  // the default position is near the bottom
+
+class BurnTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new std::string(testpaths::MakeTempDir());
+        source_ = new std::string(*dir_ + "/source.mkv");
+        e2e::MakeClip(*source_, kWidth, kHeight, kFrames, true);
+        decodedSource_ = new e2e::Decoded(e2e::DecodeFile(*source_));
+        // Every frame goes through the renderer's colour conversions, with
+        // or without text: a file whose only cue lies past the clip's end
+        // gives the frames as they look without subtitles.
+        std::string plain = *dir_ + "/plain.mkv";
+        e2e::RunResult run =
+            e2e::RunHost({"burn", *source_, testpaths::Fixture("host/late_cue.srt"), plain,
+                          "--encoder", "ffv1", "--quiet"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        roundTrip_ = new e2e::Decoded(e2e::DecodeFile(plain));
+    }
+    static void TearDownTestSuite() {
+        for (const std::string& name : e2e::ListDirectory(*dir_))
+            unlink((*dir_ + "/" + name).c_str());
+        rmdir(dir_->c_str());
+        delete decodedSource_;
+        delete roundTrip_;
+        delete source_;
+        delete dir_;
+    }
+    static std::string* dir_;
+    static std::string* source_;
+    static e2e::Decoded* decodedSource_;
+    static e2e::Decoded* roundTrip_;
+};
+std::string* BurnTest::dir_ = nullptr;
+std::string* BurnTest::source_ = nullptr;
+e2e::Decoded* BurnTest::decodedSource_ = nullptr;
+e2e::Decoded* BurnTest::roundTrip_ = nullptr;
+
+bool InsideCue(int frame) { return frame >= kFirstCueFrame && frame <= kLastCueFrame; }
+bool ClearOfCueEdges(int frame) {
+    return frame < kFirstCueFrame - 1 || frame > kLastCueFrame + 1 || InsideCue(frame);
+}
+
+TEST_F(BurnTest, SubtitlesShowInsideTheirCueAndNowhereElse) {
+    const char* fixtures[] = {"host/cue.srt", "host/cue.ass", "host/cue_utf16.srt"};
+    const e2e::Decoded& source = *decodedSource_;
+    ASSERT_EQ(source.frames.size(), static_cast<size_t>(kFrames));
+    for (const char* fixture : fixtures) {
+        SCOPED_TRACE(fixture);
+        std::string output = *dir_ + "/burnt.mkv";
+        e2e::RunResult run = e2e::RunHost({"burn", *source_, testpaths::Fixture(fixture), output,
+                                           "--encoder", "ffv1", "--quiet"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "") << "--quiet prints nothing on success";
+        e2e::Decoded burnt = e2e::DecodeFile(output);
+
+        ASSERT_EQ(burnt.frames.size(), source.frames.size());
+        ASSERT_EQ(burnt.audioCodecs, source.audioCodecs);
+        EXPECT_EQ(burnt.audioPackets, source.audioPackets) << "audio is copied packet by packet";
+        for (int i = 0; i < kFrames; ++i) {
+            const e2e::DecodedFrame& plain = roundTrip_->frames[i];
+            const e2e::DecodedFrame& after = burnt.frames[i];
+            EXPECT_EQ(after.timeUs, source.frames[i].timeUs) << "frame " << i;
+            if (!ClearOfCueEdges(i)) continue;
+            e2e::Difference band = e2e::Compare(plain, after, kTextBandTop, kHeight, 40);
+            e2e::Difference above = e2e::Compare(plain, after, 0, kTextBandTop, 0);
+            EXPECT_EQ(above.count, 0) << "frame " << i << " changed above the text band";
+            if (InsideCue(i)) {
+                EXPECT_GT(band.count, 200) << "frame " << i << " shows no text";
+            } else {
+                e2e::Difference whole = e2e::Compare(plain, after, 0, kHeight, 0);
+                EXPECT_EQ(whole.count, 0)
+                    << "frame " << i << " outside the cue changed by up to " << whole.largest;
+            }
+        }
+    }
+}
+
+}  // namespace

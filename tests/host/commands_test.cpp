@@ -1,0 +1,152 @@
+// The host's other paths end to end: two plug-in instances in one process,
+// preview pictures, audio that must be re-encoded, inputs that do not start
+// at zero, and the help texts.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "host/burn_pipeline.h"
+#include "host/input_video.h"
+#include "host/plugin_arguments.h"
+#include "host/plugin_chain.h"
+#include "support/test_paths.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+class CommandsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = testpaths::MakeTempDir();
+        clip_ = dir_ + "/clip.mkv";
+        e2e::MakeClip(clip_, kWidth, kHeight, 50, true);
+    }
+    void TearDown() override {
+        for (const std::string& name : e2e::ListDirectory(dir_))
+            unlink((dir_ + "/" + name).c_str());
+        rmdir(dir_.c_str());
+    }
+    // Burns `clip_` in this process with one plug-in instance per file.
+    void BurnInProcess(const std::vector<std::pair<std::string, PluginOptionList>>& instances,
+                       const std::string& output) {
+        PluginLibrary library;
+        std::string error;
+        ASSERT_TRUE(library.Open(testpaths::PluginPath(), &error)) << error;
+        std::vector<std::vector<std::string>> argvs;
+        for (const auto& [file, options] : instances)
+            argvs.push_back(BuildPluginArguments(options, file, kWidth, kHeight, true));
+        InputVideo input(clip_);
+        PluginChain chain(library, argvs, false);
+        BurnSettings settings;
+        settings.output = output;
+        settings.encoder.encoder = "ffv1";
+        settings.showProgress = false;
+        BurnResult result = BurnVideo(input, chain, settings, [](const std::string&) {});
+        EXPECT_EQ(result.frames, 50);
+    }
+    std::string dir_, clip_;
+};
+
+const std::string kLate = testpaths::Fixture("host/late_cue.srt");
+const std::string kSrt = testpaths::Fixture("host/cue.srt");
+const std::string kAss = testpaths::Fixture("host/cue.ass");
+
+TEST_F(CommandsTest, TwoInstancesInOneProcessEachDrawTheirOwn) {
+    const PluginOptionList red = {{"fr", "255"}, {"fg", "0"}, {"fb", "0"}};
+    const PluginOptionList top = {{"fy", "70"}};
+    BurnInProcess({{kLate, red}, {kLate, top}}, dir_ + "/plain.mkv");
+    BurnInProcess({{kSrt, red}, {kAss, top}}, dir_ + "/both.mkv");
+    e2e::Decoded plain = e2e::DecodeFile(dir_ + "/plain.mkv");
+    e2e::Decoded both = e2e::DecodeFile(dir_ + "/both.mkv");
+    ASSERT_EQ(both.frames.size(), plain.frames.size());
+    const e2e::DecodedFrame& inside = both.frames[25];
+    EXPECT_GT(e2e::Compare(plain.frames[25], inside, 0, 80, 40).count, 100) << "top text";
+    EXPECT_GT(e2e::Compare(plain.frames[25], inside, 160, kHeight, 40).count, 100) << "bottom text";
+    EXPECT_EQ(e2e::Compare(plain.frames[25], inside, 85, 150, 0).count, 0) << "between them";
+    EXPECT_EQ(e2e::Compare(plain.frames[5], both.frames[5], 0, kHeight, 0).count, 0);
+}
+
+TEST_F(CommandsTest, PreviewWritesTheFrameWithItsSubtitle) {
+    std::string withText = dir_ + "/cue.png";
+    std::string without = dir_ + "/late.png";
+    e2e::RunResult run = e2e::RunHost({"preview", clip_, kSrt, "--at", "0:00:01.000", withText});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("wrote '" + withText + "'"), std::string::npos) << run.err;
+    run = e2e::RunHost({"preview", clip_, kLate, "--at", "1", without, "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    e2e::Decoded a = e2e::DecodeFile(withText);
+    e2e::Decoded b = e2e::DecodeFile(without);
+    ASSERT_EQ(a.frames.size(), 1u);
+    ASSERT_EQ(b.frames.size(), 1u);
+    EXPECT_EQ(a.frames[0].width, kWidth);
+    EXPECT_EQ(a.frames[0].height, kHeight);
+    EXPECT_GT(e2e::Compare(a.frames[0], b.frames[0], kHeight / 2, kHeight, 40).count, 200);
+    EXPECT_EQ(e2e::Compare(a.frames[0], b.frames[0], 0, kHeight / 2, 0).count, 0);
+}
+
+TEST_F(CommandsTest, AudioTheContainerCannotHoldIsReEncoded) {
+    std::string source = dir_ + "/pcm.mkv";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc2=size=160x120:rate=25:"
+                           "duration=1 -f lavfi -i sine=duration=1 -c:v ffv1 -c:a pcm_s16le -y " +
+                           source)
+                              .c_str()),
+              0);
+    std::string output = dir_ + "/out.mp4";
+    e2e::RunResult run = e2e::RunHost({"burn", source, kSrt, output, "--preset", "ultrafast"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("re-encoded as aac"), std::string::npos) << run.err;
+    e2e::Decoded out = e2e::DecodeFile(output);
+    EXPECT_EQ(out.frames.size(), 25u);
+    EXPECT_EQ(out.audioCodecs, std::vector<std::string>{"aac"});
+    EXPECT_GT(out.audioPackets[0], 40);  // one second of AAC at 1024 samples a packet
+}
+
+TEST_F(CommandsTest, TimesCountFromTheStartOfTheInput) {
+    // MPEG-TS streams start well after zero; the cue must still show at
+    // 0.6 s to 1.4 s of what a player shows.
+    std::string source = dir_ + "/late-start.ts";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -i " + clip_ +
+                           " -c:v libx264 -qp 0 -preset ultrafast -an -y " + source)
+                              .c_str()),
+              0);
+    std::string plain = dir_ + "/plain.mkv";
+    std::string burnt = dir_ + "/burnt.mkv";
+    ASSERT_EQ(e2e::RunHost({"burn", source, kLate, plain, "--encoder", "ffv1"}).status, 0);
+    ASSERT_EQ(e2e::RunHost({"burn", source, kSrt, burnt, "--encoder", "ffv1"}).status, 0);
+    e2e::Decoded a = e2e::DecodeFile(plain);
+    e2e::Decoded b = e2e::DecodeFile(burnt);
+    ASSERT_EQ(a.frames.size(), 50u);
+    ASSERT_EQ(b.frames.size(), 50u);
+    EXPECT_EQ(e2e::Compare(a.frames[12], b.frames[12], 0, kHeight, 0).count, 0);
+    EXPECT_GT(e2e::Compare(a.frames[20], b.frames[20], kHeight / 2, kHeight, 40).count, 200);
+    EXPECT_EQ(e2e::Compare(a.frames[37], b.frames[37], 0, kHeight, 0).count, 0);
+}
+
+TEST(HelpTest, EveryCommandExplainsItselfAndThePluginOptions) {
+    e2e::RunResult top = e2e::RunHost({"--help"});
+    EXPECT_EQ(top.status, 0);
+    for (const char* command : {"burn", "preview", "cues", "demo"})
+        EXPECT_NE(top.out.find(command), std::string::npos) << command;
+    for (const char* command : {"burn", "preview", "demo"}) {
+        e2e::RunResult help = e2e::RunHost({command, "--help"});
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_NE(help.out.find(std::string("usage: subburn ") + command), std::string::npos);
+    }
+    e2e::RunResult burn = e2e::RunHost({"burn", "--help"});
+    for (const char* text : {"--crf", "--preset", "--encoder", "--pix-fmt", "--plugin", "--quiet",
+                             "--verbose", "-fn NAME", "(default Tahoma)", "-lwidth", "(default 2)",
+                             "-alpha", "-italic", "-fy", "-fh"})
+        EXPECT_NE(burn.out.find(text), std::string::npos) << text;
+    e2e::RunResult bare = e2e::RunHost({});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_NE(bare.err.find("usage: subburn"), std::string::npos);
+}
+
+}  // namespace

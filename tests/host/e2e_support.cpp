@@ -1,0 +1,178 @@
+#include "e2e_support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "host/ffmpeg_handles.h"
+#include "host/input_video.h"
+#include "host/test_pattern.h"
+#include "support/test_paths.h"
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int Spawn(const std::vector<std::string>& args, const std::string& outPath,
+          const std::string& errPath) {
+    std::vector<std::string> items = {testpaths::HostPath()};
+    items.insert(items.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : items) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start " + items[0]);
+    return pid;
+}
+
+std::vector<uint8_t> LumaOf(const AVFrame* frame) {
+    std::vector<uint8_t> luma(static_cast<size_t>(frame->width) * frame->height);
+    SwsPtr scaler(sws_getContext(
+        frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+        frame->height, AV_PIX_FMT_GRAY8, SWS_POINT, nullptr, nullptr, nullptr));
+    if (!scaler) throw std::runtime_error("no luma converter");
+    uint8_t* planes[4] = {luma.data(), nullptr, nullptr, nullptr};
+    int lines[4] = {frame->width, 0, 0, 0};
+    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, lines);
+    return luma;
+}
+}  // namespace
+
+RunResult RunHost(const std::vector<std::string>& args) {
+    std::string dir = testpaths::MakeTempDir();
+    RunResult result;
+    int pid = Spawn(args, dir + "/out", dir + "/err");
+    result.status = WaitHost(pid);
+    result.out = ReadAll(dir + "/out");
+    result.err = ReadAll(dir + "/err");
+    unlink((dir + "/out").c_str());
+    unlink((dir + "/err").c_str());
+    rmdir(dir.c_str());
+    return result;
+}
+
+int StartHost(const std::vector<std::string>& args) {
+    return Spawn(args, "/dev/null", "/dev/null");
+}
+
+int WaitHost(int pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+void MakeClip(const std::string& path, int width, int height, int frames, bool audio,
+              const std::string& encoder, const std::string& preset) {
+    av_log_set_level(AV_LOG_ERROR);
+    TestPatternSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.frames = frames;
+    spec.withAudio = audio;
+    spec.encoder.encoder = encoder;
+    spec.encoder.preset = preset;
+    WriteTestPattern(path, spec);
+}
+
+Decoded DecodeFile(const std::string& path) {
+    Decoded decoded;
+    InputVideo input(path);
+    const AVFormatContext* format = input.format();
+    std::vector<int> audioSlot(format->nb_streams, -1);
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters* par = format->streams[i]->codecpar;
+        if (par->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+        audioSlot[i] = static_cast<int>(decoded.audioCodecs.size());
+        decoded.audioCodecs.push_back(avcodec_get_name(par->codec_id));
+        decoded.audioPackets.push_back(0);
+    }
+    PacketPtr packet = MakePacket();
+    FramePtr frame = MakeFrame();
+    auto drain = [&] {
+        while (input.ReceiveFrame(frame.get())) {
+            decoded.frames.push_back(
+                {input.FrameTimeUs(frame.get()), frame->width, frame->height, LumaOf(frame.get())});
+            av_frame_unref(frame.get());
+        }
+    };
+    while (input.ReadPacket(packet.get())) {
+        if (packet->stream_index == input.videoIndex()) {
+            input.SendToDecoder(packet.get());
+            drain();
+        } else if (audioSlot[packet->stream_index] >= 0) {
+            ++decoded.audioPackets[audioSlot[packet->stream_index]];
+        }
+        av_packet_unref(packet.get());
+    }
+    input.SendToDecoder(nullptr);
+    drain();
+    return decoded;
+}
+
+Difference Compare(const DecodedFrame& a, const DecodedFrame& b, int top, int bottom,
+                   int threshold) {
+    Difference d;
+    if (a.width != b.width || a.height != b.height) {
+        d.count = -1;
+        return d;
+    }
+    for (int y = std::max(0, top); y < std::min(bottom, a.height); ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            size_t i = static_cast<size_t>(y) * a.width + x;
+            int diff = std::abs(a.luma[i] - b.luma[i]);
+            d.largest = std::max(d.largest, diff);
+            if (diff > threshold) ++d.count;
+        }
+    }
+    return d;
+}
+
+std::vector<std::string> ListDirectory(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return names;
+    while (dirent* entry = readdir(d)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+    return names;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+}  // namespace e2e

@@ -1,0 +1,55 @@
+#pragma once
+// What the end-to-end tests share: running the built subburn, making small
+// clips, and decoding outputs frame by frame.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct RunResult {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// Runs the built subburn with `args` and waits for it.
+RunResult RunHost(const std::vector<std::string>& args);
+// Starts it without waiting; returns the process id. Output goes to /dev/null.
+int StartHost(const std::vector<std::string>& args);
+int WaitHost(int pid);
+
+// A clip of the host's test pattern: lossless FFV1 in Matroska by default.
+void MakeClip(const std::string& path, int width, int height, int frames, bool audio,
+              const std::string& encoder = "ffv1", const std::string& preset = "");
+
+struct DecodedFrame {
+    int64_t timeUs;
+    int width, height;
+    std::vector<uint8_t> luma;  // width x height, converted to 8-bit luma
+};
+
+struct Decoded {
+    std::vector<DecodedFrame> frames;
+    std::vector<std::string> audioCodecs;
+    std::vector<int64_t> audioPackets;  // per audio stream
+};
+
+Decoded DecodeFile(const std::string& path);
+
+// Rows [top, bottom) of the luma plane: how many pixels differ by more
+// than `threshold`, and the largest difference.
+struct Difference {
+    int64_t count = 0;
+    int largest = 0;
+};
+Difference Compare(const DecodedFrame& a, const DecodedFrame& b, int top, int bottom,
+                   int threshold);
+
+// The names in a directory (without . and ..).
+std::vector<std::string> ListDirectory(const std::string& dir);
+bool Exists(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+}  // namespace e2e
