@@ -23,6 +23,7 @@ const std::vector<HostOptionSpec> kBurnOptions = {
     {"preset", "NAME", "encoder preset, e.g. ultrafast ... veryslow (default medium)"},
     {"pix-fmt", "NAME", "pixel format to encode (default: the input's, if the encoder takes it)"},
     {"format", "NAME", "container format (default: from OUTPUT's extension)"},
+    {"no-audio", nullptr, "leave the audio out"},
     {"quiet", nullptr, "no progress line and no summary"},
     {"verbose", nullptr, "print the plug-in's argument vector and its messages"},
     {"help", nullptr, "show this help"},
@@ -88,6 +89,7 @@ int Burn(const CommandLine& line) {
     settings.protectedFiles = {inputPath, subtitles};
     settings.encoder = encoder;
     settings.showProgress = !quiet;
+    settings.keepAudio = !line.Has("no-audio");
     BurnResult result = BurnVideo(input, chain, settings, PrintWarning);
     if (input.damagedPackets() > 0)
         PrintWarning(std::to_string(input.damagedPackets()) + " damaged video packets of '" +

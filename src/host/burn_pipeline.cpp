@@ -52,7 +52,7 @@ BurnResult BurnVideo(InputVideo& input, PluginChain& chain, const BurnSettings& 
     OutputVideo output(settings.output, target.writePath(), settings.encoder.container);
     output.AddVideo(input.videoFormat(), settings.encoder);
     BurnResult result;
-    result.notes = output.AddAudioFrom(input.format());
+    if (settings.keepAudio) result.notes = output.AddAudioFrom(input.format());
     for (const std::string& text : result.notes) note(text);
     output.Start();
 

@@ -17,6 +17,7 @@ struct BurnSettings {
     std::vector<std::string> protectedFiles;  // never overwritten (the inputs)
     EncoderSettings encoder;
     bool showProgress = true;
+    bool keepAudio = true;
 };
 
 struct BurnResult {

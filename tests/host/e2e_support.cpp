@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -28,8 +30,18 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
+// Under the leak checker the child would end its stderr with a list of the
+// suppressions it used; the tests read that stderr as the user would.
+void QuietLeakChecker() {
+    const char* options = std::getenv("LSAN_OPTIONS");
+    if (!options || std::strstr(options, "print_suppressions")) return;
+    std::string quiet = std::string(options) + ":print_suppressions=0";
+    setenv("LSAN_OPTIONS", quiet.c_str(), 1);
+}
+
 int Spawn(const std::vector<std::string>& args, const std::string& outPath,
           const std::string& errPath) {
+    QuietLeakChecker();
     std::vector<std::string> items = {testpaths::HostPath()};
     items.insert(items.end(), args.begin(), args.end());
     std::vector<char*> argv;
