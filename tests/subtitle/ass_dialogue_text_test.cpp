@@ -116,6 +116,9 @@ const CleanCase kCleanCases[] = {
     {"removed fe block stops steering", 0, "{\\fe128}\x83\x7B}y", "\x83y"},
     // Removing an angle tag joins \f and e into a code that then counts.
     {"fe formed by a removal", 0, "{\\f<x>e128 \x83<>", "{\\fe128 \x83<>"},
+    // Removing an angle tag joins digits to a \fe code: the number changes.
+    {"fe digits joined by a removal", 128, "{\\fe<>0\x83<>", "{\\fe0\x83"},
+    {"fe digits extended by a removal", 0, "{\\fe12<>8\x83<>", "{\\fe128\x83<>"},
 };
 
 TEST_F(AssDialogueText, CleanDialogueText) {
@@ -169,8 +172,8 @@ TEST_F(AssDialogueText, CleaningMatchesWholeTextSearches) {
                              '8', '0', ' ', '\x83', '\x7B', '\x7D', 'a', 'N', '\x88'};
     const int32_t charsets[] = {0, 128, 130, 1, -1};
     std::mt19937 random(20240611);
-    for (int round = 0; round < 20000; ++round) {
-        std::string text(random() % 40, ' ');
+    for (int round = 0; round < 40000; ++round) {
+        std::string text(random() % (round % 2 ? 40 : 12), ' ');
         for (char& c : text) c = alphabet[random() % sizeof alphabet];
         const int32_t charset = charsets[random() % 5];
         SCOPED_TRACE(testing::Message() << "charset " << charset << " text " << text);

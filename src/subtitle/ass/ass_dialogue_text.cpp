@@ -35,17 +35,37 @@ struct SplitText {
     }
 };
 
+// The digits after a \fe code, read as a decimal number saturated at the
+// largest 32-bit value (no character set is that large, so an overlong
+// number fails the lookup like any unknown one).
+struct FeDigits {
+    int64_t value = 0;
+    bool any = false;
+
+    // Takes one more byte; false when it is no digit and so ends the number.
+    bool Take(uint8_t c) {
+        if (c < '0' || c > '9') return false;
+        value = std::min<int64_t>(INT32_MAX, value * 10 + (c - '0'));
+        any = true;
+        return true;
+    }
+};
+
 // The position, brace depth and code page of a left-to-right scan for tag
-// characters. A scan that starts from the beginning of the text reaches any
-// position in the state the text before it gives, so a later search may go
-// on from a saved state as long as the text before that position is the
-// same: that is what makes the cleaning linear.
+// characters. A scan from the beginning of the text reaches a position in
+// the state that the text before it gives, with one exception: the number of
+// a \fe code whose digits run up to the position goes on with whatever
+// follows. So a later search may go on from a saved state as long as the
+// text before that position is the same, if it reads such a number again:
+// that is what makes the cleaning linear.
 class TagScanner {
   public:
     struct State {
-        int64_t position;
-        int32_t depth;
-        UINT codePage;
+        int64_t position = 0;
+        int32_t depth = 0;
+        UINT codePage = CP_ACP;
+        bool digitsOpen = false;  // every byte since the last \fe was a digit
+        FeDigits digits;          // those digits
     };
 
     // Starts with code page 0 and no lead bytes, then takes the charset's.
@@ -54,14 +74,19 @@ class TagScanner {
     }
 
     const State& Save() const { return state_; }
-    void Restore(const State& state) {
-        state_.position = state.position;
-        state_.depth = state.depth;
-        SetCodePage(state.codePage);
+
+    // Goes back to a saved position whose preceding text is unchanged.
+    void Restore(const State& state, const SplitText& text) {
+        state_ = state;
+        SetCodePage(state_.codePage);
+        if (!state_.digitsOpen) return;
+        FeDigits digits = state_.digits;
+        for (int64_t j = state_.position; j < text.Length() && digits.Take(text.At(j));) ++j;
+        SetCodePage(CodePageOfCharset(digits.any ? static_cast<int32_t>(digits.value) : charset_));
     }
 
     // The first `ch` at or after `from`, scanning on from the current state;
-    // the state stays at the match.
+    // the state stays at the match, before the matched byte.
     int64_t Find(const SplitText& text, char ch, int64_t from) {
         const auto wanted = static_cast<uint8_t>(ch);
         const int64_t length = text.Length();
@@ -69,16 +94,20 @@ class TagScanner {
         while (i < length) {
             const uint8_t c = text.At(i);
             if (lead_[c]) {
+                state_.digitsOpen = false;
                 i += 2;  // a double-byte character: neither byte is compared
                 continue;
             }
             if (i >= from && c == wanted) return i;
+            if (state_.digitsOpen) state_.digitsOpen = state_.digits.Take(c);
             if (c == '{') {
                 ++state_.depth;
             } else if (state_.depth > 0) {
                 if (c == '}') {
                     --state_.depth;
                 } else if (IsFeCode(text, i, length)) {
+                    state_.digitsOpen = true;
+                    state_.digits = FeDigits{};
                     SetCodePage(CodePageOfCharset(FeCharset(text, i + 1, length)));
                 }
             }
@@ -94,34 +123,27 @@ class TagScanner {
                text.At(i - 2) == '\\';
     }
 
-    // The decimal number at `from`, saturated at the largest 32-bit value (no
-    // character set is that large, so an overlong number fails the lookup
-    // like any unknown one); the passed-in charset when no digit stands there.
+    // The number at `from`; the passed-in charset when no digit stands there.
     int32_t FeCharset(const SplitText& text, int64_t from, int64_t length) const {
-        constexpr int64_t kMax = INT32_MAX;
-        int64_t value = 0;
-        bool any = false;
-        for (int64_t j = from; j < length; ++j) {
-            const uint8_t c = text.At(j);
-            if (c < '0' || c > '9') break;
-            any = true;
-            value = std::min(kMax, value * 10 + (c - '0'));
-        }
-        return any ? static_cast<int32_t>(value) : charset_;
+        FeDigits digits;
+        for (int64_t j = from; j < length && digits.Take(text.At(j));) ++j;
+        return digits.any ? static_cast<int32_t>(digits.value) : charset_;
     }
 
     void SetCodePage(UINT codePage) {
         // Resolve the ANSI code page once instead of for every byte.
         if (codePage == CP_ACP) codePage = GetACP();
-        if (codePage == state_.codePage) return;
         state_.codePage = codePage;
+        if (codePage == tableCodePage_) return;
+        tableCodePage_ = codePage;
         for (int b = 0; b < 256; ++b) {
             lead_[b] = codePage != CP_ACP && IsDBCSLeadByteEx(codePage, static_cast<BYTE>(b));
         }
     }
 
     const int32_t charset_;
-    State state_{0, 0, CP_ACP};
+    State state_;
+    UINT tableCodePage_ = CP_ACP;  // the code page `lead_` was built for
     std::array<bool, 256> lead_{};
 };
 
@@ -141,7 +163,7 @@ xcString RemoveBlocks(const xcString& source, char open, char close, int32_t cha
         const int64_t headLength = head.Length();
         head.Append(source.Mid(tailStart, static_cast<int32_t>(p - headLength)));
         tailStart += static_cast<int32_t>(q - headLength + 1);
-        scanner.Restore(atOpen);
+        scanner.Restore(atOpen, text);
         from = p;
     }
     head.Append(source.Mid(tailStart, -1));
