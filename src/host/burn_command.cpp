@@ -79,9 +79,7 @@ int Burn(const CommandLine& line) {
         std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
 
     PluginLibrary library;
-    std::string error;
-    if (!library.Open(pluginPath, &error))
-        throw HostError("cannot load the plug-in '" + pluginPath + "': " + error);
+    OpenPlugin(library, pluginPath);
     PluginChain chain(library, {args}, verbose || !ownPlugin);
 
     BurnSettings settings;

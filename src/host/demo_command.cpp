@@ -123,9 +123,7 @@ int Demo(const CommandLine& line) {
             std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
     for (const auto& args : argvs) RequireSubtitlesShow(args[2]);
     PluginLibrary library;
-    std::string error;
-    if (!library.Open(pluginPath, &error))
-        throw HostError("cannot load the plug-in '" + pluginPath + "': " + error);
+    OpenPlugin(library, pluginPath);
 
     CancellationScope cancellation;
     MakeParentDirectory(outputPath);

@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "host/host_error.h"
+
 std::string ExecutableDirectory() {
     char path[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
@@ -14,3 +16,9 @@ std::string ExecutableDirectory() {
 }
 
 std::string DefaultPluginPath() { return ExecutableDirectory() + "/" + SUBBURN_DEFAULT_PLUGIN; }
+
+void OpenPlugin(PluginLibrary& library, const std::string& path) {
+    std::string error;
+    if (!library.Open(path, &error))
+        throw HostError("cannot load the plug-in '" + path + "': " + error);
+}

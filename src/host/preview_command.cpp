@@ -58,9 +58,7 @@ int Preview(const CommandLine& line) {
     if (verbose)
         std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
     PluginLibrary library;
-    std::string error;
-    if (!library.Open(pluginPath, &error))
-        throw HostError("cannot load the plug-in '" + pluginPath + "': " + error);
+    OpenPlugin(library, pluginPath);
     PluginChain chain(library, {args}, verbose || !ownPlugin);
 
     int64_t frameTimeUs = 0;

@@ -1,6 +1,7 @@
 #include "host/run_report.h"
 
 #include <cstdio>
+#include <exception>
 #include <new>
 
 #include "host/cancellation.h"
@@ -22,6 +23,9 @@ int RunReported(const char* command, const std::function<int()>& body) {
         return 1;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "subburn %s: out of memory\n", command);
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "subburn %s: internal error: %s\n", command, e.what());
         return 1;
     }
 }

@@ -129,6 +129,43 @@ TEST_F(CommandsTest, TimesCountFromTheStartOfTheInput) {
     EXPECT_EQ(e2e::Compare(a.frames[37], b.frames[37], 0, kHeight, 0).count, 0);
 }
 
+TEST_F(CommandsTest, PixelFormatAspectAndColourAreKept) {
+    struct Case {
+        const char* pixelFormat;
+        const char* colour;
+    } cases[] = {{"yuv444p",
+                  "-color_range pc -colorspace bt709 -color_primaries bt709 "
+                  "-color_trc bt709"},
+                 {"yuv422p10le", "-color_range tv -colorspace smpte170m"},
+                 {"bgr0", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pixelFormat);
+        std::string source = dir_ + "/" + c.pixelFormat + ".mkv";
+        std::string command = std::string("ffmpeg -loglevel error -f lavfi -i testsrc2=size=") +
+                              "160x120:rate=30000/1001:duration=1 -vf setsar=4/3 -c:v ffv1 " +
+                              "-pix_fmt " + c.pixelFormat + " " + c.colour + " -y " + source;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::string output = dir_ + "/out.mkv";
+        e2e::RunResult run = e2e::RunHost({"burn", source, kSrt, output, "--encoder", "ffv1"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        VideoFormat in = InputVideo(source).videoFormat();
+        VideoFormat out = InputVideo(output).videoFormat();
+        EXPECT_EQ(out.pixelFormat, in.pixelFormat);
+        EXPECT_EQ(av_cmp_q(out.frameRate, in.frameRate), 0);
+        EXPECT_EQ(av_cmp_q(out.sampleAspectRatio, AVRational{4, 3}), 0);
+        EXPECT_EQ(out.colorRange, in.colorRange);
+        EXPECT_EQ(out.colorSpace, in.colorSpace);
+        EXPECT_EQ(out.colorPrimaries, in.colorPrimaries);
+        EXPECT_EQ(out.colorTransfer, in.colorTransfer);
+        e2e::Decoded burnt = e2e::DecodeFile(output);
+        e2e::Decoded plain = e2e::DecodeFile(source);
+        ASSERT_EQ(burnt.frames.size(), plain.frames.size());
+        ASSERT_GT(burnt.frames.size(), 25u);
+        EXPECT_GT(e2e::Compare(plain.frames[25], burnt.frames[25], 60, 120, 40).count, 50)
+            << "the cue shows at 0.83 s";
+    }
+}
+
 TEST(HelpTest, EveryCommandExplainsItselfAndThePluginOptions) {
     e2e::RunResult top = e2e::RunHost({"--help"});
     EXPECT_EQ(top.status, 0);

@@ -1,0 +1,95 @@
+// How the host reads its command lines: positionals, host options, plug-in
+// options passed on verbatim, times, and the plug-in argument vector it
+// builds.
+
+#include "host/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/plugin_arguments.h"
+#include "host/time_text.h"
+
+namespace {
+
+const std::vector<HostOptionSpec> kSpecs = {
+    {"crf", "N", ""}, {"quiet", nullptr, ""}, {"at", "TIME", ""}};
+
+CommandLine Parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "burn");
+    std::vector<char*> argv;
+    for (std::string& s : args) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    return ParseCommandLine(static_cast<int>(args.size()), argv.data(), kSpecs);
+}
+
+TEST(CommandLineTest, SplitsPositionalsHostAndPluginOptions) {
+    CommandLine line = Parse({"--quiet", "in.mkv", "-fy", "-1", "subs.srt", "--crf=18", "out.mp4",
+                              "-fn", "DejaVu Sans", "--at", "-5", "--", "-odd-name.mp4"});
+    EXPECT_EQ(line.positionals,
+              (std::vector<std::string>{"in.mkv", "subs.srt", "out.mp4", "-odd-name.mp4"}));
+    PluginOptionList expected = {{"fy", "-1"}, {"fn", "DejaVu Sans"}};
+    EXPECT_EQ(line.pluginOptions, expected) << "a plug-in option takes the next word as it is";
+    EXPECT_TRUE(line.Has("quiet"));
+    EXPECT_EQ(line.IntValue("crf", -1), 18);
+    EXPECT_EQ(line.Value("at"), "-5");
+    EXPECT_EQ(Parse({"-"}).positionals, std::vector<std::string>{"-"});
+}
+
+TEST(CommandLineTest, MistakesAreUsageErrors) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--nosuch"}, {"--crf"}, {"--quiet=1"}, {"-fy"}, {"a", "b", "-fh"}};
+    for (const auto& args : bad)
+        EXPECT_THROW(Parse(args), UsageError) << ::testing::PrintToString(args);
+    for (const char* value : {"", "12x", "99999999999", "1.5"})
+        EXPECT_THROW(Parse({"--crf", value}).IntValue("crf", 0), UsageError) << value;
+}
+
+TEST(TimeTextTest, SecondsAndClockTimes) {
+    struct Case {
+        const char* text;
+        int64_t us;
+    } good[] = {
+        {"0", 0},        {"12.5", 12500000}, {"1:02.5", 62500000}, {"01:02:03.250", 3723250000},
+        {"0.000001", 1}, {"0.0000019", 1},   {"90", 90000000}};
+    for (const Case& c : good) EXPECT_EQ(ParseTimeText(c.text), c.us) << c.text;
+    for (const char* text : {"", "-1", "1:60", "1:2:3:4", "1.", ".5", "1:30.x", "abc", "1::2",
+                             "99999999999999999999", "1 "})
+        EXPECT_THROW(ParseTimeText(text), UsageError) << text;
+    EXPECT_EQ(FormatTimeUs(3723250000), "1:02:03.250");
+}
+
+TEST(PluginArgumentsTest, FillsWhatTheVideoTellsAndSizesTheText) {
+    std::vector<std::string> args = BuildPluginArguments({{"fr", "10"}}, "s.srt", 1280, 720, false);
+    EXPECT_EQ(args,
+              (std::vector<std::string>{"subburn", "-file", "s.srt", "-width", "1280", "-height",
+                                        "720", "-fy", "662", "-fh", "33", "-fr", "10"}));
+    // The user's position and height win; nothing else is added.
+    args = BuildPluginArguments({{"fy", "100"}, {"fh", "20"}}, "s.srt", 640, 480, false);
+    EXPECT_EQ(args.size(), 11u);
+    EXPECT_EQ(DefaultFontHeight(120), 12) << "never unreadably small";
+
+    // Spelled out, every option the user left out is named with its default,
+    // so that an earlier instance's values cannot leak into this one.
+    args = BuildPluginArguments({{"fr", "10"}}, "s.srt", 640, 480, true);
+    auto value = [&](const std::string& name) {
+        for (size_t i = 1; i + 1 < args.size(); ++i)
+            if (args[i] == "-" + name) return args[i + 1];
+        return std::string("absent");
+    };
+    EXPECT_EQ(value("fg"), "255");
+    EXPECT_EQ(value("fb"), "254");
+    EXPECT_EQ(value("fn"), "Tahoma");
+    EXPECT_EQ(value("alpha"), "0");
+    EXPECT_EQ(value("fr"), "10");
+}
+
+TEST(PluginArgumentsTest, UnknownAndHostSetOptionsAreRefused) {
+    EXPECT_NO_THROW(CheckPluginOptions({{"fr", "1"}, {"italic", "1"}}));
+    for (const char* name : {"Width", "colour", "file", "width", "height", ""})
+        EXPECT_THROW(CheckPluginOptions({{name, "1"}}), UsageError) << name;
+}
+
+}  // namespace
