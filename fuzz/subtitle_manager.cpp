@@ -1,6 +1,8 @@
 // Loads arbitrary bytes as a subtitle file through the manager and asks a
 // few lookups. The first input byte picks the extension (srt, ass, ssa).
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,15 +13,23 @@
 
 namespace {
 
-const std::string& TempDir() {
-    static const std::string dir = [] {
+// A private directory for the input file, removed again at exit.
+class TempDir {
+  public:
+    TempDir() {
         char pattern[] = "/tmp/subburn-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) std::abort();
-        return std::string(made);
-    }();
-    return dir;
-}
+        if (!mkdtemp(pattern)) std::abort();
+        dir_ = pattern;
+    }
+    ~TempDir() {
+        for (const char* ext : {"srt", "ass", "ssa"}) std::remove(File(ext).c_str());
+        rmdir(dir_.c_str());
+    }
+    std::string File(const char* ext) const { return dir_ + "/input." + ext; }
+
+  private:
+    std::string dir_;
+};
 
 void Ask(xcSubtitleManager& manager, int64_t time) {
     if (manager.isUtf16) {
@@ -36,8 +46,9 @@ void Ask(xcSubtitleManager& manager, int64_t time) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
+    static const TempDir dir;
     static const char* const kExtensions[] = {"srt", "ass", "ssa"};
-    const std::string path = TempDir() + "/input." + kExtensions[data[0] % 3];
+    const std::string path = dir.File(kExtensions[data[0] % 3]);
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return 0;
     std::fwrite(data + 1, 1, size - 1, file);
