@@ -27,13 +27,15 @@ std::string Clock(long ms) {
 
 class GeneratedFile {
   public:
-    GeneratedFile() {
+    // 8-bit, or UTF-16LE with its mark (the same text in 20 MB).
+    explicit GeneratedFile(bool utf16) {
         char pattern[] = "/tmp/subburn-bench-XXXXXX";
         if (!mkdtemp(pattern)) std::abort();
         dir_ = pattern;
         path_ = dir_ + "/big.srt";
         FILE* file = std::fopen(path_.c_str(), "wb");
         if (!file) std::abort();
+        if (utf16) std::fputs("\xff\xfe", file);
         std::string words;
         while (words.size() < 2040) words += "subtitle text with words ";
         for (int i = 1; i <= kCues; ++i) {
@@ -41,7 +43,11 @@ class GeneratedFile {
             const std::string block = std::to_string(i) + "\r\n" + Clock(start) + " --> " +
                                       Clock(start + kCueMillis + 500) + "\r\n" + words +
                                       std::to_string(i) + "\r\n\r\n";
-            std::fwrite(block.data(), 1, block.size(), file);
+            if (utf16) {
+                for (char c : block) std::fwrite(std::string{c, '\0'}.data(), 1, 2, file);
+            } else {
+                std::fwrite(block.data(), 1, block.size(), file);
+            }
         }
         bytes_ = std::ftell(file);
         std::fclose(file);
@@ -59,20 +65,23 @@ class GeneratedFile {
     long bytes_ = 0;
 };
 
-const GeneratedFile& File() {
-    static const GeneratedFile file;
-    return file;
+const GeneratedFile& File(bool utf16 = false) {
+    static const GeneratedFile narrow(false);
+    static const GeneratedFile wide(true);
+    return utf16 ? wide : narrow;
 }
 
+// Argument 0: the 8-bit file; 1: the UTF-16 one.
 void BM_Load10MB(benchmark::State& state) {
+    const GeneratedFile& file = File(state.range(0) != 0);
     xcSubtitleManager manager;
     for (auto _ : state) {
-        if (!manager.Load(File().Path().c_str())) state.SkipWithError("load failed");
+        if (!manager.Load(file.Path().c_str())) state.SkipWithError("load failed");
     }
-    state.SetBytesProcessed(state.iterations() * File().Bytes());
-    state.counters["file_MB"] = static_cast<double>(File().Bytes()) / 1e6;
+    state.SetBytesProcessed(state.iterations() * file.Bytes());
+    state.counters["file_MB"] = static_cast<double>(file.Bytes()) / 1e6;
 }
-BENCHMARK(BM_Load10MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load10MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Lookups100k(benchmark::State& state) {
     xcSubtitleManager manager;
