@@ -24,8 +24,8 @@ struct HbBufferDeleter {
 struct FcPatternDeleter {
     void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
 };
-struct FcCharSetDeleter {
-    void operator()(FcCharSet* charSet) const { FcCharSetDestroy(charSet); }
+struct FcFontSetDeleter {
+    void operator()(FcFontSet* fonts) const { FcFontSetDestroy(fonts); }
 };
 
 using FtLibraryPtr = std::unique_ptr<std::remove_pointer_t<FT_Library>, FtLibraryDeleter>;
@@ -33,4 +33,4 @@ using FtFacePtr = std::unique_ptr<std::remove_pointer_t<FT_Face>, FtFaceDeleter>
 using HbFontPtr = std::unique_ptr<hb_font_t, HbFontDeleter>;
 using HbBufferPtr = std::unique_ptr<hb_buffer_t, HbBufferDeleter>;
 using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternDeleter>;
-using FcCharSetPtr = std::unique_ptr<FcCharSet, FcCharSetDeleter>;
+using FcFontSetPtr = std::unique_ptr<FcFontSet, FcFontSetDeleter>;

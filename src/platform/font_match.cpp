@@ -26,28 +26,19 @@ FcPatternPtr RequestPattern(const FaceRequest& request) {
     return pattern;
 }
 
-std::optional<FaceMatch> Match(FcPattern* pattern, const char32_t* requiredChar) {
+void Prepare(FcPattern* pattern) {
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPatternPtr found(FcFontMatch(nullptr, pattern, &result));
-    if (!found) {
-        return std::nullopt;
-    }
+}
+
+std::optional<FaceMatch> FaceOf(const FcPattern* font) {
     FcChar8* file = nullptr;
-    if (FcPatternGetString(found.get(), FC_FILE, 0, &file) != FcResultMatch || !file) {
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) {
         return std::nullopt;
-    }
-    if (requiredChar) {
-        FcCharSet* chars = nullptr;
-        if (FcPatternGetCharSet(found.get(), FC_CHARSET, 0, &chars) != FcResultMatch ||
-            !FcCharSetHasChar(chars, *requiredChar)) {
-            return std::nullopt;
-        }
     }
     FaceMatch match;
     match.file = reinterpret_cast<const char*>(file);
-    FcPatternGetInteger(found.get(), FC_INDEX, 0, &match.index);
+    FcPatternGetInteger(font, FC_INDEX, 0, &match.index);
     return match;
 }
 
@@ -59,17 +50,36 @@ std::optional<FaceMatch> MatchFace(const FaceRequest& request) {
     if (!pattern) {
         return std::nullopt;
     }
-    return Match(pattern.get(), nullptr);
+    Prepare(pattern.get());
+    FcResult result = FcResultNoMatch;
+    FcPatternPtr found(FcFontMatch(nullptr, pattern.get(), &result));
+    return found ? FaceOf(found.get()) : std::nullopt;
 }
 
-std::optional<FaceMatch> MatchFaceWithChar(const FaceRequest& request, char32_t codePoint) {
+FallbackFonts::FallbackFonts(const FaceRequest& request) {
     InitFontconfigOnce();
     FcPatternPtr pattern = RequestPattern(request);
-    FcCharSetPtr chars(FcCharSetCreate());
-    if (!pattern || !chars || !FcCharSetAddChar(chars.get(), codePoint)) {
+    if (!pattern) {
+        return;
+    }
+    Prepare(pattern.get());
+    FcResult result = FcResultNoMatch;
+    fonts_.reset(FcFontSort(nullptr, pattern.get(), FcTrue, nullptr, &result));
+}
+
+std::optional<FaceMatch> FallbackFonts::FindFor(char32_t codePoint) const {
+    if (!fonts_) {
         return std::nullopt;
     }
-    // Coverage of the character outranks the family in fontconfig's match.
-    FcPatternAddCharSet(pattern.get(), FC_CHARSET, chars.get());
-    return Match(pattern.get(), &codePoint);
+    for (int i = 0; i < fonts_->nfont; ++i) {
+        const FcPattern* font = fonts_->fonts[i];
+        FcCharSet* chars = nullptr;
+        FcBool scalable = FcFalse;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) == FcResultMatch &&
+            FcCharSetHasChar(chars, codePoint) &&
+            FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable) {
+            return FaceOf(font);
+        }
+    }
+    return std::nullopt;
 }

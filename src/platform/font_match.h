@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/font_handles.h"
+
 // What a LOGFONTA asks for.
 struct FaceRequest {
     std::string family;  // UTF-8; empty for the default face
@@ -20,6 +22,15 @@ struct FaceMatch {
 // The best face for the request; nothing when fontconfig knows no font.
 std::optional<FaceMatch> MatchFace(const FaceRequest& request);
 
-// The face closest to the request that has the character; nothing when no
-// font on the machine has it.
-std::optional<FaceMatch> MatchFaceWithChar(const FaceRequest& request, char32_t codePoint);
+// The fonts fontconfig falls back to for a request, closest first, each
+// adding characters the ones before it lack.
+class FallbackFonts {
+  public:
+    explicit FallbackFonts(const FaceRequest& request);
+
+    // The first scalable font that has the character; nothing when none has.
+    std::optional<FaceMatch> FindFor(char32_t codePoint) const;
+
+  private:
+    FcFontSetPtr fonts_;
+};

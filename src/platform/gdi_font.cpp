@@ -90,7 +90,11 @@ FontFace& GdiFont::FaceFor(char32_t codePoint) {
 
 FontFace* GdiFont::LoadFallback(char32_t codePoint) {
     FontFace* chosen = nullptr;
-    const std::optional<FaceMatch> match = MatchFaceWithChar(request_, codePoint);
+    if (!fallbackFonts_) {
+        fallbackFonts_.reset(new (std::nothrow) FallbackFonts(request_));
+    }
+    const std::optional<FaceMatch> match =
+        fallbackFonts_ ? fallbackFonts_->FindFor(codePoint) : std::nullopt;
     if (match && !primary_->SameFile(*match)) {
         auto loaded = std::find_if(fallbacks_.begin(), fallbacks_.end(),
                                    [&](const auto& face) { return face->SameFile(*match); });

@@ -36,6 +36,8 @@ class GdiFont {
     FtLibraryPtr library_;
     std::unique_ptr<FontFace> primary_;
     std::vector<std::unique_ptr<FontFace>> fallbacks_;
+    // Made when the primary face first lacks a character.
+    std::unique_ptr<FallbackFonts> fallbackFonts_;
     // The face chosen for each character the primary face lacks (null: none).
     std::unordered_map<char32_t, FontFace*> fallbackFor_;
     HbBufferPtr buffer_;
