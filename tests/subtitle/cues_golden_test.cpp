@@ -111,6 +111,10 @@ TEST(CuesGoldenTest, ProblemsAreExplainedWithAFailingStatus) {
     write("empty.srt", "");
     write("blocks.srt", "\n\n");
     write("long.srt", srt + std::string(20000, '\n'));
+    std::string longWide = "\xff\xfe";
+    for (int i = 0; i < 20001; ++i) longWide += std::string("\n\0", 2);
+    write("long16.ass", longWide);
+    write("big-endian.srt", "\xfe\xff" + srt);
     struct Case {
         const char* args;
         int status;
@@ -127,6 +131,9 @@ TEST(CuesGoldenTest, ProblemsAreExplainedWithAFailingStatus) {
         {"empty.srt", 1, "format=0 utf16=0 loaded=0", "empty.srt: is empty"},
         {"long.srt", 1, "format=1 utf16=0 loaded=0",
          "long.srt: rejected by the reader: 20003 lines, more than the 20000 it accepts"},
+        {"long16.ass", 1, "format=5 utf16=1 loaded=0",
+         "long16.ass: rejected by the reader: 20001 lines, more than the 20000 it accepts"},
+        {"big-endian.srt", 0, "format=1 utf16=0 loaded=1", "big-endian UTF-16 mark"},
         {"blocks.srt", 0, "format=1 utf16=0 loaded=1",
          "warning: blocks.srt: loaded as SubRip, "
          "8-bit but holds no subtitle entries"},
