@@ -131,6 +131,20 @@ std::vector<ShapingItem> Itemise(GdiFont& font, std::u16string_view text,
     return items;
 }
 
+bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+// Control characters have no glyphs: a tab shows as a space, the others
+// as nothing.
+bool ReplaceControl(const FontFace& face, char16_t c, PlacedGlyph& glyph) {
+    hb_codepoint_t space = 0;
+    if (c != u'\t' || !hb_font_get_nominal_glyph(face.Shaper(), ' ', &space)) {
+        return false;
+    }
+    glyph.glyph = space;
+    glyph.advance = hb_font_get_glyph_h_advance(face.Shaper(), space);
+    return true;
+}
+
 void ShapeItem(GdiFont& font, std::u16string_view text, const ShapingItem& item, bool rightToLeft,
                ShapedText& out) {
     hb_buffer_t* buffer = font.ShapingBuffer();
@@ -155,6 +169,10 @@ void ShapeItem(GdiFont& font, std::u16string_view text, const ShapingItem& item,
         glyph.x = out.width + positions[i].x_offset;
         glyph.y = positions[i].y_offset;
         glyph.advance = positions[i].x_advance;
+        const char16_t source = text[glyph.cluster];
+        if (IsControl(source) && !ReplaceControl(*item.face, source, glyph)) {
+            continue;
+        }
         if (glyph.advance != 0) {
             glyph.advance += item.face->BoldStrength();
         }

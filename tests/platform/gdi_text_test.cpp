@@ -459,6 +459,20 @@ TEST(DrawTextScripts, ShapesKerningLigaturesAndMarks) {
     EXPECT_EQ(marked.width, ShapeText(*font, u"q").width);
 }
 
+TEST(DrawTextScripts, ControlCharactersDrawNoBoxes) {
+    auto font = GdiFont::Create(Describe("Arial", -40));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(ShapeText(*font, u"a\tb").width, ShapeText(*font, u"a b").width);
+    EXPECT_EQ(ShapeText(*font,
+                        u"a\x01\x1F\x7F\x85"
+                        u"b")
+                  .width,
+              ShapeText(*font, u"ab").width);
+    for (const PlacedGlyph& glyph : ShapeText(*font, u"\x02\tx\x1B").glyphs) {
+        EXPECT_NE(glyph.glyph, 0u);
+    }
+}
+
 TEST(DrawTextScripts, RightToLeftTextRunsRightToLeftAndJoins) {
     auto font = GdiFont::Create(Describe("DejaVu Sans", -40));
     ASSERT_NE(font, nullptr);
