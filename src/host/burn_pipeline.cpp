@@ -10,10 +10,6 @@
 #include "host/temporary_output.h"
 
 namespace {
-void ThrowIfCancelled() {
-    if (CancelRequested()) throw HostError("interrupted");
-}
-
 class FrameLoop {
   public:
     FrameLoop(InputVideo& input, PluginChain& chain, OutputVideo& output, ProgressLine& progress)

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "host/host_error.h"
+
 namespace {
 std::atomic<int> g_signal{0};
 // Fixed storage: the handler may only touch what is already in memory.
@@ -38,6 +40,10 @@ CancellationScope::~CancellationScope() {
 }
 
 bool CancelRequested() { return g_signal.load() != 0; }
+
+void ThrowIfCancelled() {
+    if (CancelRequested()) throw HostError("interrupted");
+}
 
 int CancelExitStatus() {
     int signo = g_signal.load();

@@ -14,6 +14,8 @@ class CancellationScope {
 };
 
 bool CancelRequested();
+// HostError("interrupted") once a signal asked to stop.
+void ThrowIfCancelled();
 // 128 + the signal that asked to stop; 0 when none did.
 int CancelExitStatus();
 // For AVIOInterruptCB: non-zero makes blocking libavformat calls give up.

@@ -133,6 +133,7 @@ int Demo(const CommandLine& line) {
     spec.encoder.preset = "veryfast";
     if (!quiet) std::fprintf(stderr, "subburn: generating a test clip (%d frames)\n", spec.frames);
     WriteTestPattern(source, spec);
+    ThrowIfCancelled();
 
     InputVideo input(source);
     BurnSettings settings;
@@ -146,6 +147,7 @@ int Demo(const CommandLine& line) {
     int64_t frameTimeUs = 0;
     FramePtr frame = DecodeFrameAt(input, kPreviewTimeUs, &frameTimeUs);
     previewChain.Process(frame.get(), frameTimeUs);
+    ThrowIfCancelled();
     WritePng(frame.get(), previewPath, {});
     if (!quiet)
         std::fprintf(stderr, "subburn: wrote '%s' and '%s'\n", outputPath.c_str(),

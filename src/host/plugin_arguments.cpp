@@ -43,8 +43,18 @@ void CheckPluginOptions(const PluginOptionList& options) {
 
 int DefaultTextBottom(int height) { return static_cast<int>(std::lround(height * 0.92)); }
 
-int DefaultFontHeight(int height) {
-    return std::max(12, static_cast<int>(std::lround(height / 22.0)));
+namespace {
+// The size the text scales with: the height of a landscape frame, less for
+// a narrow one, so that portrait video does not get lines too wide to fit.
+double TextScale(int width, int height) { return std::min(height, width * 3 / 4); }
+}  // namespace
+
+int DefaultFontHeight(int width, int height) {
+    return std::max(12, static_cast<int>(std::lround(TextScale(width, height) / 22.0)));
+}
+
+int DefaultOutlineWidth(int width, int height) {
+    return std::max(2, static_cast<int>(std::lround(TextScale(width, height) / 360.0)));
 }
 
 std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
@@ -57,18 +67,21 @@ std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
                                      std::to_string(width),
                                      "-height",
                                      std::to_string(height)};
-    if (!Given(options, "fy")) {
-        args.push_back("-fy");
-        args.push_back(std::to_string(DefaultTextBottom(height)));
+    const std::pair<const char*, int> sized[] = {{"fy", DefaultTextBottom(height)},
+                                                 {"fh", DefaultFontHeight(width, height)},
+                                                 {"lwidth", DefaultOutlineWidth(width, height)}};
+    for (const auto& [name, value] : sized) {
+        if (Given(options, name)) continue;
+        args.push_back(std::string("-") + name);
+        args.push_back(std::to_string(value));
     }
-    if (!Given(options, "fh")) {
-        args.push_back("-fh");
-        args.push_back(std::to_string(DefaultFontHeight(height)));
-    }
+    auto isSized = [&](const char* name) {
+        for (const auto& entry : sized)
+            if (!std::strcmp(entry.first, name)) return true;
+        return false;
+    };
     for (const OptionDef* row = PluginOptionTable(); spellOutDefaults && row->name; ++row) {
-        if (IsHostSet(row->name) || Given(options, row->name) || !std::strcmp(row->name, "fy") ||
-            !std::strcmp(row->name, "fh"))
-            continue;
+        if (IsHostSet(row->name) || Given(options, row->name) || isSized(row->name)) continue;
         args.push_back(std::string("-") + row->name);
         args.push_back(OptionValueText(*row));
     }
@@ -91,6 +104,8 @@ void PrintPluginOptions(FILE* out) {
             note = " (subburn: 92% of the frame height)";
         else if (!std::strcmp(row->name, "fh"))
             note = " (subburn: frame height / 22)";
+        else if (!std::strcmp(row->name, "lwidth"))
+            note = " (subburn: frame height / 360, at least 2)";
         else
             note = " (default " + (value.empty() ? std::string("none") : value) + ")";
         std::fprintf(out, "  %-22s %s%s\n", left.c_str(), row->help ? row->help : "", note.c_str());

@@ -22,9 +22,11 @@ std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
                                               const std::string& subtitles, int width, int height,
                                               bool spellOutDefaults);
 
-// Default text bottom row and font height for a frame `height` rows high.
+// Defaults for a frame of this size: the row the text ends at, the font
+// height and the outline width.
 int DefaultTextBottom(int height);
-int DefaultFontHeight(int height);
+int DefaultFontHeight(int width, int height);
+int DefaultOutlineWidth(int width, int height);
 
 // The plug-in's options with their defaults, for --help.
 void PrintPluginOptions(FILE* out);

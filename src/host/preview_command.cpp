@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/cancellation.h"
 #include "host/command_line.h"
 #include "host/commands.h"
 #include "host/frame_at_time.h"
@@ -51,6 +52,7 @@ int Preview(const CommandLine& line) {
     std::string pluginPath = line.Value("plugin", DefaultPluginPath());
 
     RequireSubtitlesShow(subtitles);
+    CancellationScope cancellation;
     InputVideo input(inputPath);
     VideoFormat format = input.videoFormat();
     std::vector<std::string> args =
@@ -64,6 +66,7 @@ int Preview(const CommandLine& line) {
     int64_t frameTimeUs = 0;
     FramePtr frame = DecodeFrameAt(input, timeUs, &frameTimeUs);
     chain.Process(frame.get(), frameTimeUs);
+    ThrowIfCancelled();
     WritePng(frame.get(), outputPath, {inputPath, subtitles});
     if (!line.Has("quiet"))
         std::fprintf(stderr, "subburn: wrote '%s': the frame at %s\n", outputPath.c_str(),

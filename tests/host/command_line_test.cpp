@@ -63,13 +63,17 @@ TEST(TimeTextTest, SecondsAndClockTimes) {
 
 TEST(PluginArgumentsTest, FillsWhatTheVideoTellsAndSizesTheText) {
     std::vector<std::string> args = BuildPluginArguments({{"fr", "10"}}, "s.srt", 1280, 720, false);
-    EXPECT_EQ(args,
-              (std::vector<std::string>{"subburn", "-file", "s.srt", "-width", "1280", "-height",
-                                        "720", "-fy", "662", "-fh", "33", "-fr", "10"}));
-    // The user's position and height win; nothing else is added.
-    args = BuildPluginArguments({{"fy", "100"}, {"fh", "20"}}, "s.srt", 640, 480, false);
-    EXPECT_EQ(args.size(), 11u);
-    EXPECT_EQ(DefaultFontHeight(120), 12) << "never unreadably small";
+    EXPECT_EQ(args, (std::vector<std::string>{"subburn", "-file", "s.srt", "-width", "1280",
+                                              "-height", "720", "-fy", "662", "-fh", "33",
+                                              "-lwidth", "2", "-fr", "10"}));
+    // The user's position, height and outline win; nothing else is added.
+    args = BuildPluginArguments({{"fy", "100"}, {"fh", "20"}, {"lwidth", "1"}}, "s.srt", 640, 480,
+                                false);
+    EXPECT_EQ(args.size(), 13u);
+    EXPECT_EQ(DefaultFontHeight(160, 120), 12) << "never unreadably small";
+    EXPECT_EQ(DefaultFontHeight(1920, 1080), 49);
+    EXPECT_EQ(DefaultOutlineWidth(1920, 1080), 3);
+    EXPECT_EQ(DefaultFontHeight(1080, 1920), 37) << "portrait frames size by their width";
 
     // Spelled out, every option the user left out is named with its default,
     // so that an earlier instance's values cannot leak into this one.
