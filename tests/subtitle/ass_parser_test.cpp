@@ -98,12 +98,19 @@ std::string Dialogue(const std::string& text) {
     return "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,," + text + "\n";
 }
 
-std::string LongLineTable() { return "1 1000 2000 [" + std::string(300, 'x') + "z|]\n"; }
+// The expected tables of the generated cases.
+std::string LongLineTable(const std::string& name) {
+    if (name == "long lines are read whole") {
+        return "1 1000 2000 [" + std::string(300, 'x') + "z|]\n";
+    }
+    return "1 1000 2000 [" + std::string(76, 'a') + "|]\n2 1000 2000 [" + std::string(77, 'b') +
+           "|]\n3 1000 2000 [" + std::string(78, 'c') + "|]\n";
+}
 
 struct ScriptCase {
     const char* name;
     std::string script;
-    const char* table;  // null: LongLineTable()
+    const char* table;  // null: LongLineTable(name)
 };
 
 // Scripts in ASCII: read by the 8-bit reader as they are and by the UTF-16
@@ -159,6 +166,10 @@ const ScriptCase kScriptCases[] = {
      "1 1000 2000 [a|]\n2 1000 2000 [b|]\n"},
     {"long lines are read whole",
      kAssHeader + Dialogue(std::string(300, 'x') + "{" + std::string(200, 'y') + "}z"), nullptr},
+    {"lines around the 128-character piece size",
+     Dialogue(std::string(76, 'a')) + Dialogue(std::string(77, 'b')) +
+         Dialogue(std::string(78, 'c')),
+     nullptr},
     {"unterminated last line is read",
      kAssHeader + "Dialogue: 0,0:00:01.00,0:00:02.00,D,,0,0,0,,last", "1 1000 2000 [last|]\n"},
     {"unterminated last line loses its carriage return",
@@ -176,7 +187,7 @@ TEST_F(AssParserTest, ScriptsInBothEncodings) {
         ASSERT_TRUE(narrow.Load(WriteFile("case.ass", c.script).c_str()));
         xcAssParserU wide;
         ASSERT_TRUE(wide.Load(WriteFile("case_u.ass", Utf16File(c.script)).c_str()));
-        EXPECT_EQ(Table(narrow), c.table ? std::string(c.table) : LongLineTable());
+        EXPECT_EQ(Table(narrow), c.table ? std::string(c.table) : LongLineTable(c.name));
         EXPECT_EQ(Table(wide), Table(narrow));
     }
 }
