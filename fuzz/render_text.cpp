@@ -1,0 +1,68 @@
+// Renders arbitrary 8-bit or UTF-16 text with arbitrary layout settings on
+// small surfaces; every buffer access is checked by the sanitizers.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "render/compositor.h"
+#include "render/overlay_font.h"
+#include "render/render_state.h"
+
+namespace {
+
+// FFmpeg's usual padding after each plane, which the converters rely on.
+constexpr size_t kPlanePadding = 64;
+
+void RenderOnce(FuzzedDataProvider& input) {
+    const int width = input.ConsumeIntegralInRange(1, 200);
+    const int height = input.ConsumeIntegralInRange(1, 120);
+    RenderState* state = CreateRenderState(width, height);
+    if (!state) return;
+    FontSpec spec{};
+    spec.height = input.ConsumeIntegralInRange(-60, 60);
+    spec.weight = input.ConsumeIntegralInRange(0, 1000);
+    spec.italic = input.ConsumeIntegral<uint8_t>();
+    std::snprintf(spec.faceName, sizeof(spec.faceName), "%s",
+                  input.ConsumeBool() ? "DejaVu Sans" : "Noto Sans CJK JP");
+    CreateOverlayFont(state, &spec);
+    // Outline widths past a few dozen only make each run slow.
+    state->outlineWidth = input.ConsumeIntegralInRange(-4, 24);
+    state->lineSpacing = input.ConsumeIntegral<int32_t>();
+    state->textBottom = input.ConsumeIntegral<int32_t>();
+    state->opacity = input.ConsumeIntegral<int32_t>();
+    state->textColour =
+        RgbColour{input.ConsumeIntegral<uint8_t>(), input.ConsumeIntegral<uint8_t>(),
+                  input.ConsumeIntegral<uint8_t>()};
+    state->outlineColour =
+        RgbColour{input.ConsumeIntegral<uint8_t>(), input.ConsumeIntegral<uint8_t>(),
+                  input.ConsumeIntegral<uint8_t>()};
+    const bool isWide = input.ConsumeBool();
+    const std::string bytes = input.ConsumeRemainingBytesAsString();
+    std::u16string wide(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < wide.size(); ++i) {
+        wide[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                        static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+    }
+    const size_t chromaBytes = static_cast<size_t>((width + 1) / 2) * ((height + 1) / 2);
+    std::vector<uint8_t> luma(static_cast<size_t>(width) * height + kPlanePadding, 16);
+    std::vector<uint8_t> cb(chromaBytes + kPlanePadding, 128), cr(chromaBytes + kPlanePadding, 128);
+    uint8_t* const planes[3] = {luma.data(), cb.data(), cr.data()};
+    const int lineSizes[2] = {width, (width + 1) / 2};
+    const void* text = isWide ? static_cast<const void*>(wide.c_str()) : bytes.c_str();
+    RenderFrame(state, planes, lineSizes, text, isWide);
+    state->textUnchanged = true;
+    RenderFrame(state, planes, lineSizes, text, isWide);
+    DestroyRenderState(state);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider input(data, size);
+    RenderOnce(input);
+    return 0;
+}
