@@ -33,6 +33,15 @@ bool AllocateBuffers(RenderState* state, int width, int height) {
     return true;
 }
 
+// Flags of the converter from the frame into the working copy. The fast
+// vector path of that conversion leaves the last columns of every row
+// unconverted when the width is not a multiple of its block size; the
+// accurately rounding path converts them all.
+int ToBgrFlags(int scalerFlags, int width) {
+    constexpr int kVectorBlock = 16;
+    return width % kVectorBlock == 0 ? scalerFlags : scalerFlags | SWS_ACCURATE_RND;
+}
+
 // The default bottom row of the text block, from the surface height and the
 // screen's vertical resolution.
 int32_t DefaultTextBottom(int height) {
@@ -66,9 +75,10 @@ RenderState* CreateRenderState(int width, int height) {
     state->toYuvContext =
         sws_getCachedContext(nullptr, state->canvasWidth, state->canvasHeight, PIX_FMT_BGR24, width,
                              height, PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    state->toBgrContext = sws_getCachedContext(
-        nullptr, state->surfaceWidth, state->surfaceHeight, PIX_FMT_YUV420P, state->canvasWidth,
-        state->canvasHeight, PIX_FMT_BGR24, state->scalerFlags, nullptr, nullptr, nullptr);
+    state->toBgrContext =
+        sws_getCachedContext(nullptr, state->surfaceWidth, state->surfaceHeight, PIX_FMT_YUV420P,
+                             state->canvasWidth, state->canvasHeight, PIX_FMT_BGR24,
+                             ToBgrFlags(state->scalerFlags, width), nullptr, nullptr, nullptr);
     return state;
 }
 

@@ -112,6 +112,26 @@ TEST(RenderFrame, EmptyTextRoundTripsTheFrame) {
     EXPECT_EQ(state->framePicture.linesize[2], frame.lineSizes[1]);
 }
 
+// Every column survives the two conversions, whatever the width: no stripe
+// of unconverted (black) pixels at the right edge.
+TEST(RenderFrame, EveryColumnSurvivesTheConversions) {
+    const int sizes[][2] = {{854, 480}, {1366, 8}, {1281, 2}, {17, 8}, {856, 6},
+                            {1280, 4},  {33, 5},   {7, 3},    {2, 2},  {1, 1}};
+    for (const auto& size : sizes) {
+        const int width = size[0], height = size[1];
+        StatePtr state(CreateRenderState(width, height));
+        ASSERT_TRUE(state && state->enabled);
+        state->opacity = 100;
+        YuvFrame frame(width, height, 150);
+        RenderFrame(state.get(), frame.planes, frame.lineSizes, "", false);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                ASSERT_NEAR(frame.Luma(x, y), 150, 3) << width << "x" << height << " at " << x;
+            }
+        }
+    }
+}
+
 // Without the first converter the working copy holds no frame: the frame
 // keeps its content instead of being replaced by black.
 TEST(RenderFrame, MissingConverterKeepsTheFrame) {
