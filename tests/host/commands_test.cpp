@@ -178,8 +178,8 @@ TEST(HelpTest, EveryCommandExplainsItselfAndThePluginOptions) {
     }
     e2e::RunResult burn = e2e::RunHost({"burn", "--help"});
     for (const char* text : {"--crf", "--preset", "--encoder", "--pix-fmt", "--plugin", "--quiet",
-                             "--verbose", "-fn NAME", "(default Tahoma)", "-lwidth", "(default 2)",
-                             "-alpha", "-italic", "-fy", "-fh"})
+                             "--verbose", "-fn NAME", "(default Tahoma)", "-lwidth",
+                             "(default 700)", "-alpha", "-italic", "-fy", "-fh"})
         EXPECT_NE(burn.out.find(text), std::string::npos) << text;
     e2e::RunResult bare = e2e::RunHost({});
     EXPECT_EQ(bare.status, 2);
