@@ -35,8 +35,7 @@ LONG ClampToLong(int64_t value) {
 }
 
 void PaintLines(const std::vector<TextLine>& lines, const RECT& rect, UINT format,
-                int64_t lineHeight, const FontMetrics& metrics, COLORREF colour,
-                const DibSection& target) {
+                int64_t lineHeight, GdiFont& font, COLORREF colour, const DibSection& target) {
     const int64_t rectWidth = static_cast<int64_t>(rect.right) - rect.left;
     int64_t top = rect.top;
     for (const TextLine& line : lines) {
@@ -45,7 +44,7 @@ void PaintLines(const std::vector<TextLine>& lines, const RECT& rect, UINT forma
         if (visible) {
             const int64_t x = (format & DT_CENTER) ? rect.left + (rectWidth - line.width) / 2
                                                    : static_cast<int64_t>(rect.left);
-            PaintText(line.shaped, x, top + metrics.ascent, colour, target);
+            PaintText(line.shaped, x, top + font.Metrics().ascent, colour, font.Glyphs(), target);
         }
         top += lineHeight;
     }
@@ -82,7 +81,7 @@ int DrawTextW(HDC dc, const char16_t* text, int length, RECT* rect, UINT format)
         return height;
     }
     if (const DibSection* target = dc->state.bitmap->bitmap.get()) {
-        PaintLines(lines, *rect, format, lineHeight, metrics, dc->state.textColour, *target);
+        PaintLines(lines, *rect, format, lineHeight, *font, dc->state.textColour, *target);
     }
     return height;
 }

@@ -11,6 +11,7 @@
 #include "platform/font_match.h"
 #include "platform/font_metrics.h"
 #include "platform/gdi.h"
+#include "platform/glyph_cache.h"
 
 class GdiFont {
   public:
@@ -24,6 +25,7 @@ class GdiFont {
     FontFace& FaceFor(char32_t codePoint);
     // A buffer for shaping, kept to spare allocations.
     hb_buffer_t* ShapingBuffer() { return buffer_.get(); }
+    GlyphCache& Glyphs() { return glyphs_; }
 
   private:
     FontFace* LoadFallback(char32_t codePoint);
@@ -41,4 +43,5 @@ class GdiFont {
     // The face chosen for each character the primary face lacks (null: none).
     std::unordered_map<char32_t, FontFace*> fallbackFor_;
     HbBufferPtr buffer_;
+    GlyphCache glyphs_;
 };

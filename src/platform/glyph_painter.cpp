@@ -1,15 +1,8 @@
 #include "platform/glyph_painter.h"
 
-#include FT_OUTLINE_H
-
 #include <algorithm>
 
-#include "platform/font_face.h"
-
 namespace {
-
-// The slant of synthetic italic: x += 0.2126 y, as FreeType's oblique.
-constexpr FT_Fixed kObliqueShear = 0x0366A;
 
 struct Colour {
     int blue;
@@ -22,19 +15,20 @@ Colour FromColourRef(COLORREF colour) {
                   static_cast<int>(colour & 0xFF)};
 }
 
-int64_t FloorDiv64(int64_t value) { return value >= 0 ? value / 64 : -((-value + 63) / 64); }
+// A position in 26.6 pixels split into whole pixels (rounded down) and
+// sub-pixel steps, rounded to the nearest step.
+struct SplitPosition {
+    int64_t pixels;
+    int steps;
+};
 
-// Applies synthetic bold and italic and moves the outline by the sub-pixel
-// part of its position.
-void AdjustOutline(const FontFace& face, FT_Outline& outline, FT_Pos dx, FT_Pos dy) {
-    if (face.BoldStrength() > 0) {
-        FT_Outline_EmboldenXY(&outline, face.BoldStrength(), face.BoldStrength());
-    }
-    if (face.SynthesiseItalic()) {
-        FT_Matrix shear{0x10000, kObliqueShear, 0, 0x10000};
-        FT_Outline_Transform(&outline, &shear);
-    }
-    FT_Outline_Translate(&outline, dx, dy);
+SplitPosition Split(int64_t position) {
+    constexpr int64_t kStep = 64 / kSubpixelSteps;
+    const int64_t steps =
+        position >= 0 ? (position + kStep / 2) / kStep : -((-position + kStep / 2 - 1) / kStep);
+    const int64_t pixels =
+        steps >= 0 ? steps / kSubpixelSteps : -((-steps + kSubpixelSteps - 1) / kSubpixelSteps);
+    return SplitPosition{pixels, static_cast<int>(steps - pixels * kSubpixelSteps)};
 }
 
 void BlendPixel(uint8_t* pixel, Colour colour, int coverage) {
@@ -43,21 +37,15 @@ void BlendPixel(uint8_t* pixel, Colour colour, int coverage) {
     pixel[2] = static_cast<uint8_t>(pixel[2] + (colour.red - pixel[2]) * coverage / 255);
 }
 
-// Blends a grey coverage image whose top-left pixel goes to (left, top).
-void BlendCoverage(const FT_Bitmap& coverage, int64_t left, int64_t top, Colour colour,
+// Blends a coverage image whose top-left pixel goes to (left, top).
+void BlendCoverage(const GlyphImage& image, int64_t left, int64_t top, Colour colour,
                    const DibSection& target) {
-    if (coverage.pixel_mode != FT_PIXEL_MODE_GRAY || !coverage.buffer) {
-        return;
-    }
-    const int64_t rows = coverage.rows;
-    const int64_t columns = coverage.width;
     const int64_t firstRow = std::max<int64_t>(0, -top);
-    const int64_t lastRow = std::min<int64_t>(rows, target.height - top);
+    const int64_t lastRow = std::min<int64_t>(image.rows, target.height - top);
     const int64_t firstColumn = std::max<int64_t>(0, -left);
-    const int64_t lastColumn = std::min<int64_t>(columns, target.width - left);
+    const int64_t lastColumn = std::min<int64_t>(image.width, target.width - left);
     for (int64_t row = firstRow; row < lastRow; ++row) {
-        const int64_t stored = coverage.pitch >= 0 ? row : rows - 1 - row;
-        const uint8_t* source = coverage.buffer + stored * std::abs(coverage.pitch);
+        const uint8_t* source = image.coverage.data() + row * image.width;
         uint8_t* destination = target.Row(static_cast<int32_t>(top + row));
         for (int64_t column = firstColumn; column < lastColumn; ++column) {
             if (source[column] != 0) {
@@ -67,31 +55,18 @@ void BlendCoverage(const FT_Bitmap& coverage, int64_t left, int64_t top, Colour 
     }
 }
 
-void PaintGlyph(const PlacedGlyph& glyph, FT_Pos penX, int64_t baseline, Colour colour,
-                const DibSection& target) {
-    FT_Face face = glyph.face->Face();
-    if (FT_Load_Glyph(face, glyph.glyph, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0) {
-        return;
-    }
-    FT_GlyphSlot slot = face->glyph;
-    const int64_t pixelX = FloorDiv64(penX);
-    const int64_t pixelY = FloorDiv64(glyph.y);
-    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-        AdjustOutline(*glyph.face, slot->outline, penX - pixelX * 64, glyph.y - pixelY * 64);
-    }
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
-        return;
-    }
-    BlendCoverage(slot->bitmap, pixelX + slot->bitmap_left, baseline - pixelY - slot->bitmap_top,
-                  colour, target);
-}
-
 }  // namespace
 
 void PaintText(const ShapedText& text, int64_t x, int64_t baseline, COLORREF colour,
-               const DibSection& target) {
+               GlyphCache& glyphs, const DibSection& target) {
     const Colour rgb = FromColourRef(colour);
     for (const PlacedGlyph& glyph : text.glyphs) {
-        PaintGlyph(glyph, static_cast<FT_Pos>(x * 64 + glyph.x), baseline, rgb, target);
+        const SplitPosition across = Split(x * 64 + glyph.x);
+        const SplitPosition up = Split(glyph.y);
+        const GlyphImage* image = glyphs.Get(*glyph.face, glyph.glyph, across.steps, up.steps);
+        if (image) {
+            BlendCoverage(*image, across.pixels + image->left, baseline - up.pixels - image->top,
+                          rgb, target);
+        }
     }
 }

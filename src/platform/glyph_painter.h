@@ -5,10 +5,11 @@
 
 #include "platform/dib_section.h"
 #include "platform/gdi.h"
+#include "platform/glyph_cache.h"
 #include "platform/text_shaper.h"
 
 // Draws the text anti-aliased in colour with its left edge at column x and
 // its baseline on row baseline (counted from the top), blending each
 // pixel's coverage onto what the bitmap holds; nothing lands outside it.
 void PaintText(const ShapedText& text, int64_t x, int64_t baseline, COLORREF colour,
-               const DibSection& target);
+               GlyphCache& glyphs, const DibSection& target);

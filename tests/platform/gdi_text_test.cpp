@@ -377,6 +377,20 @@ TEST(DrawTextDraw, BlendsTheTextColourOntoThePixels) {
     EXPECT_GT(partial, 0) << "edges are anti-aliased";
 }
 
+TEST(DrawTextDraw, RedrawingGivesTheSamePixels) {
+    // The second drawing takes its glyphs from the font's cache.
+    Surface surface(320, 60, Describe("DejaVu Sans", -31, FW_BOLD, 1));
+    const RECT rect{3, 2, 317, 60};
+    surface.Draw(u"Ww ÅÇ 日本 שלום", rect);
+    const std::vector<uint8_t> first(surface.Pixel(0, 59),
+                                     surface.Pixel(0, 59) + surface.RowLength() * 60);
+    surface.Fill(0);
+    surface.Draw(u"Ww ÅÇ 日本 שלום", rect);
+    EXPECT_EQ(
+        std::vector<uint8_t>(surface.Pixel(0, 59), surface.Pixel(0, 59) + surface.RowLength() * 60),
+        first);
+}
+
 TEST(DrawTextDraw, ClipsToTheBitmap) {
     // Text hanging over every edge of a small bitmap writes only inside it
     // (the sanitizers watch the rest).

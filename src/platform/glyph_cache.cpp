@@ -1,0 +1,90 @@
+#include "platform/glyph_cache.h"
+
+#include <cstring>
+#include <functional>
+#include <new>
+
+#include "platform/font_face.h"
+#include "platform/font_handles.h"
+
+#include FT_OUTLINE_H
+
+namespace {
+
+// The cache starts afresh beyond this many bytes of coverage.
+constexpr size_t kMaxCacheBytes = 16 << 20;
+// The slant of synthetic italic: x += 0.2126 y, as FreeType's oblique.
+constexpr FT_Fixed kObliqueShear = 0x0366A;
+
+// Applies synthetic bold and italic and moves the outline by the sub-pixel
+// part of its position.
+void AdjustOutline(const FontFace& face, FT_Outline& outline, FT_Pos dx, FT_Pos dy) {
+    if (face.BoldStrength() > 0) {
+        FT_Outline_EmboldenXY(&outline, face.BoldStrength(), face.BoldStrength());
+    }
+    if (face.SynthesiseItalic()) {
+        FT_Matrix shear{0x10000, kObliqueShear, 0, 0x10000};
+        FT_Outline_Transform(&outline, &shear);
+    }
+    FT_Outline_Translate(&outline, dx, dy);
+}
+
+std::unique_ptr<GlyphImage> Render(FontFace& face, uint32_t glyph, int subpixelX, int subpixelY) {
+    FT_Face ftFace = face.Face();
+    if (FT_Load_Glyph(ftFace, glyph, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0) {
+        return nullptr;
+    }
+    FT_GlyphSlot slot = ftFace->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        constexpr FT_Pos kStep = 64 / kSubpixelSteps;
+        AdjustOutline(face, slot->outline, subpixelX * kStep, subpixelY * kStep);
+    }
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+        return nullptr;
+    }
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
+        return nullptr;
+    }
+    auto image = std::unique_ptr<GlyphImage>(new (std::nothrow) GlyphImage);
+    if (!image) {
+        return nullptr;
+    }
+    image->left = slot->bitmap_left;
+    image->top = slot->bitmap_top;
+    image->width = static_cast<int>(bitmap.width);
+    image->rows = static_cast<int>(bitmap.rows);
+    image->coverage.resize(static_cast<size_t>(bitmap.width) * bitmap.rows);
+    const size_t pitch = static_cast<size_t>(bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch);
+    for (unsigned row = 0; row < bitmap.rows; ++row) {
+        const unsigned stored = bitmap.pitch >= 0 ? row : bitmap.rows - 1 - row;
+        std::memcpy(image->coverage.data() + static_cast<size_t>(row) * bitmap.width,
+                    bitmap.buffer + stored * pitch, bitmap.width);
+    }
+    return image;
+}
+
+}  // namespace
+
+size_t GlyphCache::KeyHash::operator()(const Key& key) const {
+    const size_t face = std::hash<const void*>()(key.face);
+    return face ^ (static_cast<size_t>(key.glyph) * 0x9E3779B97F4A7C15ull) ^
+           static_cast<size_t>(key.subpixelX * kSubpixelSteps + key.subpixelY);
+}
+
+const GlyphImage* GlyphCache::Get(FontFace& face, uint32_t glyph, int subpixelX, int subpixelY) {
+    const Key key{&face, glyph, subpixelX, subpixelY};
+    auto known = images_.find(key);
+    if (known != images_.end()) {
+        return known->second.get();
+    }
+    std::unique_ptr<GlyphImage> image = Render(face, glyph, subpixelX, subpixelY);
+    if (bytes_ > kMaxCacheBytes) {
+        images_.clear();
+        bytes_ = 0;
+    }
+    if (image) {
+        bytes_ += image->coverage.size() + sizeof(GlyphImage);
+    }
+    return images_.emplace(key, std::move(image)).first->second.get();
+}
