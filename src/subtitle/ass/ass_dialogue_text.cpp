@@ -93,7 +93,7 @@ class TagScanner {
         int64_t& i = state_.position;
         while (i < length) {
             const uint8_t c = text.At(i);
-            if (lead_[c]) {
+            if (IsLead(c)) {
                 state_.digitsOpen = false;
                 i += 2;  // a double-byte character: neither byte is compared
                 continue;
@@ -136,15 +136,24 @@ class TagScanner {
         state_.codePage = codePage;
         if (codePage == tableCodePage_) return;
         tableCodePage_ = codePage;
-        for (int b = 0; b < 256; ++b) {
-            lead_[b] = codePage != CP_ACP && IsDBCSLeadByteEx(codePage, static_cast<BYTE>(b));
-        }
+        lead_.fill(kUnknown);
     }
 
+    // Whether `c` is a lead byte in the current code page, asked of the
+    // platform once per byte value and code page.
+    bool IsLead(uint8_t c) {
+        int8_t& lead = lead_[c];
+        if (lead == kUnknown) {
+            lead = state_.codePage != CP_ACP && IsDBCSLeadByteEx(state_.codePage, c) ? 1 : 0;
+        }
+        return lead == 1;
+    }
+
+    static constexpr int8_t kUnknown = -1;
     const int32_t charset_;
     State state_;
-    UINT tableCodePage_ = CP_ACP;  // the code page `lead_` was built for
-    std::array<bool, 256> lead_{};
+    UINT tableCodePage_ = CP_ACP;  // the code page `lead_` holds answers for
+    std::array<int8_t, 256> lead_{};
 };
 
 // Removes every block from `open` to the first `close` after it, searching
