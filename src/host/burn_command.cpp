@@ -34,7 +34,9 @@ void PrintBurnHelp(FILE* out) {
                  "usage: subburn burn INPUT SUBTITLES OUTPUT [PLUGIN-OPTIONS...] [OPTIONS...]\n\n"
                  "Burns the subtitles of SUBTITLES (.srt, .ssa or .ass, 8-bit or UTF-16LE)\n"
                  "into every frame of INPUT's first video stream and writes OUTPUT; audio\n"
-                 "streams are copied. The container follows OUTPUT's extension.\n\n"
+                 "streams are copied (or re-encoded when OUTPUT's container cannot hold\n"
+                 "them), other streams are left out. The container follows OUTPUT's\n"
+                 "extension.\n\n"
                  "options:\n");
     PrintHostOptions(out, kBurnOptions);
     std::fprintf(out, "\nplug-in options (single dash, passed to the plug-in as given):\n");

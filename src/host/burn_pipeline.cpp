@@ -47,6 +47,7 @@ BurnResult BurnVideo(InputVideo& input, PluginChain& chain, const BurnSettings& 
     TemporaryOutput target(settings.output, settings.protectedFiles);
     OutputVideo output(settings.output, target.writePath(), settings.encoder.container);
     output.AddVideo(input.videoFormat(), settings.encoder);
+    output.CopyMetadataFrom(input.format(), input.videoStream());
     BurnResult result;
     if (settings.keepAudio) result.notes = output.AddAudioFrom(input.format());
     for (const std::string& text : result.notes) note(text);

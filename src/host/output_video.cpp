@@ -32,6 +32,15 @@ AVPixelFormat ChoosePixelFormat(const AVCodec* codec, const VideoFormat& source,
     return avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, source.pixelFormat, 0, nullptr);
 }
 
+// The encoder's complaint is not shown when another attempt follows.
+int OpenQuietly(AVCodecContext* context, const AVCodec* codec, bool quietly) {
+    int level = av_log_get_level();
+    if (quietly) av_log_set_level(AV_LOG_FATAL);
+    int rc = avcodec_open2(context, codec, nullptr);
+    av_log_set_level(level);
+    return rc;
+}
+
 bool HasOption(AVCodecContext* context, const char* name) {
     return context->priv_data &&
            av_opt_find(context->priv_data, name, nullptr, 0, AV_OPT_SEARCH_CHILDREN) != nullptr;
@@ -65,7 +74,18 @@ void OutputVideo::AddVideo(const VideoFormat& source, const EncoderSettings& set
     video_.reset(avcodec_alloc_context3(codec));
     if (!video_) throw HostError("out of memory");
     ConfigureVideoEncoder(codec, source, settings);
-    int rc = avcodec_open2(video_.get(), codec, nullptr);
+    bool frameRateKnown = source.frameRate.num > 0 && source.frameRate.den > 0;
+    bool canRetry = frameRateKnown && av_cmp_q(source.timeBase, av_inv_q(source.frameRate)) != 0;
+    int rc = OpenQuietly(video_.get(), codec, canRetry);
+    if (rc < 0 && canRetry) {
+        // Some encoders (MPEG-2, MPEG-4) take only a time base of one tick
+        // per frame; the frames' times are rescaled to it.
+        video_.reset(avcodec_alloc_context3(codec));
+        if (!video_) throw HostError("out of memory");
+        ConfigureVideoEncoder(codec, source, settings);
+        video_->time_base = av_inv_q(source.frameRate);
+        rc = avcodec_open2(video_.get(), codec, nullptr);
+    }
     if (rc < 0)
         throw HostError("cannot open the video encoder " + settings.encoder + ": " + AvError(rc));
     videoStream_ = avformat_new_stream(format_.get(), nullptr);
@@ -107,6 +127,17 @@ void OutputVideo::ConfigureVideoEncoder(const AVCodec* codec, const VideoFormat&
         if (av_opt_set(c->priv_data, "preset", settings.preset.c_str(), 0) < 0)
             throw HostError("the encoder " + settings.encoder + " has no preset '" +
                             settings.preset + "'");
+    }
+}
+
+void OutputVideo::CopyMetadataFrom(const AVFormatContext* input, const AVStream* video) {
+    av_dict_copy(&format_->metadata, input->metadata, 0);
+    // Tags that describe the old encoding would be wrong for the new one.
+    av_dict_set(&format_->metadata, "encoder", nullptr, 0);
+    if (videoStream_) {
+        av_dict_copy(&videoStream_->metadata, video->metadata, 0);
+        av_dict_set(&videoStream_->metadata, "encoder", nullptr, 0);
+        videoStream_->disposition = video->disposition;
     }
 }
 

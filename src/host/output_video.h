@@ -24,6 +24,8 @@ class OutputVideo {
     // The video stream, encoded as `settings` say from frames like `source`
     // (frames of another size or format are converted).
     void AddVideo(const VideoFormat& source, const EncoderSettings& settings);
+    // The container's tags and the video stream's (title, language...).
+    void CopyMetadataFrom(const AVFormatContext* input, const AVStream* video);
     // Every audio stream of `input`; returns a note for each stream that is
     // re-encoded or dropped.
     std::vector<std::string> AddAudioFrom(const AVFormatContext* input);
