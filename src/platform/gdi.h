@@ -109,7 +109,10 @@ BOOL DeleteDC(HDC dc);
 // positive level, or 0 on failure. RestoreDC(dc, -1) restores the last one.
 int SaveDC(HDC dc);
 BOOL RestoreDC(HDC dc, int savedLevel);
+// Only MM_TEXT is offered; other modes fail with 0.
 int SetMapMode(HDC dc, int mode);
+// Contexts start opaque (2); text is drawn without a background in either
+// mode.
 int SetBkMode(HDC dc, int mode);
 COLORREF SetTextColor(HDC dc, COLORREF colour);
 
@@ -127,6 +130,10 @@ BOOL GdiFlush();
 // Measures (DT_CALCRECT: sets rect's bottom, and its right to the widest
 // line) or draws text clipped to the selected bitmap. `length` -1 means up
 // to the terminator. 8-bit text is in the ANSI code page. Returns the height
-// of the text in pixels, 0 on failure.
+// of the text in pixels, 0 on failure. Lines end at CR, LF and CR LF; with
+// DT_WORDBREAK they wrap at spaces (and between ideographs) to fit rect's
+// width, and spaces where a line wraps or ends take no room. Glyphs the
+// font lacks come from a fallback face; a word wider than rect overflows
+// it, and is drawn, not cut at rect's sides.
 int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format);
 int DrawTextW(HDC dc, const char16_t* text, int length, RECT* rect, UINT format);
