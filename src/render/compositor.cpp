@@ -24,10 +24,10 @@ void AttachFrame(RenderState* state, uint8_t* const planes[3], const int lineSiz
     frame.linesize[2] = lineSizes[1];
 }
 
+// The conversion writes every pixel of the working copy, so the copy needs
+// no clearing first.
 bool ConvertToWorkingCopy(RenderState* state) {
     AVPicture& working = state->workingPicture;
-    const int bytes = avpicture_get_size(PIX_FMT_BGR24, state->canvasWidth, state->canvasHeight);
-    if (bytes > 0) std::memset(working.data[0], 0, static_cast<size_t>(bytes));
     if (!state->toBgrContext) return false;
     sws_scale(state->toBgrContext, state->framePicture.data, state->framePicture.linesize, 0,
               state->canvasHeight, working.data, working.linesize);

@@ -9,6 +9,11 @@ namespace {
 
 constexpr int kCanvasPixelBytes = 4;
 constexpr int kFullCoverage = 100;
+// Outline widths up to this one use a table of the square's offsets; wider
+// outlines are walked offset by offset.
+constexpr int kMaxTabulatedOutline = 8;
+constexpr int kMaxTabulatedOffsets =
+    (2 * kMaxTabulatedOutline + 1) * (2 * kMaxTabulatedOutline + 1);
 
 // Black would mark a canvas pixel as empty, so black is drawn as (1, 1, 1).
 RgbColour Drawable(RgbColour colour) {
@@ -16,7 +21,14 @@ RgbColour Drawable(RgbColour colour) {
     return colour;
 }
 
-// The canvas rows and columns a conversion may write, and what it writes.
+// One offset of the outline square with its fade in percent.
+struct OutlineOffset {
+    int64_t byteDelta;
+    int fade;
+};
+
+// The canvas a conversion writes, what it writes there, and the rows it
+// has touched.
 struct CanvasTarget {
     uint8_t* pixels;
     int64_t width;
@@ -26,7 +38,32 @@ struct CanvasTarget {
     int64_t outlineWidth;
     int64_t firstPainted;
     int64_t lastPainted;
+    OutlineOffset offsets[kMaxTabulatedOffsets];
+    int offsetCount;
 };
+
+// The outline coverage falls from 100 % of the drawn pixel's brightness at
+// distance 1 to 80 % at distance u + 1.
+int64_t OutlineFade(int64_t outlineWidth, int64_t distance) {
+    return 80 + (20 * (outlineWidth - distance) + 20) / outlineWidth;
+}
+
+// The offsets within the diamond |j| + |k| <= u + 1 cut to the square of
+// side 2u + 1, the centre left out. Left empty for wide outlines.
+void TabulateOffsets(CanvasTarget& target) {
+    target.offsetCount = 0;
+    const int64_t u = target.outlineWidth;
+    if (u <= 0 || u > kMaxTabulatedOutline) return;
+    for (int64_t j = -u; j <= u; ++j) {
+        for (int64_t k = -u; k <= u; ++k) {
+            const int64_t distance = std::abs(j) + std::abs(k);
+            if (distance == 0 || distance > u + 1) continue;
+            target.offsets[target.offsetCount++] =
+                OutlineOffset{(j * target.width + k) * kCanvasPixelBytes,
+                              static_cast<int>(OutlineFade(u, distance))};
+        }
+    }
+}
 
 void PutColour(uint8_t* pixel, RgbColour colour) {
     pixel[0] = colour.blue;
@@ -34,32 +71,28 @@ void PutColour(uint8_t* pixel, RgbColour colour) {
     pixel[2] = colour.red;
 }
 
-uint8_t* PixelAt(CanvasTarget& target, int64_t row, int64_t column) {
-    target.firstPainted = std::min(target.firstPainted, row);
-    target.lastPainted = std::max(target.lastPainted, row);
+uint8_t* PixelAt(const CanvasTarget& target, int64_t row, int64_t column) {
     return target.pixels + (row * target.width + column) * kCanvasPixelBytes;
 }
 
-bool RowInside(const CanvasTarget& target, int64_t row) { return row >= 0 && row < target.height; }
-
-// Brightness in percent of the pixel at column x, row y (from the top).
-int Brightness(const uint8_t* bits, int64_t rowLength, int64_t height, int64_t x, int64_t y) {
-    const uint8_t* pixel = bits + (height - 1 - y) * rowLength + 3 * x;
-    return (pixel[0] + pixel[1] + pixel[2]) * 100 / 765;
+void PaintOutlinePixel(uint8_t* pixel, RgbColour colour, int coverage) {
+    PutColour(pixel, colour);
+    pixel[3] = std::max(pixel[3], static_cast<uint8_t>(coverage));
 }
 
-void PaintPlain(CanvasTarget& target, int64_t row, int64_t column, int brightness) {
-    if (!RowInside(target, row)) return;
-    uint8_t* pixel = PixelAt(target, row, column);
-    PutColour(pixel, target.text);
-    pixel[3] = static_cast<uint8_t>(brightness);
+// Outline around a drawn pixel whose whole square lies on the canvas.
+void PaintOutlineTabulated(const CanvasTarget& target, uint8_t* centre, int brightness) {
+    for (int i = 0; i < target.offsetCount; ++i) {
+        const OutlineOffset& offset = target.offsets[i];
+        PaintOutlinePixel(centre + offset.byteDelta, target.outline,
+                          brightness * offset.fade / 100);
+    }
 }
 
-// Outline around one drawn pixel: every offset within the diamond
-// |j| + |k| <= u + 1 cut to the square of side 2u + 1, fading from the
-// pixel's brightness at distance 1 to 80 % of it at distance u + 1. Only
-// offsets that stay on the canvas are visited.
-void PaintOutline(CanvasTarget& target, int64_t row, int64_t column, int brightness) {
+// Outline around a drawn pixel near an edge, or of a wide outline: only
+// offsets that stay on the canvas are visited, so none wraps onto the
+// neighbouring row.
+void PaintOutlineClipped(const CanvasTarget& target, int64_t row, int64_t column, int brightness) {
     const int64_t u = target.outlineWidth;
     const int64_t firstJ = std::max(-u, -row);
     const int64_t lastJ = std::min(u, target.height - 1 - row);
@@ -70,18 +103,31 @@ void PaintOutline(CanvasTarget& target, int64_t row, int64_t column, int brightn
         for (int64_t k = firstK; k <= lastK; ++k) {
             const int64_t distance = std::abs(j) + std::abs(k);
             if (distance == 0) continue;
-            const int64_t fade = 80 + (20 * (u - distance) + 20) / u;
-            const auto coverage = static_cast<uint8_t>(brightness * fade / 100);
-            uint8_t* pixel = PixelAt(target, row + j, column + k);
-            PutColour(pixel, target.outline);
-            pixel[3] = std::max(pixel[3], coverage);
+            const auto coverage = static_cast<int>(brightness * OutlineFade(u, distance) / 100);
+            PaintOutlinePixel(PixelAt(target, row + j, column + k), target.outline, coverage);
         }
     }
 }
 
+void PaintOutline(CanvasTarget& target, int64_t row, int64_t column, int brightness) {
+    const int64_t u = target.outlineWidth;
+    const bool squareInside = target.offsetCount > 0 && row >= u && row < target.height - u &&
+                              column >= u && column < target.width - u;
+    if (squareInside) {
+        PaintOutlineTabulated(target, PixelAt(target, row, column), brightness);
+    } else {
+        PaintOutlineClipped(target, row, column, brightness);
+    }
+}
+
+void PaintPlain(CanvasTarget& target, int64_t row, int64_t column, int brightness) {
+    uint8_t* pixel = PixelAt(target, row, column);
+    PutColour(pixel, target.text);
+    pixel[3] = static_cast<uint8_t>(brightness);
+}
+
 // Anti-aliased text edges mix outline and text colour by brightness.
 void PaintFill(CanvasTarget& target, int64_t row, int64_t column, int brightness) {
-    if (!RowInside(target, row)) return;
     auto mix = [brightness](int outline, int text) {
         return static_cast<uint8_t>((outline * 100 - brightness * (outline - text)) / 100);
     };
@@ -94,13 +140,28 @@ void PaintFill(CanvasTarget& target, int64_t row, int64_t column, int brightness
 
 using PixelPainter = void (*)(CanvasTarget&, int64_t, int64_t, int);
 
+// Visits the drawn pixels of the window's rows whose canvas places, widened
+// by `reach` rows, meet the canvas, and records the rows painted.
 void PaintPass(CanvasTarget& target, const uint8_t* bits, const ScanWindow& window,
-               int64_t canvasRowOfTop, PixelPainter paint) {
+               int64_t canvasRowOfTop, int64_t reach, PixelPainter paint) {
     const int64_t rowLength = BitmapRowLength(target.width);
     for (int64_t y = window.firstRow; y <= window.lastRow; ++y) {
+        const int64_t row = canvasRowOfTop - y;
+        if (row + reach < 0 || row - reach >= target.height) continue;
+        const uint8_t* bitmapRow = bits + (target.height - 1 - y) * rowLength;
+        bool painted = false;
         for (int64_t x = window.firstColumn; x <= window.lastColumn; ++x) {
-            int brightness = Brightness(bits, rowLength, target.height, x, y);
-            if (brightness > 0) paint(target, canvasRowOfTop - y, x, brightness);
+            const uint8_t* pixel = bitmapRow + 3 * x;
+            if ((pixel[0] | pixel[1] | pixel[2]) == 0) continue;
+            const int brightness = (pixel[0] + pixel[1] + pixel[2]) * 100 / 765;
+            if (brightness == 0) continue;
+            paint(target, row, x, brightness);
+            painted = true;
+        }
+        if (painted) {
+            target.firstPainted = std::min(target.firstPainted, std::max(row - reach, int64_t{0}));
+            target.lastPainted =
+                std::max(target.lastPainted, std::min(row + reach, target.height - 1));
         }
     }
 }
@@ -119,26 +180,27 @@ void PaintCanvas(RenderState* renderState, const uint8_t* bits, const ScanWindow
     if (!renderState->canvas || !bits) return;
     const ScanWindow clipped =
         ClipToCanvas(window, renderState->canvasWidth, renderState->canvasHeight);
-    CanvasTarget target{renderState->canvas,
-                        renderState->canvasWidth,
-                        renderState->canvasHeight,
-                        Drawable(renderState->textColour),
-                        Drawable(renderState->outlineColour),
-                        renderState->outlineWidth,
-                        renderState->paintedFirstRow,
-                        renderState->paintedLastRow};
-    if (renderState->paintedFirstRow > renderState->paintedLastRow) {
-        target.firstPainted = target.height;
-        target.lastPainted = -1;
-    }
+    CanvasTarget target{};
+    target.pixels = renderState->canvas;
+    target.width = renderState->canvasWidth;
+    target.height = renderState->canvasHeight;
+    target.text = Drawable(renderState->textColour);
+    target.outline = Drawable(renderState->outlineColour);
+    target.outlineWidth = renderState->outlineWidth;
+    target.firstPainted = target.height;
+    target.lastPainted = -1;
     if (target.outlineWidth <= 0) {
-        PaintPass(target, bits, clipped, canvasRowOfTop, PaintPlain);
+        PaintPass(target, bits, clipped, canvasRowOfTop, 0, PaintPlain);
     } else {
-        PaintPass(target, bits, clipped, canvasRowOfTop, PaintOutline);
-        PaintPass(target, bits, clipped, canvasRowOfTop, PaintFill);
+        TabulateOffsets(target);
+        PaintPass(target, bits, clipped, canvasRowOfTop, target.outlineWidth, PaintOutline);
+        PaintPass(target, bits, clipped, canvasRowOfTop, 0, PaintFill);
     }
-    if (target.firstPainted <= target.lastPainted) {
-        renderState->paintedFirstRow = static_cast<int32_t>(target.firstPainted);
-        renderState->paintedLastRow = static_cast<int32_t>(target.lastPainted);
+    if (target.firstPainted > target.lastPainted) return;
+    if (renderState->paintedFirstRow <= renderState->paintedLastRow) {
+        target.firstPainted = std::min<int64_t>(target.firstPainted, renderState->paintedFirstRow);
+        target.lastPainted = std::max<int64_t>(target.lastPainted, renderState->paintedLastRow);
     }
+    renderState->paintedFirstRow = static_cast<int32_t>(target.firstPainted);
+    renderState->paintedLastRow = static_cast<int32_t>(target.lastPainted);
 }
