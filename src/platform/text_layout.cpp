@@ -32,9 +32,10 @@ int WholePixels(FT_Pos width) { return static_cast<int>(std::max<FT_Pos>(0, (wid
 
 // Advance of each code unit of the paragraph, summed: prefix[i] is the
 // width of the first i units, in 26.6 pixels.
-std::vector<FT_Pos> AdvancePrefix(GdiFont& font, std::u16string_view paragraph) {
+std::vector<FT_Pos> AdvancePrefix(GdiFont& font, std::u16string_view paragraph,
+                                  ParagraphDirection direction) {
     std::vector<FT_Pos> advances(paragraph.size() + 1, 0);
-    for (const PlacedGlyph& glyph : ShapeText(font, paragraph).glyphs) {
+    for (const PlacedGlyph& glyph : ShapeText(font, paragraph, direction).glyphs) {
         if (glyph.cluster < paragraph.size()) {
             advances[glyph.cluster + 1] += glyph.advance;
         }
@@ -47,12 +48,12 @@ std::vector<FT_Pos> AdvancePrefix(GdiFont& font, std::u16string_view paragraph) 
 
 // Greedy wrapping: as many segments on a line as fit, at least one.
 std::vector<std::u16string_view> WrapParagraph(GdiFont& font, std::u16string_view paragraph,
-                                               int maxWidth) {
+                                               ParagraphDirection direction, int maxWidth) {
     const std::vector<BreakSegment> segments = SplitAtBreaks(paragraph);
     if (segments.empty()) {
         return {paragraph};
     }
-    const std::vector<FT_Pos> prefix = AdvancePrefix(font, paragraph);
+    const std::vector<FT_Pos> prefix = AdvancePrefix(font, paragraph, direction);
     std::vector<std::u16string_view> lines;
     size_t lineBegin = segments.front().begin;
     size_t lineEnd = segments.front().contentEnd;
@@ -70,10 +71,10 @@ std::vector<std::u16string_view> WrapParagraph(GdiFont& font, std::u16string_vie
     return lines;
 }
 
-TextLine MakeLine(GdiFont& font, std::u16string_view text) {
+TextLine MakeLine(GdiFont& font, std::u16string_view text, ParagraphDirection direction) {
     TextLine line;
     line.text = text;
-    line.shaped = ShapeText(font, text);
+    line.shaped = ShapeText(font, text, direction);
     line.width = WholePixels(line.shaped.width);
     return line;
 }
@@ -84,12 +85,14 @@ std::vector<TextLine> LayoutText(GdiFont& font, std::u16string_view text, bool w
                                  int maxWidth) {
     std::vector<TextLine> lines;
     for (std::u16string_view paragraph : SplitAtLineEnds(text)) {
+        // Wrapped lines keep the direction of their paragraph.
+        const ParagraphDirection direction = DirectionOf(paragraph);
         if (!wordBreak) {
-            lines.push_back(MakeLine(font, paragraph));
+            lines.push_back(MakeLine(font, paragraph, direction));
             continue;
         }
-        for (std::u16string_view piece : WrapParagraph(font, paragraph, maxWidth)) {
-            lines.push_back(MakeLine(font, piece));
+        for (std::u16string_view piece : WrapParagraph(font, paragraph, direction, maxWidth)) {
+            lines.push_back(MakeLine(font, piece, direction));
         }
     }
     return lines;

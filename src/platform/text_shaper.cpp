@@ -42,9 +42,20 @@ bool IsMark(hb_unicode_general_category_t category) {
            category == HB_UNICODE_GENERAL_CATEGORY_FORMAT;
 }
 
-// The visual runs of the Unicode bidirectional algorithm, left to right;
-// the paragraph direction follows the first strong character.
-std::vector<DirectionalRun> VisualRuns(std::u16string_view text) {
+UBiDiLevel ParagraphLevel(ParagraphDirection direction) {
+    switch (direction) {
+        case ParagraphDirection::LeftToRight:
+            return 0;
+        case ParagraphDirection::RightToLeft:
+            return 1;
+        case ParagraphDirection::FromText:
+            break;
+    }
+    return UBIDI_DEFAULT_LTR;
+}
+
+// The visual runs of the Unicode bidirectional algorithm, left to right.
+std::vector<DirectionalRun> VisualRuns(std::u16string_view text, ParagraphDirection direction) {
     const DirectionalRun whole{0, text.size(), false};
     UErrorCode status = U_ZERO_ERROR;
     const auto length = static_cast<int32_t>(text.size());
@@ -52,7 +63,7 @@ std::vector<DirectionalRun> VisualRuns(std::u16string_view text) {
     if (U_FAILURE(status)) {
         return {whole};
     }
-    ubidi_setPara(bidi.get(), text.data(), length, UBIDI_DEFAULT_LTR, nullptr, &status);
+    ubidi_setPara(bidi.get(), text.data(), length, ParagraphLevel(direction), nullptr, &status);
     const int32_t count = ubidi_countRuns(bidi.get(), &status);
     if (U_FAILURE(status)) {
         return {whole};
@@ -183,12 +194,19 @@ void ShapeItem(GdiFont& font, std::u16string_view text, const ShapingItem& item,
 
 }  // namespace
 
-ShapedText ShapeText(GdiFont& font, std::u16string_view text) {
+ParagraphDirection DirectionOf(std::u16string_view text) {
+    const UBiDiDirection direction =
+        ubidi_getBaseDirection(text.data(), static_cast<int32_t>(text.size()));
+    return direction == UBIDI_RTL ? ParagraphDirection::RightToLeft
+                                  : ParagraphDirection::LeftToRight;
+}
+
+ShapedText ShapeText(GdiFont& font, std::u16string_view text, ParagraphDirection direction) {
     ShapedText shaped;
     if (text.empty()) {
         return shaped;
     }
-    for (const DirectionalRun& run : VisualRuns(text)) {
+    for (const DirectionalRun& run : VisualRuns(text, direction)) {
         const std::vector<ShapingItem> items = Itemise(font, text, run);
         if (run.rightToLeft) {
             for (auto item = items.rbegin(); item != items.rend(); ++item) {

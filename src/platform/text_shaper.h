@@ -26,4 +26,14 @@ struct ShapedText {
     FT_Pos width = 0;                 // sum of the advances, 26.6 pixels
 };
 
-ShapedText ShapeText(GdiFont& font, std::u16string_view text);
+// The direction lines of a paragraph are laid out in.
+enum class ParagraphDirection { FromText, LeftToRight, RightToLeft };
+
+// The paragraph direction of a text: that of its first strong character,
+// left to right when it has none.
+ParagraphDirection DirectionOf(std::u16string_view text);
+
+// FromText takes the direction from the text itself; a line wrapped out of a
+// paragraph takes the paragraph's.
+ShapedText ShapeText(GdiFont& font, std::u16string_view text,
+                     ParagraphDirection direction = ParagraphDirection::FromText);

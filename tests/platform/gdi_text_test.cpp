@@ -9,6 +9,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi_font.h"
+#include "platform/text_layout.h"
 #include "platform/text_shaper.h"
 
 namespace {
@@ -511,6 +512,22 @@ TEST(DrawTextScripts, RightToLeftTextRunsRightToLeftAndJoins) {
     ASSERT_GE(clusters.size(), 2u);
     EXPECT_EQ(clusters[0], 4u) << "the 1 is leftmost";
     EXPECT_EQ(clusters[1], 5u);
+}
+
+TEST(DrawTextScripts, WrappedLinesKeepTheDirectionOfTheirParagraph) {
+    auto font = GdiFont::Create(Describe("DejaVu Sans", -30));
+    ASSERT_NE(font, nullptr);
+    const std::u16string first = u"مرحبا بالعالم الكبير جدا";
+    const std::u16string text = first + u" abc سلام def";
+    const int width = static_cast<int>((ShapeText(*font, first).width + 32) / 64) + 1;
+    const std::vector<TextLine> lines = LayoutText(*font, text, true, width);
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines[1].text, u"abc سلام def");
+    // In a right-to-left paragraph the line's last word is its leftmost.
+    const size_t def = lines[1].text.size() - 3;
+    EXPECT_EQ(lines[1].shaped.glyphs.front().cluster, def);
+    // The same line on its own reads left to right.
+    EXPECT_EQ(ShapeText(*font, lines[1].text).glyphs.front().cluster, 0u);
 }
 
 TEST(DrawTextThreads, FontsOnSeveralThreadsDrawTheSame) {
