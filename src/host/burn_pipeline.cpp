@@ -21,8 +21,9 @@ class FrameLoop {
     void Drain() {
         while (input_.ReceiveFrame(frame_.get())) {
             int64_t timeUs = input_.FrameTimeUs(frame_.get());
-            chain_.Process(frame_.get(), timeUs);
-            output_.WriteVideo(frame_.get());
+            AVFrame* upright = input_.Upright(frame_.get());
+            chain_.Process(upright, timeUs);
+            output_.WriteVideo(upright);
             av_frame_unref(frame_.get());
             ++frames_;
             progress_.Update(frames_, timeUs, input_.durationUs());

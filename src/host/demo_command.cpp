@@ -146,9 +146,10 @@ int Demo(const CommandLine& line) {
     PluginChain previewChain(library, argvs, verbose);
     int64_t frameTimeUs = 0;
     FramePtr frame = DecodeFrameAt(input, kPreviewTimeUs, &frameTimeUs);
-    previewChain.Process(frame.get(), frameTimeUs);
+    AVFrame* upright = input.Upright(frame.get());
+    previewChain.Process(upright, frameTimeUs);
     ThrowIfCancelled();
-    WritePng(frame.get(), previewPath, {});
+    WritePng(upright, previewPath, {});
     if (!quiet)
         std::fprintf(stderr, "subburn: wrote '%s' and '%s'\n", outputPath.c_str(),
                      previewPath.c_str());

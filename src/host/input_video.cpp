@@ -1,5 +1,7 @@
 #include "host/input_video.h"
 
+#include <utility>
+
 #include "host/cancellation.h"
 #include "host/host_error.h"
 
@@ -27,6 +29,7 @@ InputVideo::InputVideo(const std::string& path) : path_(path) {
     videoIndex_ = FindVideoStream(raw);
     if (videoIndex_ < 0) throw HostError("'" + path + "' has no video stream");
     if (raw->start_time != AV_NOPTS_VALUE) startTimeUs_ = raw->start_time;
+    rotator_ = FrameRotator(FrameRotator::QuarterTurnsOf(videoStream()));
 
     const AVCodecParameters* par = videoStream()->codecpar;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
@@ -61,6 +64,12 @@ VideoFormat InputVideo::videoFormat() const {
     f.colorTransfer = decoder_->color_trc;
     f.colorSpace = decoder_->colorspace;
     f.chromaLocation = decoder_->chroma_sample_location;
+    if (rotator_.quarterTurns() == 0) return f;
+    if (rotator_.quarterTurns() != 2) {
+        std::swap(f.width, f.height);
+        if (f.sampleAspectRatio.num > 0) f.sampleAspectRatio = av_inv_q(f.sampleAspectRatio);
+    }
+    f.pixelFormat = FrameRotator::UprightFormat(f.pixelFormat);
     return f;
 }
 

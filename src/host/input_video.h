@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/ffmpeg_handles.h"
+#include "host/frame_rotator.h"
 #include "host/video_format.h"
 
 class InputVideo {
@@ -20,7 +21,8 @@ class InputVideo {
     AVFormatContext* format() const { return format_.get(); }
     AVStream* videoStream() const { return format_->streams[videoIndex_]; }
     int videoIndex() const { return videoIndex_; }
-    // Size, pixel format, timing and colour of the decoded frames.
+    // Size, pixel format, timing and colour of the frames as Upright gives
+    // them.
     VideoFormat videoFormat() const;
     // Start of the input in microseconds (0 when the container gives none).
     int64_t startTimeUs() const { return startTimeUs_; }
@@ -36,6 +38,9 @@ class InputVideo {
     // The next decoded frame; false when the decoder wants more input or is
     // drained.
     bool ReceiveFrame(AVFrame* frame);
+    // A decoded frame turned the way a player shows it (the frame itself
+    // when the stream is not rotated); valid until the next call.
+    AVFrame* Upright(AVFrame* frame) { return rotator_.Apply(frame); }
     // Presentation time of a decoded frame in microseconds from the start
     // of the input, as a player shows it.
     int64_t FrameTimeUs(const AVFrame* frame) const;
@@ -50,6 +55,7 @@ class InputVideo {
     InputFormatPtr format_;
     CodecContextPtr decoder_;
     int videoIndex_ = -1;
+    FrameRotator rotator_{0};
     int64_t startTimeUs_ = 0;
     int64_t damagedPackets_ = 0;
 };

@@ -65,9 +65,10 @@ int Preview(const CommandLine& line) {
 
     int64_t frameTimeUs = 0;
     FramePtr frame = DecodeFrameAt(input, timeUs, &frameTimeUs);
-    chain.Process(frame.get(), frameTimeUs);
+    AVFrame* upright = input.Upright(frame.get());
+    chain.Process(upright, frameTimeUs);
     ThrowIfCancelled();
-    WritePng(frame.get(), outputPath, {inputPath, subtitles});
+    WritePng(upright, outputPath, {inputPath, subtitles});
     if (!line.Has("quiet"))
         std::fprintf(stderr, "subburn: wrote '%s': the frame at %s\n", outputPath.c_str(),
                      FormatTimeUs(frameTimeUs).c_str());

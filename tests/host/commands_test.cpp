@@ -166,6 +166,50 @@ TEST_F(CommandsTest, PixelFormatAspectAndColourAreKept) {
     }
 }
 
+TEST_F(CommandsTest, RotatedVideoIsBurntUpright) {
+    for (const char* rotate : {"90", "180", "270"}) {
+        SCOPED_TRACE(rotate);
+        // A lossless stream with a rotation in its metadata, and the same
+        // frames as ffmpeg turns them for showing.
+        std::string coded = dir_ + "/coded.mp4";
+        std::string rotated = dir_ + "/rotated.mp4";
+        std::string upright = dir_ + "/upright.mkv";
+        std::string encode =
+            "ffmpeg -loglevel error -f lavfi -i testsrc2=size=160x120:rate=25:"
+            "duration=1 -c:v libx264 -qp 0 -preset ultrafast -y " +
+            coded;
+        ASSERT_EQ(std::system(encode.c_str()), 0);
+        // The rotation tag is written only when the stream is copied.
+        std::string tag = "ffmpeg -loglevel error -i " + coded +
+                          " -c copy -metadata:s:v rotate=" + rotate + " -y " + rotated;
+        ASSERT_EQ(std::system(tag.c_str()), 0);
+        ASSERT_EQ(
+            std::system(
+                ("ffmpeg -loglevel error -i " + rotated + " -c:v ffv1 -y " + upright).c_str()),
+            0);
+        for (const std::string& source : {rotated, upright})
+            ASSERT_EQ(
+                e2e::RunHost({"burn", source, kLate, source + ".plain.mkv", "--encoder", "ffv1"})
+                    .status,
+                0);
+        ASSERT_EQ(
+            e2e::RunHost({"burn", rotated, kSrt, dir_ + "/burnt.mkv", "--encoder", "ffv1"}).status,
+            0);
+        e2e::Decoded ours = e2e::DecodeFile(rotated + ".plain.mkv");
+        e2e::Decoded theirs = e2e::DecodeFile(upright + ".plain.mkv");
+        e2e::Decoded burnt = e2e::DecodeFile(dir_ + "/burnt.mkv");
+        ASSERT_EQ(ours.frames.size(), 25u);
+        ASSERT_EQ(theirs.frames.size(), 25u);
+        ASSERT_EQ(burnt.frames.size(), 25u);
+        const e2e::DecodedFrame& frame = ours.frames[20];
+        EXPECT_EQ(frame.width, std::string(rotate) == "180" ? 160 : 120);
+        EXPECT_EQ(e2e::Compare(frame, theirs.frames[20], 0, frame.height, 0).count, 0);
+        EXPECT_GT(e2e::Compare(frame, burnt.frames[20], frame.height / 2, frame.height, 40).count,
+                  50)
+            << "the text stands at the bottom of the upright picture";
+    }
+}
+
 TEST(HelpTest, EveryCommandExplainsItselfAndThePluginOptions) {
     e2e::RunResult top = e2e::RunHost({"--help"});
     EXPECT_EQ(top.status, 0);
