@@ -26,9 +26,16 @@ FcPatternPtr RequestPattern(const FaceRequest& request) {
     return pattern;
 }
 
-void Prepare(FcPattern* pattern) {
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+}  // namespace
+
+FcPatternPtr PreparedPattern(const FaceRequest& request) {
+    InitFontconfigOnce();
+    FcPatternPtr pattern = RequestPattern(request);
+    if (pattern) {
+        FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+        FcDefaultSubstitute(pattern.get());
+    }
+    return pattern;
 }
 
 std::optional<FaceMatch> FaceOf(const FcPattern* font) {
@@ -42,44 +49,12 @@ std::optional<FaceMatch> FaceOf(const FcPattern* font) {
     return match;
 }
 
-}  // namespace
-
 std::optional<FaceMatch> MatchFace(const FaceRequest& request) {
-    InitFontconfigOnce();
-    FcPatternPtr pattern = RequestPattern(request);
+    FcPatternPtr pattern = PreparedPattern(request);
     if (!pattern) {
         return std::nullopt;
     }
-    Prepare(pattern.get());
     FcResult result = FcResultNoMatch;
     FcPatternPtr found(FcFontMatch(nullptr, pattern.get(), &result));
     return found ? FaceOf(found.get()) : std::nullopt;
-}
-
-FallbackFonts::FallbackFonts(const FaceRequest& request) {
-    InitFontconfigOnce();
-    FcPatternPtr pattern = RequestPattern(request);
-    if (!pattern) {
-        return;
-    }
-    Prepare(pattern.get());
-    FcResult result = FcResultNoMatch;
-    fonts_.reset(FcFontSort(nullptr, pattern.get(), FcTrue, nullptr, &result));
-}
-
-std::optional<FaceMatch> FallbackFonts::FindFor(char32_t codePoint) const {
-    if (!fonts_) {
-        return std::nullopt;
-    }
-    for (int i = 0; i < fonts_->nfont; ++i) {
-        const FcPattern* font = fonts_->fonts[i];
-        FcCharSet* chars = nullptr;
-        FcBool scalable = FcFalse;
-        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) == FcResultMatch &&
-            FcCharSetHasChar(chars, codePoint) &&
-            FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable) {
-            return FaceOf(font);
-        }
-    }
-    return std::nullopt;
 }

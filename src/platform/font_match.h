@@ -19,18 +19,12 @@ struct FaceMatch {
     int index = 0;
 };
 
+// The request as a fontconfig pattern, with the configuration's
+// substitutions applied; null when out of memory.
+FcPatternPtr PreparedPattern(const FaceRequest& request);
+
+// The file and index a fontconfig font pattern names.
+std::optional<FaceMatch> FaceOf(const FcPattern* font);
+
 // The best face for the request; nothing when fontconfig knows no font.
 std::optional<FaceMatch> MatchFace(const FaceRequest& request);
-
-// The fonts fontconfig falls back to for a request, closest first, each
-// adding characters the ones before it lack.
-class FallbackFonts {
-  public:
-    explicit FallbackFonts(const FaceRequest& request);
-
-    // The first scalable font that has the character; nothing when none has.
-    std::optional<FaceMatch> FindFor(char32_t codePoint) const;
-
-  private:
-    FcFontSetPtr fonts_;
-};

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/fallback_fonts.h"
 #include "platform/font_face.h"
 #include "platform/font_handles.h"
 #include "platform/font_match.h"
