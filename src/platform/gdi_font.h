@@ -35,7 +35,7 @@ class GdiFont {
     FT_F26Dot6 emSize_ = 0;
     FontMetrics metrics_;
     // Each font has its own FreeType library, so fonts on different threads
-    // share nothing. Declared first: the faces go before it.
+    // share nothing. Declared before the faces, which must be freed first.
     FtLibraryPtr library_;
     std::unique_ptr<FontFace> primary_;
     std::vector<std::unique_ptr<FontFace>> fallbacks_;
