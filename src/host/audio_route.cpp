@@ -1,10 +1,56 @@
 #include "host/audio_route.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "host/host_error.h"
 
 namespace {
-bool ContainerTakes(const AVOutputFormat* format, AVCodecID codec) {
-    return avformat_query_codec(format, codec, FF_COMPLIANCE_NORMAL) == 1;
+// Whether a muxer accepts a stream with these parameters: the header of a
+// scratch file in memory holding only that stream is written.
+bool HeaderTakes(const AVOutputFormat* format, const AVCodecParameters* par, AVRational timeBase) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, format, nullptr, nullptr) < 0 || !raw) return false;
+    OutputFormatPtr scratch(raw);
+    AVStream* stream = avformat_new_stream(raw, nullptr);
+    if (!stream || avcodec_parameters_copy(stream->codecpar, par) < 0) return false;
+    stream->codecpar->codec_tag = 0;
+    stream->time_base = timeBase;
+    if (!(format->flags & AVFMT_NOFILE) && avio_open_dyn_buf(&raw->pb) < 0) return false;
+    int level = av_log_get_level();
+    av_log_set_level(AV_LOG_QUIET);
+    int rc = avformat_write_header(raw, nullptr);
+    av_log_set_level(level);
+    if (raw->pb) {
+        uint8_t* bytes = nullptr;
+        avio_close_dyn_buf(raw->pb, &bytes);
+        av_free(bytes);
+        raw->pb = nullptr;
+    }
+    return rc >= 0;
+}
+
+// The container's own answer where it has one; its header decides where it
+// has none or where it lists a codec it then refuses (experimental ones).
+bool ContainerTakes(const AVOutputFormat* format, const AVStream* input) {
+    AVCodecID codec = input->codecpar->codec_id;
+    if (avformat_query_codec(format, codec, FF_COMPLIANCE_NORMAL) == 0) return false;
+    // MPEG-TS writes any other codec as private data that no player plays.
+    if (!std::strcmp(format->name, "mpegts")) {
+        static const AVCodecID kTransportAudio[] = {
+            AV_CODEC_ID_MP2,  AV_CODEC_ID_MP3,  AV_CODEC_ID_AAC, AV_CODEC_ID_AAC_LATM,
+            AV_CODEC_ID_AC3,  AV_CODEC_ID_EAC3, AV_CODEC_ID_DTS, AV_CODEC_ID_TRUEHD,
+            AV_CODEC_ID_OPUS, AV_CODEC_ID_S302M};
+        if (std::find(std::begin(kTransportAudio), std::end(kTransportAudio), codec) ==
+            std::end(kTransportAudio))
+            return false;
+    }
+    return HeaderTakes(format, input->codecpar, input->time_base);
 }
 
 CodecContextPtr OpenDecoder(const AVStream* input) {
@@ -24,7 +70,7 @@ std::unique_ptr<AudioRoute> AudioRoute::Create(AVFormatContext* output, const AV
     const AVCodecParameters* par = input->codecpar;
     const char* codecName = avcodec_get_name(par->codec_id);
     std::string label = "audio stream " + std::to_string(input->index) + " (" + codecName + ")";
-    if (ContainerTakes(output->oformat, par->codec_id)) {
+    if (ContainerTakes(output->oformat, input)) {
         AVStream* stream = avformat_new_stream(output, nullptr);
         if (!stream || avcodec_parameters_copy(stream->codecpar, par) < 0)
             throw HostError("out of memory setting up the audio");

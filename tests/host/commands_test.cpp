@@ -91,21 +91,38 @@ TEST_F(CommandsTest, PreviewWritesTheFrameWithItsSubtitle) {
     EXPECT_EQ(e2e::Compare(a.frames[0], b.frames[0], 0, kHeight / 2, 0).count, 0);
 }
 
-TEST_F(CommandsTest, AudioTheContainerCannotHoldIsReEncoded) {
-    std::string source = dir_ + "/pcm.mkv";
-    ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc2=size=160x120:rate=25:"
-                           "duration=1 -f lavfi -i sine=duration=1 -c:v ffv1 -c:a pcm_s16le -y " +
-                           source)
-                              .c_str()),
-              0);
-    std::string output = dir_ + "/out.mp4";
-    e2e::RunResult run = e2e::RunHost({"burn", source, kSrt, output, "--preset", "ultrafast"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("re-encoded as aac"), std::string::npos) << run.err;
-    e2e::Decoded out = e2e::DecodeFile(output);
-    EXPECT_EQ(out.frames.size(), 25u);
-    EXPECT_EQ(out.audioCodecs, std::vector<std::string>{"aac"});
-    EXPECT_GT(out.audioPackets[0], 40);  // one second of AAC at 1024 samples a packet
+TEST_F(CommandsTest, AudioIsCopiedWhereTheContainerTakesItAndReEncodedElsewhere) {
+    struct Case {
+        const char* sourceCodec;
+        const char* extension;
+        const char* outputCodec;
+        bool reEncoded;
+    } cases[] = {
+        {"pcm_s16le", "mp4", "aac", true},  // no PCM in MP4
+        {"flac", "mp4", "aac", true},       // listed, but refused as experimental
+        {"ac3", "ts", "ac3", false},        // MPEG-TS names no codecs of its own
+        {"flac", "ts", "mp2", true},        // ... but would keep FLAC only as data
+        {"ac3", "mkv", "ac3", false},
+    };
+    for (const Case& c : cases) {
+        std::string label = std::string(c.sourceCodec) + " into ." + c.extension;
+        SCOPED_TRACE(label);
+        std::string source = dir_ + "/" + c.sourceCodec + ".mkv";
+        std::string make =
+            "ffmpeg -loglevel error -f lavfi -i testsrc2=size=160x120:rate=25:"
+            "duration=1 -f lavfi -i sine=duration=1 -c:v ffv1 -c:a " +
+            std::string(c.sourceCodec) + " -y " + source;
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        std::string output = dir_ + "/out." + c.extension;
+        e2e::RunResult run = e2e::RunHost({"burn", source, kSrt, output, "--preset", "ultrafast"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("re-encoded as") != std::string::npos, c.reEncoded) << run.err;
+        e2e::Decoded out = e2e::DecodeFile(output);
+        EXPECT_EQ(out.frames.size(), 25u);
+        EXPECT_EQ(out.audioCodecs, std::vector<std::string>{c.outputCodec});
+        ASSERT_EQ(out.audioPackets.size(), 1u);
+        EXPECT_GT(out.audioPackets[0], 10);
+    }
 }
 
 TEST_F(CommandsTest, TimesCountFromTheStartOfTheInput) {
