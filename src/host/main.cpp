@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "host/commands.h"
+#include "host/plugin_arguments.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -27,6 +28,19 @@ void PrintUsage(FILE* out) {
                  "       subburn COMMAND --help\n\ncommands:\n");
     for (const Command& c : kCommands) std::fprintf(out, "  %-8s %s\n", c.name, c.summary);
 }
+
+void PrintHelp(FILE* out) {
+    PrintUsage(out);
+    std::fprintf(out,
+                 "\nexamples:\n"
+                 "  subburn burn movie.mkv movie.srt movie-subbed.mp4\n"
+                 "  subburn preview movie.mkv movie.srt --at 0:12:34 check.png -fh 30\n"
+                 "  subburn cues movie.srt --at 754000\n"
+                 "  subburn demo\n"
+                 "\nplug-in options of burn and preview (single dash, after the file names):\n");
+    PrintPluginOptions(out);
+    std::fprintf(out, "\nsubburn COMMAND --help lists the options of each command.\n");
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,7 +52,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-        PrintUsage(stdout);
+        PrintHelp(stdout);
         return 0;
     }
     if (!std::strcmp(argv[1], "--version")) {

@@ -230,8 +230,8 @@ TEST_F(CommandsTest, RotatedVideoIsBurntUpright) {
 TEST(HelpTest, EveryCommandExplainsItselfAndThePluginOptions) {
     e2e::RunResult top = e2e::RunHost({"--help"});
     EXPECT_EQ(top.status, 0);
-    for (const char* command : {"burn", "preview", "cues", "demo"})
-        EXPECT_NE(top.out.find(command), std::string::npos) << command;
+    for (const char* text : {"burn", "preview", "cues", "demo", "-lwidth PIXELS"})
+        EXPECT_NE(top.out.find(text), std::string::npos) << text;
     for (const char* command : {"burn", "preview", "demo"}) {
         e2e::RunResult help = e2e::RunHost({command, "--help"});
         EXPECT_EQ(help.status, 0) << command;
