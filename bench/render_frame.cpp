@@ -1,5 +1,6 @@
 // Per-frame cost of the compositor: RenderFrame with a kept canvas and with
-// a text that changes every frame, and the two full-frame conversions alone.
+// a text that changes every frame, and its parts alone: the two full-frame
+// conversions and the blend.
 
 #include <benchmark/benchmark.h>
 
@@ -115,6 +116,19 @@ void BM_ConvertBgrToYuv(benchmark::State& bench) {
     }
 }
 
+// The blend of a kept two-line canvas into the working copy alone.
+void BM_BlendCanvas(benchmark::State& bench) {
+    const int width = static_cast<int>(bench.range(0));
+    const int height = static_cast<int>(bench.range(1));
+    auto state = MakeState(width, height);
+    Frame frame(width, height);
+    RenderFrame(state.get(), frame.planes, frame.lineSizes, kTexts[0], false);
+    for (auto _ : bench) {
+        BlendCanvas(state.get());
+        benchmark::ClobberMemory();
+    }
+}
+
 void FrameSizes(benchmark::internal::Benchmark* bench) {
     bench->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 }
@@ -123,6 +137,7 @@ BENCHMARK(BM_RenderFrameUnchangedText)->Apply(FrameSizes);
 BENCHMARK(BM_RenderFrameChangingText)->Apply(FrameSizes);
 BENCHMARK(BM_ConvertYuvToBgr)->Apply(FrameSizes);
 BENCHMARK(BM_ConvertBgrToYuv)->Apply(FrameSizes);
+BENCHMARK(BM_BlendCanvas)->Apply(FrameSizes);
 
 }  // namespace
 

@@ -41,17 +41,54 @@ void ConvertBackToFrame(RenderState* state) {
               state->framePicture.data, state->framePicture.linesize);
 }
 
+// Whether the `count` canvas pixels at `pixels` are all zero, which is how
+// untouched (empty) canvas pixels look.
+bool AllZero(const uint8_t* pixels, int count) {
+    const size_t bytes = static_cast<size_t>(count) * kCanvasPixelBytes;
+    for (size_t i = 0; i < bytes; i += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, pixels + i, sizeof(word));
+        if (word != 0) return false;
+    }
+    return true;
+}
+
+void BlendPixel(uint8_t* target, const uint8_t* canvasPixel, int opacity) {
+    const int blue = canvasPixel[0];
+    const int green = canvasPixel[1];
+    const int red = canvasPixel[2];
+    if ((blue | green | red) == 0) return;
+    const int cover = canvasPixel[3] * opacity / 100;
+    // Coverage 0 keeps the pixel and coverage 100 replaces it, exactly as
+    // the general mix would.
+    if (cover == 0) return;
+    if (cover == 100) {
+        target[0] = static_cast<uint8_t>(blue);
+        target[1] = static_cast<uint8_t>(green);
+        target[2] = static_cast<uint8_t>(red);
+        return;
+    }
+    const int keep = 100 - cover;
+    target[0] = static_cast<uint8_t>(target[0] * keep / 100 + blue * cover / 100);
+    target[1] = static_cast<uint8_t>(target[1] * keep / 100 + green * cover / 100);
+    target[2] = static_cast<uint8_t>(target[2] * keep / 100 + red * cover / 100);
+}
+
+// Runs of empty canvas pixels are stepped over a group at a time.
 void BlendRow(uint8_t* target, const uint8_t* canvasRow, int width, int opacity) {
-    for (int x = 0; x < width; ++x, target += 3, canvasRow += kCanvasPixelBytes) {
-        const int blue = canvasRow[0];
-        const int green = canvasRow[1];
-        const int red = canvasRow[2];
-        if ((blue | green | red) == 0) continue;
-        const int cover = canvasRow[3] * opacity / 100;
-        const int keep = 100 - cover;
-        target[0] = static_cast<uint8_t>(target[0] * keep / 100 + blue * cover / 100);
-        target[1] = static_cast<uint8_t>(target[1] * keep / 100 + green * cover / 100);
-        target[2] = static_cast<uint8_t>(target[2] * keep / 100 + red * cover / 100);
+    constexpr int kGroup = 8;
+    int x = 0;
+    for (; x + kGroup <= width; x += kGroup) {
+        const uint8_t* group = canvasRow + static_cast<size_t>(x) * kCanvasPixelBytes;
+        if (AllZero(group, kGroup)) continue;
+        for (int i = 0; i < kGroup; ++i) {
+            BlendPixel(target + 3 * static_cast<size_t>(x + i), group + i * kCanvasPixelBytes,
+                       opacity);
+        }
+    }
+    for (; x < width; ++x) {
+        BlendPixel(target + 3 * static_cast<size_t>(x),
+                   canvasRow + static_cast<size_t>(x) * kCanvasPixelBytes, opacity);
     }
 }
 

@@ -27,6 +27,9 @@ bool AllocateBuffers(RenderState* state, int width, int height) {
     if (canvasBytes == 0) return false;
     if (avpicture_alloc(&state->workingPicture, PIX_FMT_BGR24, width, height) < 0) return false;
     if (avpicture_alloc(&state->framePicture, PIX_FMT_YUV420P, width, height) < 0) return false;
+    // Kept at once, so that teardown frees the buffer even when a later
+    // allocation fails.
+    state->ownFramePlane = state->framePicture.data[0];
     state->canvas = static_cast<uint8_t*>(av_malloc(canvasBytes));
     if (!state->canvas) return false;
     std::memset(state->canvas, 0, canvasBytes);
@@ -64,7 +67,6 @@ RenderState* CreateRenderState(int width, int height) {
     state->canvasHeight = height;
     state->canvasWidth = width;
     if (!AllocateBuffers(state, width, height)) return state;
-    state->ownFramePlane = state->framePicture.data[0];
     state->textBottom = DefaultTextBottom(height);
     state->surfaceWidth = width;
     state->surfaceHeight = height;

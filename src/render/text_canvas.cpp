@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "render/render_state.h"
 
@@ -138,25 +139,42 @@ void PaintFill(CanvasTarget& target, int64_t row, int64_t column, int brightness
     pixel[3] = kFullCoverage;
 }
 
-using PixelPainter = void (*)(CanvasTarget&, int64_t, int64_t, int);
+// Whether the bitmap bytes from `first` up to `end` are all black.
+bool AllBlack(const uint8_t* first, const uint8_t* end) {
+    for (; first + sizeof(uint64_t) <= end; first += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, first, sizeof(word));
+        if (word != 0) return false;
+    }
+    for (; first < end; ++first) {
+        if (*first != 0) return false;
+    }
+    return true;
+}
 
 // Visits the drawn pixels of the window's rows whose canvas places, widened
-// by `reach` rows, meet the canvas, and records the rows painted.
+// by `reach` rows, meet the canvas, and records the rows painted. Black
+// stretches of a row are stepped over a group of pixels at a time.
+template <typename PixelPainter>
 void PaintPass(CanvasTarget& target, const uint8_t* bits, const ScanWindow& window,
                int64_t canvasRowOfTop, int64_t reach, PixelPainter paint) {
+    constexpr int64_t kGroup = 16;
     const int64_t rowLength = BitmapRowLength(target.width);
     for (int64_t y = window.firstRow; y <= window.lastRow; ++y) {
         const int64_t row = canvasRowOfTop - y;
         if (row + reach < 0 || row - reach >= target.height) continue;
         const uint8_t* bitmapRow = bits + (target.height - 1 - y) * rowLength;
         bool painted = false;
-        for (int64_t x = window.firstColumn; x <= window.lastColumn; ++x) {
-            const uint8_t* pixel = bitmapRow + 3 * x;
-            if ((pixel[0] | pixel[1] | pixel[2]) == 0) continue;
-            const int brightness = (pixel[0] + pixel[1] + pixel[2]) * 100 / 765;
-            if (brightness == 0) continue;
-            paint(target, row, x, brightness);
-            painted = true;
+        for (int64_t group = window.firstColumn; group <= window.lastColumn; group += kGroup) {
+            const int64_t groupEnd = std::min(group + kGroup, int64_t{window.lastColumn} + 1);
+            if (AllBlack(bitmapRow + 3 * group, bitmapRow + 3 * groupEnd)) continue;
+            for (int64_t x = group; x < groupEnd; ++x) {
+                const uint8_t* pixel = bitmapRow + 3 * x;
+                const int brightness = (pixel[0] + pixel[1] + pixel[2]) * 100 / 765;
+                if (brightness == 0) continue;
+                paint(target, row, x, brightness);
+                painted = true;
+            }
         }
         if (painted) {
             target.firstPainted = std::min(target.firstPainted, std::max(row - reach, int64_t{0}));
