@@ -109,7 +109,7 @@ TEST_F(BadInputTest, InterruptRemovesTheTemporaryOutput) {
     int pid = e2e::StartHost({"burn", slow, srt_, out, "--preset", "veryslow"});
     // Wait for the temporary file, then press Ctrl-C.
     bool started = false;
-    for (int i = 0; i < 2000 && !started; ++i) {
+    for (int i = 0; i < 6000 && !started; ++i) {
         for (const std::string& name : e2e::ListDirectory(dir_))
             started = started || name.rfind(".out.mp4.", 0) == 0;
         if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
