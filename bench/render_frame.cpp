@@ -39,14 +39,14 @@ struct Frame {
 
 std::unique_ptr<RenderState, StateDeleter> MakeState(int width, int height) {
     std::unique_ptr<RenderState, StateDeleter> state(CreateRenderState(width, height));
-    FontSpec spec{};
-    spec.height = height / 20;
-    spec.weight = 400;
-    spec.charSet = 1;
-    spec.clipPrecision = 2;
-    spec.quality = 6;
-    std::snprintf(spec.faceName, sizeof(spec.faceName), "DejaVu Sans");
-    CreateOverlayFont(state.get(), &spec);
+    FontSpec fontSpec{};
+    fontSpec.height = height / 20;
+    fontSpec.weight = 400;
+    fontSpec.charSet = 1;
+    fontSpec.clipPrecision = 2;
+    fontSpec.quality = 6;
+    std::snprintf(fontSpec.faceName, sizeof(fontSpec.faceName), "DejaVu Sans");
+    CreateOverlayFont(state.get(), &fontSpec);
     state->textColour = RgbColour{255, 255, 254};
     state->outlineWidth = 2;
     state->opacity = 100;

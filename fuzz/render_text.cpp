@@ -22,13 +22,13 @@ void RenderOnce(FuzzedDataProvider& input) {
     const int height = input.ConsumeIntegralInRange(1, 120);
     RenderState* state = CreateRenderState(width, height);
     if (!state) return;
-    FontSpec spec{};
-    spec.height = input.ConsumeIntegralInRange(-60, 60);
-    spec.weight = input.ConsumeIntegralInRange(0, 1000);
-    spec.italic = input.ConsumeIntegral<uint8_t>();
-    std::snprintf(spec.faceName, sizeof(spec.faceName), "%s",
+    FontSpec fontSpec{};
+    fontSpec.height = input.ConsumeIntegralInRange(-60, 60);
+    fontSpec.weight = input.ConsumeIntegralInRange(0, 1000);
+    fontSpec.italic = input.ConsumeIntegral<uint8_t>();
+    std::snprintf(fontSpec.faceName, sizeof(fontSpec.faceName), "%s",
                   input.ConsumeBool() ? "DejaVu Sans" : "Noto Sans CJK JP");
-    CreateOverlayFont(state, &spec);
+    CreateOverlayFont(state, &fontSpec);
     // Outline widths past a few dozen only make each run slow.
     state->outlineWidth = input.ConsumeIntegralInRange(-4, 24);
     state->lineSpacing = input.ConsumeIntegral<int32_t>();

@@ -67,14 +67,14 @@ StatePtr MakeTextState(int width, int height, int pointSize, int outlineWidth, i
                        const char* face) {
     StatePtr state(CreateRenderState(width, height));
     if (!state) return state;
-    FontSpec spec{};
-    spec.height = pointSize;
-    spec.weight = 400;
-    spec.charSet = 1;
-    spec.clipPrecision = 2;
-    spec.quality = 6;
-    std::snprintf(spec.faceName, sizeof(spec.faceName), "%s", face);
-    CreateOverlayFont(state.get(), &spec);
+    FontSpec fontSpec{};
+    fontSpec.height = pointSize;
+    fontSpec.weight = 400;
+    fontSpec.charSet = 1;
+    fontSpec.clipPrecision = 2;
+    fontSpec.quality = 6;
+    std::snprintf(fontSpec.faceName, sizeof(fontSpec.faceName), "%s", face);
+    CreateOverlayFont(state.get(), &fontSpec);
     state->textColour = RgbColour{255, 255, 254};
     state->outlineColour = RgbColour{0, 0, 0};
     state->outlineWidth = outlineWidth;

@@ -14,14 +14,14 @@ using rendertest::StatePtr;
 namespace {
 
 FontSpec OptionFontSpec(int height, const char* face) {
-    FontSpec spec{};
-    spec.height = height;
-    spec.weight = 400;
-    spec.charSet = 1;
-    spec.clipPrecision = 2;
-    spec.quality = 6;
-    std::strncpy(spec.faceName, face, sizeof(spec.faceName) - 1);
-    return spec;
+    FontSpec fontSpec{};
+    fontSpec.height = height;
+    fontSpec.weight = 400;
+    fontSpec.charSet = 1;
+    fontSpec.clipPrecision = 2;
+    fontSpec.quality = 6;
+    std::strncpy(fontSpec.faceName, face, sizeof(fontSpec.faceName) - 1);
+    return fontSpec;
 }
 
 }  // namespace
@@ -88,18 +88,18 @@ TEST(CreateOverlayFont, HeightIsPointsAt125Over96WithoutInternalLeading) {
     } cases[] = {{48, -63}, {-48, -63}, {24, -31}, {0, 0}};
     for (const auto& c : cases) {
         StatePtr state(CreateRenderState(32, 32));
-        FontSpec spec = OptionFontSpec(c.points, "DejaVu Sans");
-        EXPECT_EQ(CreateOverlayFont(state.get(), &spec), 0) << c.points;
+        FontSpec fontSpec = OptionFontSpec(c.points, "DejaVu Sans");
+        EXPECT_EQ(CreateOverlayFont(state.get(), &fontSpec), 0) << c.points;
         EXPECT_EQ(state->logFont.lfHeight, c.lfHeight) << c.points;
     }
 }
 
 TEST(CreateOverlayFont, CopiesTheStyleFieldsAndMarksTheStyleDirty) {
     StatePtr state(CreateRenderState(32, 32));
-    FontSpec spec = OptionFontSpec(20, "Liberation Sans");
-    spec.weight = 700;
-    spec.italic = 1;
-    ASSERT_EQ(CreateOverlayFont(state.get(), &spec), 0);
+    FontSpec fontSpec = OptionFontSpec(20, "Liberation Sans");
+    fontSpec.weight = 700;
+    fontSpec.italic = 1;
+    ASSERT_EQ(CreateOverlayFont(state.get(), &fontSpec), 0);
     const LOGFONTA& font = state->logFont;
     EXPECT_EQ(font.lfWidth, 0);
     EXPECT_EQ(font.lfWeight, 700);
@@ -116,12 +116,12 @@ TEST(CreateOverlayFont, CopiesTheStyleFieldsAndMarksTheStyleDirty) {
 TEST(CreateOverlayFont, FaceNameIsCutTo31CharactersAndEmptyMeansArial) {
     StatePtr state(CreateRenderState(32, 32));
     const std::string forty(40, 'x');
-    FontSpec spec = OptionFontSpec(20, forty.c_str());
-    CreateOverlayFont(state.get(), &spec);
+    FontSpec fontSpec = OptionFontSpec(20, forty.c_str());
+    CreateOverlayFont(state.get(), &fontSpec);
     EXPECT_EQ(std::string(state->logFont.lfFaceName), std::string(31, 'x'));
 
-    spec = OptionFontSpec(20, "");
-    CreateOverlayFont(state.get(), &spec);
+    fontSpec = OptionFontSpec(20, "");
+    CreateOverlayFont(state.get(), &fontSpec);
     EXPECT_STREQ(state->logFont.lfFaceName, "Arial");
     EXPECT_EQ(OverlayFaceName(""), nullptr);
     EXPECT_EQ(OverlayFaceName(nullptr), nullptr);
@@ -131,17 +131,17 @@ TEST(CreateOverlayFont, FaceNameIsCutTo31CharactersAndEmptyMeansArial) {
 // An unterminated face name is read no further than its 31st character.
 TEST(CreateOverlayFont, UnterminatedFaceNameStaysInsideTheRecord) {
     StatePtr state(CreateRenderState(32, 32));
-    FontSpec spec = OptionFontSpec(20, "");
-    std::memset(spec.faceName, 'y', sizeof(spec.faceName));
-    CreateOverlayFont(state.get(), &spec);
+    FontSpec fontSpec = OptionFontSpec(20, "");
+    std::memset(fontSpec.faceName, 'y', sizeof(fontSpec.faceName));
+    CreateOverlayFont(state.get(), &fontSpec);
     EXPECT_EQ(std::string(state->logFont.lfFaceName), std::string(31, 'y'));
 }
 
 TEST(CreateOverlayFont, ReplacingTheFontKeepsOneAndExtremeHeightsAreSafe) {
     StatePtr state(CreateRenderState(32, 32));
     for (int points : {12, INT_MIN, INT_MAX, 36}) {
-        FontSpec spec = OptionFontSpec(points, "DejaVu Sans");
-        CreateOverlayFont(state.get(), &spec);
+        FontSpec fontSpec = OptionFontSpec(points, "DejaVu Sans");
+        CreateOverlayFont(state.get(), &fontSpec);
     }
     EXPECT_EQ(state->logFont.lfHeight, -47);
     EXPECT_NE(state->font, nullptr);
