@@ -109,8 +109,33 @@ std::unique_ptr<AudioRoute> AudioRoute::Create(AVFormatContext* output, const AV
     return route;
 }
 
+bool AudioRoute::IsStray(const AVPacket* packet) {
+    constexpr int64_t kLargestJumpUs = 10 * 1000000;
+    constexpr int kStraysBeforeNewTimeline = 5;
+    if (packet->dts == AV_NOPTS_VALUE) return false;
+    if (lastDts_ != AV_NOPTS_VALUE) {
+        int64_t jumpUs = av_rescale_q(packet->dts - nextDts_, input_->time_base, AV_TIME_BASE_Q);
+        bool jumped = jumpUs > kLargestJumpUs && strayRun_ < kStraysBeforeNewTimeline;
+        // Muxers take only rising times.
+        if (jumped || packet->dts <= lastDts_) {
+            ++strayRun_;
+            return true;
+        }
+    }
+    strayRun_ = 0;
+    lastDts_ = packet->dts;
+    nextDts_ = packet->dts + std::max<int64_t>(packet->duration, 0);
+    return false;
+}
+
 void AudioRoute::Write(AVPacket* packet, const PacketWriter& write) {
     if (!encoder_) {
+        // A packet whose time goes back or leaps far ahead is damaged and
+        // dropped; a stream that really leaps goes on from the new time.
+        if (IsStray(packet)) {
+            ++droppedPackets_;
+            return;
+        }
         av_packet_rescale_ts(packet, input_->time_base, output_->time_base);
         packet->stream_index = output_->index;
         packet->pos = -1;

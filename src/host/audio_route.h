@@ -24,14 +24,21 @@ class AudioRoute {
     // A packet of the input stream, written through `write` as output packets.
     void Write(AVPacket* packet, const PacketWriter& write);
     void Finish(const PacketWriter& write);
+    // Copied packets left out because their times were damaged.
+    int64_t droppedPackets() const { return droppedPackets_; }
 
   private:
     AudioRoute(const AVStream* input, AVStream* output) : input_(input), output_(output) {}
     void Encoded(AVPacket* packet, const PacketWriter& write);
+    bool IsStray(const AVPacket* packet);
 
     const AVStream* input_;
     AVStream* output_;
     CodecContextPtr decoder_;  // set only when re-encoding
     std::unique_ptr<AudioEncoder> encoder_;
     FramePtr frame_;
+    int64_t lastDts_ = AV_NOPTS_VALUE;
+    int64_t nextDts_ = AV_NOPTS_VALUE;
+    int strayRun_ = 0;
+    int64_t droppedPackets_ = 0;
 };

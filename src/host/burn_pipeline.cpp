@@ -76,6 +76,11 @@ BurnResult BurnVideo(InputVideo& input, PluginChain& chain, const BurnSettings& 
         throw HostError("no video frame of '" + input.path() + "' could be decoded");
     output.Finish();
     target.Commit();
+    if (int64_t dropped = output.droppedAudioPackets(); dropped > 0) {
+        result.notes.push_back(std::to_string(dropped) +
+                               " audio packets with damaged times were left out");
+        note(result.notes.back());
+    }
     result.frames = loop.frames();
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

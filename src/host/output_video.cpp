@@ -211,17 +211,38 @@ AVFrame* OutputVideo::ConvertForEncoder(AVFrame* frame) {
     return converted_.get();
 }
 
+int64_t OutputVideo::NextVideoPts(int64_t pts) {
+    constexpr int64_t kLargestJumpUs = 10 * 1000000;
+    constexpr int kStraysBeforeNewTimeline = 5;
+    if (lastPts_ == AV_NOPTS_VALUE) {
+        lastPts_ = pts == AV_NOPTS_VALUE ? 0 : pts;
+        return lastPts_;
+    }
+    AVRational rate = video_->framerate;
+    int64_t step = rate.num > 0 && rate.den > 0
+                       ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), video_->time_base))
+                       : 1;
+    int64_t expected = lastPts_ + step;
+    // Encoders need strictly rising times. A missing or backward time, or a
+    // jump far off the timeline (a damaged file), continues from the frame
+    // before; a stream that really jumps forward is followed after a few
+    // frames.
+    bool keep = pts != AV_NOPTS_VALUE && pts > lastPts_;
+    if (keep) {
+        int64_t jumpUs = av_rescale_q(pts - expected, video_->time_base, AV_TIME_BASE_Q);
+        if (jumpUs > kLargestJumpUs && strayVideoRun_ < kStraysBeforeNewTimeline) keep = false;
+    }
+    strayVideoRun_ = keep ? 0 : strayVideoRun_ + 1;
+    lastPts_ = keep ? pts : expected;
+    return lastPts_;
+}
+
 void OutputVideo::WriteVideo(AVFrame* frame) {
     AVFrame* out = ConvertForEncoder(frame);
     int64_t pts =
         out->best_effort_timestamp != AV_NOPTS_VALUE ? out->best_effort_timestamp : out->pts;
     if (pts != AV_NOPTS_VALUE) pts = av_rescale_q(pts, sourceTimeBase_, video_->time_base);
-    // Encoders need strictly rising timestamps; a source with gaps in its
-    // time stamps keeps its order.
-    if (pts == AV_NOPTS_VALUE || (lastPts_ != AV_NOPTS_VALUE && pts <= lastPts_))
-        pts = lastPts_ == AV_NOPTS_VALUE ? 0 : lastPts_ + 1;
-    lastPts_ = pts;
-    out->pts = pts;
+    out->pts = NextVideoPts(pts);
     out->pict_type = AV_PICTURE_TYPE_NONE;
     EncodeVideo(out);
 }
@@ -261,6 +282,12 @@ void OutputVideo::WriteAudioFrame(const AVFrame* frame) {
     if (!generatedAudio_) return;
     generatedAudio_->Write(frame, generatedAudio_->context()->time_base,
                            [this](AVPacket* p) { WriteGeneratedPacket(p); });
+}
+
+int64_t OutputVideo::droppedAudioPackets() const {
+    int64_t dropped = 0;
+    for (const auto& route : audioRoutes_) dropped += route.second->droppedPackets();
+    return dropped;
 }
 
 void OutputVideo::Finish() {

@@ -45,11 +45,14 @@ class OutputVideo {
     void Finish();
 
     const AVCodecContext* videoEncoder() const { return video_.get(); }
+    // Audio packets left out because their times were damaged.
+    int64_t droppedAudioPackets() const;
 
   private:
     void ConfigureVideoEncoder(const AVCodec* codec, const VideoFormat& source,
                                const EncoderSettings& settings);
     AVFrame* ConvertForEncoder(AVFrame* frame);
+    int64_t NextVideoPts(int64_t pts);
     void EncodeVideo(const AVFrame* frame);
     void WritePacket(AVPacket* packet);
     void WriteGeneratedPacket(AVPacket* packet);
@@ -61,6 +64,7 @@ class OutputVideo {
     AVStream* videoStream_ = nullptr;
     AVRational sourceTimeBase_{1, 25};
     int64_t lastPts_ = AV_NOPTS_VALUE;
+    int strayVideoRun_ = 0;
     SwsPtr converter_;
     FramePtr converted_;
     PacketPtr packet_;
