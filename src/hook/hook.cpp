@@ -11,6 +11,7 @@ extern "C" {
 #include "hook/hook_context.h"
 #include "hook/options.h"
 #include "hook/overlay.h"
+#include "platform/scaler_flags.h"
 
 namespace {
 
@@ -58,9 +59,9 @@ uint8_t* ConvertToWorking(HookContext* context, const AVPicture* picture, AVPixe
 
 void ConvertFromWorking(HookContext* context, const AVPicture* working, AVPicture* picture,
                         AVPixelFormat pixelFormat, int width, int height) {
-    context->fromWorkingContext =
-        sws_getCachedContext(context->fromWorkingContext, width, height, PIX_FMT_YUV420P, width,
-                             height, pixelFormat, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    context->fromWorkingContext = sws_getCachedContext(
+        context->fromWorkingContext, width, height, PIX_FMT_YUV420P, width, height, pixelFormat,
+        YuvToRgbScalerFlags(SWS_BICUBIC, width), nullptr, nullptr, nullptr);
     if (!context->fromWorkingContext) {
         av_log(nullptr, AV_LOG_PANIC, "Cannot initialize the fromRGB conversion context\n");
         return;

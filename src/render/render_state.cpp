@@ -9,6 +9,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/scaler_flags.h"
+
 namespace {
 
 constexpr int kBytesPerCanvasPixel = 4;
@@ -34,15 +36,6 @@ bool AllocateBuffers(RenderState* state, int width, int height) {
     if (!state->canvas) return false;
     std::memset(state->canvas, 0, canvasBytes);
     return true;
-}
-
-// Flags of the converter from the frame into the working copy. The fast
-// vector path of that conversion leaves the last columns of every row
-// unconverted when the width is not a multiple of its block size; the
-// accurately rounding path converts them all.
-int ToBgrFlags(int scalerFlags, int width) {
-    constexpr int kVectorBlock = 16;
-    return width % kVectorBlock == 0 ? scalerFlags : scalerFlags | SWS_ACCURATE_RND;
 }
 
 // The default bottom row of the text block, from the surface height and the
@@ -77,10 +70,10 @@ RenderState* CreateRenderState(int width, int height) {
     state->toYuvContext =
         sws_getCachedContext(nullptr, state->canvasWidth, state->canvasHeight, PIX_FMT_BGR24, width,
                              height, PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    state->toBgrContext =
-        sws_getCachedContext(nullptr, state->surfaceWidth, state->surfaceHeight, PIX_FMT_YUV420P,
-                             state->canvasWidth, state->canvasHeight, PIX_FMT_BGR24,
-                             ToBgrFlags(state->scalerFlags, width), nullptr, nullptr, nullptr);
+    state->toBgrContext = sws_getCachedContext(
+        nullptr, state->surfaceWidth, state->surfaceHeight, PIX_FMT_YUV420P, state->canvasWidth,
+        state->canvasHeight, PIX_FMT_BGR24, YuvToRgbScalerFlags(state->scalerFlags, width), nullptr,
+        nullptr, nullptr);
     return state;
 }
 
