@@ -18,16 +18,16 @@ constexpr uint8_t kClipStrokePrecis = 2;  // CLIP_STROKE_PRECIS
 constexpr uint8_t kClearTypeNatural = 6;  // CLEARTYPE_NATURAL_QUALITY
 
 FontSpec FontSpecFromOptions(const PluginOptionValues& options) {
-    FontSpec spec;
-    std::memset(&spec, 0, sizeof(spec));
-    spec.height = options.fh;
-    spec.weight = options.fw;
-    spec.italic = static_cast<uint8_t>(options.italic & 0xFF);
-    spec.charSet = kDefaultCharSet;
-    spec.clipPrecision = kClipStrokePrecis;
-    spec.quality = kClearTypeNatural;
-    if (options.fn) std::strncpy(spec.faceName, options.fn, sizeof(spec.faceName) - 1);
-    return spec;
+    FontSpec font;
+    std::memset(&font, 0, sizeof(font));
+    font.height = options.fh;
+    font.weight = options.fw;
+    font.italic = static_cast<uint8_t>(options.italic & 0xFF);
+    font.charSet = kDefaultCharSet;
+    font.clipPrecision = kClipStrokePrecis;
+    font.quality = kClearTypeNatural;
+    if (options.fn) std::strncpy(font.faceName, options.fn, sizeof(font.faceName) - 1);
+    return font;
 }
 
 RgbColour LowBytes(int32_t red, int32_t green, int32_t blue) {

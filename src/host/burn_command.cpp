@@ -16,7 +16,7 @@ extern "C" {
 #include "host/subtitle_check.h"
 
 namespace {
-const std::vector<HostOptionSpec> kBurnOptions = {
+const std::vector<HostOption> kBurnOptions = {
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
     {"encoder", "NAME", "video encoder (default libx264)"},
     {"crf", "N", "constant quality for x264/x265-style encoders (default 20)"},

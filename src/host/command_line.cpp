@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 namespace {
-const HostOptionSpec* FindSpec(const std::vector<HostOptionSpec>& specs, const std::string& name) {
-    for (const HostOptionSpec& spec : specs)
-        if (name == spec.name) return &spec;
+const HostOption* FindOption(const std::vector<HostOption>& known, const std::string& name) {
+    for (const HostOption& option : known)
+        if (name == option.name) return &option;
     return nullptr;
 }
 }  // namespace
@@ -30,17 +30,17 @@ int CommandLine::IntValue(const std::string& name, int otherwise) const {
     return static_cast<int>(value);
 }
 
-CommandLine ParseCommandLine(int argc, char** argv, const std::vector<HostOptionSpec>& specs) {
+CommandLine ParseCommandLine(int argc, char** argv, const std::vector<HostOption>& known) {
     CommandLine line;
-    bool options = true;
+    bool optionsOn = true;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (!options || arg.size() < 2 || arg[0] != '-') {
+        if (!optionsOn || arg.size() < 2 || arg[0] != '-') {
             line.positionals.push_back(arg);
             continue;
         }
         if (arg == "--") {
-            options = false;
+            optionsOn = false;
             continue;
         }
         if (arg[1] != '-') {
@@ -56,12 +56,12 @@ CommandLine ParseCommandLine(int argc, char** argv, const std::vector<HostOption
             name.resize(eq);
             inlineValue = true;
         }
-        const HostOptionSpec* spec = FindSpec(specs, name);
-        if (!spec) throw UsageError("unknown option '--" + name + "'");
-        if (spec->valueName && !inlineValue) {
+        const HostOption* option = FindOption(known, name);
+        if (!option) throw UsageError("unknown option '--" + name + "'");
+        if (option->valueName && !inlineValue) {
             if (i + 1 >= argc) throw UsageError("option '--" + name + "' needs a value");
             value = argv[++i];
-        } else if (!spec->valueName && inlineValue) {
+        } else if (!option->valueName && inlineValue) {
             throw UsageError("option '--" + name + "' takes no value");
         }
         line.hostOptions[name] = value;
@@ -69,10 +69,10 @@ CommandLine ParseCommandLine(int argc, char** argv, const std::vector<HostOption
     return line;
 }
 
-void PrintHostOptions(FILE* out, const std::vector<HostOptionSpec>& specs) {
-    for (const HostOptionSpec& spec : specs) {
-        std::string left = std::string("--") + spec.name;
-        if (spec.valueName) left += std::string(" ") + spec.valueName;
-        std::fprintf(out, "  %-22s %s\n", left.c_str(), spec.help);
+void PrintHostOptions(FILE* out, const std::vector<HostOption>& known) {
+    for (const HostOption& option : known) {
+        std::string left = std::string("--") + option.name;
+        if (option.valueName) left += std::string(" ") + option.valueName;
+        std::fprintf(out, "  %-22s %s\n", left.c_str(), option.help);
     }
 }

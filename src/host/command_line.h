@@ -16,7 +16,7 @@ class UsageError : public HostError {
     using HostError::HostError;
 };
 
-struct HostOptionSpec {
+struct HostOption {
     const char* name;       // without the dashes
     const char* valueName;  // null for a flag
     const char* help;
@@ -35,6 +35,6 @@ struct CommandLine {
 
 // argv[0] is the command's name. UsageError on an unknown host option or an
 // option without its value.
-CommandLine ParseCommandLine(int argc, char** argv, const std::vector<HostOptionSpec>& specs);
+CommandLine ParseCommandLine(int argc, char** argv, const std::vector<HostOption>& known);
 
-void PrintHostOptions(FILE* out, const std::vector<HostOptionSpec>& specs);
+void PrintHostOptions(FILE* out, const std::vector<HostOption>& known);

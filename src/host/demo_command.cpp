@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kDefaultOutput = "out/demo.mp4";
 constexpr int64_t kPreviewTimeUs = 6000000;  // both subtitle files show a CJK line
 
-const std::vector<HostOptionSpec> kDemoOptions = {
+const std::vector<HostOption> kDemoOptions = {
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
     {"quiet", nullptr, "no progress line and no summary"},
     {"verbose", nullptr, "print the plug-in's argument vectors and its messages"},
@@ -116,8 +116,8 @@ int Demo(const CommandLine& line) {
     bool verbose = line.Has("verbose");
     std::string pluginPath = line.Value("plugin", DefaultPluginPath());
 
-    TestPatternSpec spec;
-    auto argvs = DemoPluginArguments(spec.width, spec.height);
+    TestPattern pattern;
+    auto argvs = DemoPluginArguments(pattern.width, pattern.height);
     if (verbose)
         for (const auto& args : argvs)
             std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
@@ -129,10 +129,11 @@ int Demo(const CommandLine& line) {
     MakeParentDirectory(outputPath);
     ScratchDirectory scratch;
     std::string source = scratch.File("source.mkv");
-    spec.encoder.crf = 16;
-    spec.encoder.preset = "veryfast";
-    if (!quiet) std::fprintf(stderr, "subburn: generating a test clip (%d frames)\n", spec.frames);
-    WriteTestPattern(source, spec);
+    pattern.encoder.crf = 16;
+    pattern.encoder.preset = "veryfast";
+    if (!quiet)
+        std::fprintf(stderr, "subburn: generating a test clip (%d frames)\n", pattern.frames);
+    WriteTestPattern(source, pattern);
     ThrowIfCancelled();
 
     InputVideo input(source);

@@ -14,7 +14,7 @@
 #include "host/time_text.h"
 
 namespace {
-const std::vector<HostOptionSpec> kPreviewOptions = {
+const std::vector<HostOption> kPreviewOptions = {
     {"at", "TIME", "time of the frame: seconds (12.5) or HH:MM:SS(.mmm); required"},
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
     {"quiet", nullptr, "print nothing on success"},

@@ -64,12 +64,12 @@ void FillTone(AVFrame* chunk, int64_t firstSample) {
     }
 }
 
-FramePtr MakeVideoFrame(const TestPatternSpec& spec) {
+FramePtr MakeVideoFrame(const TestPattern& pattern) {
     FramePtr frame = MakeFrame();
     if (!frame) throw HostError("out of memory");
     frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = spec.width;
-    frame->height = spec.height;
+    frame->width = pattern.width;
+    frame->height = pattern.height;
     if (av_frame_get_buffer(frame.get(), 0) < 0) throw HostError("out of memory");
     return frame;
 }
@@ -86,35 +86,36 @@ FramePtr MakeAudioChunk() {
 }
 }  // namespace
 
-void WriteTestPattern(const std::string& path, const TestPatternSpec& spec) {
-    if (spec.width <= 0 || spec.height <= 0 || spec.framesPerSecond <= 0 || spec.frames <= 0)
+void WriteTestPattern(const std::string& path, const TestPattern& pattern) {
+    if (pattern.width <= 0 || pattern.height <= 0 || pattern.framesPerSecond <= 0 ||
+        pattern.frames <= 0)
         throw HostError("a test pattern needs a size, a frame rate and frames");
     VideoFormat format;
-    format.width = spec.width;
-    format.height = spec.height;
+    format.width = pattern.width;
+    format.height = pattern.height;
     format.pixelFormat = AV_PIX_FMT_YUV420P;
-    format.timeBase = AVRational{1, spec.framesPerSecond};
-    format.frameRate = AVRational{spec.framesPerSecond, 1};
+    format.timeBase = AVRational{1, pattern.framesPerSecond};
+    format.frameRate = AVRational{pattern.framesPerSecond, 1};
     format.sampleAspectRatio = AVRational{1, 1};
     format.colorRange = AVCOL_RANGE_MPEG;
     format.colorSpace = AVCOL_SPC_BT470BG;
 
-    OutputVideo output(path, path, spec.encoder.container);
-    output.AddVideo(format, spec.encoder);
+    OutputVideo output(path, path, pattern.encoder.container);
+    output.AddVideo(format, pattern.encoder);
     AVChannelLayout stereo;
     av_channel_layout_default(&stereo, 2);
-    if (spec.withAudio) output.AddGeneratedAudio(kSampleRate, stereo);
+    if (pattern.withAudio) output.AddGeneratedAudio(kSampleRate, stereo);
     output.Start();
 
-    FramePtr frame = MakeVideoFrame(spec);
-    FramePtr chunk = spec.withAudio ? MakeAudioChunk() : nullptr;
+    FramePtr frame = MakeVideoFrame(pattern);
+    FramePtr chunk = pattern.withAudio ? MakeAudioChunk() : nullptr;
     int64_t samplesWritten = 0;
-    for (int i = 0; i < spec.frames; ++i) {
+    for (int i = 0; i < pattern.frames; ++i) {
         if (av_frame_make_writable(frame.get()) < 0) throw HostError("out of memory");
-        DrawFrame(frame.get(), i, spec.frames);
+        DrawFrame(frame.get(), i, pattern.frames);
         frame->pts = i;
         output.WriteVideo(frame.get());
-        int64_t samplesDue = static_cast<int64_t>(i + 1) * kSampleRate / spec.framesPerSecond;
+        int64_t samplesDue = static_cast<int64_t>(i + 1) * kSampleRate / pattern.framesPerSecond;
         while (chunk && samplesWritten < samplesDue) {
             if (av_frame_make_writable(chunk.get()) < 0) throw HostError("out of memory");
             FillTone(chunk.get(), samplesWritten);

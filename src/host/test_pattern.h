@@ -7,7 +7,7 @@
 
 #include "host/encoder_settings.h"
 
-struct TestPatternSpec {
+struct TestPattern {
     int width = 1280;
     int height = 720;
     int framesPerSecond = 25;
@@ -18,4 +18,4 @@ struct TestPatternSpec {
 
 // Writes the clip to `path` (container from its extension). HostError on
 // failure.
-void WriteTestPattern(const std::string& path, const TestPatternSpec& spec);
+void WriteTestPattern(const std::string& path, const TestPattern& pattern);

@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::vector<HostOptionSpec> kSpecs = {
+const std::vector<HostOption> kOptions = {
     {"crf", "N", ""}, {"quiet", nullptr, ""}, {"at", "TIME", ""}};
 
 CommandLine Parse(std::vector<std::string> args) {
@@ -22,7 +22,7 @@ CommandLine Parse(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& s : args) argv.push_back(s.data());
     argv.push_back(nullptr);
-    return ParseCommandLine(static_cast<int>(args.size()), argv.data(), kSpecs);
+    return ParseCommandLine(static_cast<int>(args.size()), argv.data(), kOptions);
 }
 
 TEST(CommandLineTest, SplitsPositionalsHostAndPluginOptions) {

@@ -102,14 +102,14 @@ int WaitHost(int pid) {
 void MakeClip(const std::string& path, int width, int height, int frames, bool audio,
               const std::string& encoder, const std::string& preset) {
     av_log_set_level(AV_LOG_ERROR);
-    TestPatternSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.frames = frames;
-    spec.withAudio = audio;
-    spec.encoder.encoder = encoder;
-    spec.encoder.preset = preset;
-    WriteTestPattern(path, spec);
+    TestPattern pattern;
+    pattern.width = width;
+    pattern.height = height;
+    pattern.frames = frames;
+    pattern.withAudio = audio;
+    pattern.encoder.encoder = encoder;
+    pattern.encoder.preset = preset;
+    WriteTestPattern(path, pattern);
 }
 
 Decoded DecodeFile(const std::string& path) {
