@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "subtitle/open_subtitle_file.h"
+#include "subtitle/subtitle_line_reader.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ SubtitleCheck CheckSubtitleFile(const std::string& path, xcSubtitleManager& mana
     if (manager.ActiveFormat() == FORMAT_NONE) return Error(path, NameProblem(path));
     if (!loaded) {
         const long lineFeeds = CountLineEnds(path, manager.isUtf16).lineFeeds;
-        if (lineFeeds > xcSrtParser::kMaxLines)
+        if (lineFeeds > kMaxSubtitleLines)
             return Error(path, "rejected by the reader: " + std::to_string(lineFeeds) +
                                    " lines, more than the 20000 it accepts");
         return Error(path, "rejected by the reader: the file could not be read");

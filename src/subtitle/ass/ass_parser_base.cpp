@@ -2,43 +2,11 @@
 
 #include <type_traits>
 
-#include "platform/wide_stdio.h"
 #include "subtitle/ass/ass_dialogue_text.h"
 #include "subtitle/ass/ass_fields.h"
-#include "subtitle/open_subtitle_file.h"
+#include "subtitle/subtitle_line_reader.h"
 
 namespace {
-
-constexpr int kPieceCapacity = 129;  // one read delivers at most 128 characters
-
-char* ReadPiece(char* buffer, FILE* file) { return std::fgets(buffer, kPieceCapacity, file); }
-char16_t* ReadPiece(char16_t* buffer, FILE* file) { return fgetws16(buffer, kPieceCapacity, file); }
-
-template <typename CharT>
-size_t PieceLength(const CharT* piece) {
-    size_t n = 0;
-    while (piece[n]) ++n;
-    return n;
-}
-
-template <typename Text>
-Text Literal(const char* text) {
-    Text out;
-    typename Text::CharType unit[2] = {};
-    for (; *text; ++text) {
-        unit[0] = static_cast<typename Text::CharType>(*text);
-        out.Append(unit);
-    }
-    return out;
-}
-
-// Removes every carriage return and line feed at the end of `line`.
-template <typename Text>
-void TrimLineEnd(Text& line) {
-    int32_t keep = line.Length();
-    while (keep > 0 && (line.CharAt(keep - 1) == '\n' || line.CharAt(keep - 1) == '\r')) --keep;
-    if (keep != line.Length()) line = line.Left(keep);
-}
 
 // h:m:s.cc, the fields delimited as in the dialogue line. The sum wraps in
 // unsigned 32-bit arithmetic, as the format's 32-bit sum does, so fields
@@ -77,67 +45,26 @@ AssParserBase<Text>::~AssParserBase() {
     if (file) std::fclose(file);
 }
 
-template <typename Text>
-bool AssParserBase<Text>::CloseFile(bool result) {
-    std::fclose(file);
-    file = nullptr;
-    return result;
-}
-
+// A last line that the end of the file cuts off before its line feed is
+// read as well, so a script whose final dialogue line is unterminated keeps
+// that event.
 template <typename Text>
 bool AssParserBase<Text>::Load(const char* path) {
     lines.clear();
     events.clear();
-    file = OpenSubtitleFile(path, "rb");
-    if (!file) return false;
-    if (std::fseek(file, 0, SEEK_END) != 0 || std::ftell(file) <= 0) return CloseFile(false);
-    std::fseek(file, textOffset_, SEEK_SET);
-    for (int32_t count = 1;; ++count) {
-        Text line;
-        const bool more = ReadLine(line);
-        if (!line.IsEmpty()) lines.push_back(std::move(line));
-        if (!more) {
-            ParseScript();
-            loaded = true;
-            return CloseFile(true);
-        }
-        if (count > kMaxLines) return CloseFile(false);
-    }
-}
-
-// A last line that the end of the file cuts off before its line feed is
-// delivered as well (with the false result that ends the reading), so a
-// script whose final dialogue line is unterminated keeps that event.
-template <typename Text>
-bool AssParserBase<Text>::ReadLine(Text& line) {
-    CharT buffer[kPieceCapacity];
-    for (;;) {
-        const CharT* piece = ReadPiece(buffer, file);
-        if (!piece) {
-            if (!std::feof(file)) std::clearerr(file);
-        } else {
-            line.Append(piece);
-        }
-        if (std::feof(file)) {
-            TrimLineEnd(line);
-            return false;
-        }
-        if (!piece) break;
-        const size_t length = PieceLength(piece);
-        if (length != kPieceCapacity - 1 || piece[length - 1] == CharT('\n')) break;
-    }
-    if (line.IsEmpty()) return false;
-    if (line.CharAt(line.Length() - 1) == '\n') TrimLineEnd(line);
+    if (!ReadSubtitleLines(file, path, textOffset_, LastLineEnd::kTrimmed, lines)) return false;
+    ParseScript();
+    loaded = true;
     return true;
 }
 
 template <typename Text>
 void AssParserBase<Text>::ParseScript() {
-    const Text scriptType = Literal<Text>("scripttype");
-    const Text v4Styles = Literal<Text>("[v4 styles]");
-    const Text v4PlusStyles = Literal<Text>("[v4+ styles]");
-    const Text style = Literal<Text>("style");
-    const Text dialogue = Literal<Text>("dialogue");
+    const Text scriptType = AsciiText<Text>("scripttype");
+    const Text v4Styles = AsciiText<Text>("[v4 styles]");
+    const Text v4PlusStyles = AsciiText<Text>("[v4+ styles]");
+    const Text style = AsciiText<Text>("style");
+    const Text dialogue = AsciiText<Text>("dialogue");
     int32_t scriptVersion = 3;
     int32_t styleVersion = 3;
     int32_t eventNumber = 1;
@@ -167,9 +94,9 @@ void AssParserBase<Text>::ParseScript() {
 template <typename Text>
 void AssParserBase<Text>::ReadScriptType(const Text& value, int32_t& scriptVersion,
                                          int32_t& styleVersion) const {
-    if (value.Length() > 4 && value.Right(4).Equals(Literal<Text>("4.00"))) {
+    if (value.Length() > 4 && value.Right(4).Equals(AsciiText<Text>("4.00"))) {
         scriptVersion = styleVersion = 4;
-    } else if (value.Length() > 5 && value.Right(5).Equals(Literal<Text>("4.00+"))) {
+    } else if (value.Length() > 5 && value.Right(5).Equals(AsciiText<Text>("4.00+"))) {
         scriptVersion = styleVersion = 5;
     }
 }
@@ -197,7 +124,7 @@ void AssParserBase<Text>::ReadDialogueLine(Text value, int32_t scriptVersion, in
     event.start = start;
     event.end = end;
     event.text.Append(Clean(value));
-    event.text.Append(Literal<Text>("\n"));
+    event.text.Append(AsciiText<Text>("\n"));
 }
 
 template <typename Text>

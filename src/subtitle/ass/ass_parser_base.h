@@ -19,9 +19,6 @@ class AssParserBase : public IParser {
     using Event = AssEventOf<Text>;
     using CharT = typename Text::CharType;
 
-    // Scripts with more lines ended by a line feed than this are rejected.
-    static constexpr int32_t kMaxLines = 20000;
-
     AssParserBase(const AssParserBase&) = delete;
     AssParserBase& operator=(const AssParserBase&) = delete;
     ~AssParserBase() override;
@@ -45,8 +42,6 @@ class AssParserBase : public IParser {
     int32_t styleEncoding = 1;
 
   private:
-    bool CloseFile(bool result);
-    bool ReadLine(Text& line);
     void ParseScript();
     void ReadScriptType(const Text& value, int32_t& scriptVersion, int32_t& styleVersion) const;
     void ReadStyleLine(Text value, int32_t styleVersion);

@@ -1,33 +1,9 @@
 #include "subtitle/srt/srt_parser_base.h"
 
-#include "platform/wide_stdio.h"
 #include "subtitle/decimal_value.h"
-#include "subtitle/open_subtitle_file.h"
+#include "subtitle/subtitle_line_reader.h"
 
 namespace {
-
-constexpr int kPieceCapacity = 129;  // one read delivers at most 128 characters
-
-char* ReadPiece(char* buffer, FILE* file) { return std::fgets(buffer, kPieceCapacity, file); }
-char16_t* ReadPiece(char16_t* buffer, FILE* file) { return fgetws16(buffer, kPieceCapacity, file); }
-
-template <typename CharT>
-size_t PieceLength(const CharT* piece) {
-    size_t n = 0;
-    while (piece[n]) ++n;
-    return n;
-}
-
-template <typename Text>
-Text Ascii(const char* text) {
-    Text out;
-    typename Text::CharType unit[2] = {};
-    for (; *text; ++text) {
-        unit[0] = static_cast<typename Text::CharType>(*text);
-        out.Append(unit);
-    }
-    return out;
-}
 
 // Splits off the field before the first `separator`: its value, with `rest`
 // becoming what follows. Without the separator the whole text is the field
@@ -67,61 +43,19 @@ SrtParserBase<Text>::~SrtParserBase() {
 }
 
 template <typename Text>
-bool SrtParserBase<Text>::CloseFile(bool result) {
-    std::fclose(file);
-    file = nullptr;
-    return result;
-}
-
-template <typename Text>
 bool SrtParserBase<Text>::Load(const char* path) {
     lines.clear();
     cues.clear();
-    file = OpenSubtitleFile(path, "rb");
-    if (!file) return false;
-    if (std::fseek(file, 0, SEEK_END) != 0 || std::ftell(file) <= 0) return CloseFile(false);
-    std::fseek(file, textOffset_, SEEK_SET);
-    for (int32_t count = 1;; ++count) {
-        Text line;
-        const bool more = ReadLine(line);
-        if (!line.IsEmpty()) lines.push_back(std::move(line));
-        if (!more) {
-            ParseCues();
-            loaded = true;
-            return CloseFile(true);
-        }
-        if (count > kMaxLines) return CloseFile(false);
-    }
-}
-
-template <typename Text>
-bool SrtParserBase<Text>::ReadLine(Text& line) {
-    CharT buffer[kPieceCapacity];
-    for (;;) {
-        const CharT* piece = ReadPiece(buffer, file);
-        if (!piece) {
-            if (!std::feof(file)) std::clearerr(file);
-        } else {
-            line.Append(piece);
-        }
-        if (std::feof(file)) return false;
-        if (!piece) break;
-        const size_t length = PieceLength(piece);
-        if (length != kPieceCapacity - 1 || piece[length - 1] == CharT('\n')) break;
-    }
-    if (line.IsEmpty()) return false;
-    if (line.CharAt(line.Length() - 1) == '\n') {
-        int32_t keep = line.Length();
-        while (keep > 0 && (line.CharAt(keep - 1) == '\n' || line.CharAt(keep - 1) == '\r')) --keep;
-        line = line.Left(keep);
-    }
+    if (!ReadSubtitleLines(file, path, textOffset_, LastLineEnd::kKept, lines)) return false;
+    ParseCues();
+    loaded = true;
     return true;
 }
 
 template <typename Text>
 void SrtParserBase<Text>::ParseCues() {
-    const Text arrow = Ascii<Text>("-->");
-    const Text lineFeed = Ascii<Text>("\n");
+    const Text arrow = AsciiText<Text>("-->");
+    const Text lineFeed = AsciiText<Text>("\n");
     int32_t number = 0;
     int64_t start = 0;
     int64_t end = 0;

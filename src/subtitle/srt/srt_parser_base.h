@@ -18,9 +18,6 @@ class SrtParserBase : public IParser {
     using Cue = SrtCueOf<Text>;
     using CharT = typename Text::CharType;
 
-    // Files with more line feeds than this are rejected.
-    static constexpr int32_t kMaxLines = 20000;
-
     SrtParserBase(const SrtParserBase&) = delete;
     SrtParserBase& operator=(const SrtParserBase&) = delete;
     ~SrtParserBase() override;
@@ -41,8 +38,6 @@ class SrtParserBase : public IParser {
     bool loaded = false;
 
   private:
-    bool CloseFile(bool result);
-    bool ReadLine(Text& line);
     void ParseCues();
     void ReadTimingLine(const Text& line, int32_t arrow, int64_t& start, int64_t& end) const;
 
