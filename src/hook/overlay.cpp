@@ -35,19 +35,14 @@ RgbColour LowBytes(int32_t red, int32_t green, int32_t blue) {
                      static_cast<uint8_t>(blue & 0xFF)};
 }
 
+// Every setting applied here marks the style dirty, so the first frame draws.
 void ApplyStyle(HookContext* context, RenderState* state, const FontSpec& fontSpec) {
     state->styleDirty = true;
-    if (context->alpha >= 0 && context->alpha <= 100) {
-        state->opacity = 100 - context->alpha;
-        state->styleDirty = true;
-    }
+    if (context->alpha >= 0 && context->alpha <= 100) state->opacity = 100 - context->alpha;
     state->textColour = LowBytes(context->fontRed, context->fontGreen, context->fontBlue);
-    state->styleDirty = true;
     state->outlineColour =
         LowBytes(context->outlineRed, context->outlineGreen, context->outlineBlue);
-    state->styleDirty = true;
     if (context->textBottom >= 0 && state->surfaceHeight > 0) {
-        state->styleDirty = true;
         state->textBottom = context->textBottom;
     }
     CreateOverlayFont(state, &fontSpec);
