@@ -9,9 +9,9 @@ extern "C" {
 #include "host/burn_pipeline.h"
 #include "host/cancellation.h"
 #include "host/command_line.h"
+#include "host/command_plugin.h"
 #include "host/commands.h"
 #include "host/plugin_arguments.h"
-#include "host/plugin_locator.h"
 #include "host/run_report.h"
 #include "host/subtitle_check.h"
 
@@ -66,23 +66,12 @@ int Burn(const CommandLine& line) {
     bool quiet = line.Has("quiet");
     bool verbose = line.Has("verbose");
     if (verbose) av_log_set_level(AV_LOG_WARNING);
-    std::string pluginPath = line.Value("plugin", DefaultPluginPath());
-    bool ownPlugin = !line.Has("plugin");
-    if (ownPlugin) CheckPluginOptions(line.pluginOptions);
     EncoderSettings encoder = EncoderSettingsFrom(line);
 
-    RequireSubtitlesShow(subtitles);
+    CommandPlugin::CheckBeforeInput(line, subtitles);
     CancellationScope cancellation;
     InputVideo input(inputPath);
-    VideoFormat format = input.videoFormat();
-    std::vector<std::string> args =
-        BuildPluginArguments(line.pluginOptions, subtitles, format.width, format.height, ownPlugin);
-    if (verbose)
-        std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
-
-    PluginLibrary library;
-    OpenPlugin(library, pluginPath);
-    PluginChain chain(library, {args}, verbose || !ownPlugin);
+    CommandPlugin plugin(line, subtitles, input.videoFormat());
 
     BurnSettings settings;
     settings.output = outputPath;
@@ -90,7 +79,7 @@ int Burn(const CommandLine& line) {
     settings.encoder = encoder;
     settings.showProgress = !quiet;
     settings.keepAudio = !line.Has("no-audio");
-    BurnResult result = BurnVideo(input, chain, settings, PrintWarning);
+    BurnResult result = BurnVideo(input, plugin.chain(), settings, PrintWarning);
     if (input.damagedPackets() > 0)
         PrintWarning(std::to_string(input.damagedPackets()) + " damaged video packets of '" +
                      inputPath + "' were skipped");

@@ -4,11 +4,10 @@
 
 #include "host/cancellation.h"
 #include "host/command_line.h"
+#include "host/command_plugin.h"
 #include "host/commands.h"
 #include "host/frame_at_time.h"
 #include "host/plugin_arguments.h"
-#include "host/plugin_chain.h"
-#include "host/plugin_locator.h"
 #include "host/png_writer.h"
 #include "host/run_report.h"
 #include "host/time_text.h"
@@ -46,27 +45,16 @@ int Preview(const CommandLine& line) {
     const std::string& subtitles = line.positionals[1];
     const std::string& outputPath = line.positionals[2];
     int64_t timeUs = ParseTimeText(line.Value("at"));
-    bool verbose = line.Has("verbose");
-    bool ownPlugin = !line.Has("plugin");
-    if (ownPlugin) CheckPluginOptions(line.pluginOptions);
-    std::string pluginPath = line.Value("plugin", DefaultPluginPath());
 
-    RequireSubtitlesShow(subtitles);
+    CommandPlugin::CheckBeforeInput(line, subtitles);
     CancellationScope cancellation;
     InputVideo input(inputPath);
-    VideoFormat format = input.videoFormat();
-    std::vector<std::string> args =
-        BuildPluginArguments(line.pluginOptions, subtitles, format.width, format.height, ownPlugin);
-    if (verbose)
-        std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
-    PluginLibrary library;
-    OpenPlugin(library, pluginPath);
-    PluginChain chain(library, {args}, verbose || !ownPlugin);
+    CommandPlugin plugin(line, subtitles, input.videoFormat());
 
     int64_t frameTimeUs = 0;
     FramePtr frame = DecodeFrameAt(input, timeUs, &frameTimeUs);
     AVFrame* upright = input.Upright(frame.get());
-    chain.Process(upright, frameTimeUs);
+    plugin.chain().Process(upright, frameTimeUs);
     ThrowIfCancelled();
     WritePng(upright, outputPath, {inputPath, subtitles});
     if (!line.Has("quiet"))

@@ -1,0 +1,30 @@
+#pragma once
+// The plug-in that burn and preview run an input's frames through, as their
+// command line asks: loaded (the built one unless --plugin names another)
+// and configured with the user's options for the input's frame size.
+
+#include <memory>
+#include <string>
+
+#include "host/command_line.h"
+#include "host/plugin_chain.h"
+#include "host/plugin_library.h"
+#include "host/video_format.h"
+
+class CommandPlugin {
+  public:
+    // What can be checked before the input is opened: the option names (for
+    // the built plug-in) and that the subtitle file will show. Throws
+    // HostError with the reason.
+    static void CheckBeforeInput(const CommandLine& line, const std::string& subtitles);
+
+    // Loads and configures the plug-in; with --verbose prints its argument
+    // vector first. Throws HostError when the plug-in cannot be loaded.
+    CommandPlugin(const CommandLine& line, const std::string& subtitles, const VideoFormat& format);
+
+    PluginChain& chain() { return *chain_; }
+
+  private:
+    PluginLibrary library_;
+    std::unique_ptr<PluginChain> chain_;
+};
