@@ -9,31 +9,11 @@
 
 #include "hook/hook.h"
 #include "hook/options.h"
+#include "support/hook_test_fixture.h"
 
 namespace {
 
-class HookTest : public ::testing::Test {
-  protected:
-    void SetUp() override { gPluginOptions = PluginOptionValues(); }
-    void TearDown() override {
-        HookRelease(context_);
-        gPluginOptions = PluginOptionValues();
-    }
-    HookContext* Configure(std::vector<std::string> items) {
-        items.insert(items.begin(), "subburn");
-        std::vector<char*> argv;
-        for (std::string& s : items) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        testing::internal::CaptureStderr();
-        void* ctx = nullptr;
-        HookConfigure(&ctx, static_cast<int>(items.size()), argv.data());
-        testing::internal::GetCapturedStderr();
-        HookRelease(context_);
-        context_ = static_cast<HookContext*>(ctx);
-        return context_;
-    }
-    HookContext* context_ = nullptr;
-};
+using HookTest = HookTestFixture;
 
 TEST_F(HookTest, CopiesTheOptionValues) {
     HookContext* c =

@@ -5,26 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "support/arg_vector.h"
+
 namespace {
 
-// Builds a writable argument vector for the parser.
-class Args {
-  public:
-    Args(std::initializer_list<const char*> items) {
-        for (const char* item : items) storage_.emplace_back(item);
-        for (std::string& s : storage_) pointers_.push_back(s.data());
-        pointers_.push_back(nullptr);
-    }
-    int argc() const { return static_cast<int>(storage_.size()); }
-    char** argv() { return pointers_.data(); }
-
-  private:
-    std::vector<std::string> storage_;
-    std::vector<char*> pointers_;
-};
-
 void Parse(std::initializer_list<const char*> items) {
-    Args args(items);
+    ArgVector args({items.begin(), items.end()});
     ParseOptions(args.argc(), args.argv());
 }
 
@@ -76,7 +62,7 @@ TEST_F(PluginOptionsTest, IntegersFollowAtoi) {
 
 TEST_F(PluginOptionsTest, StringsAreCopied) {
     std::string path = "movie.srt";
-    Args args({"subburn", "-file", path.c_str(), "-fn", "DejaVu Sans"});
+    ArgVector args({"subburn", "-file", path, "-fn", "DejaVu Sans"});
     ParseOptions(args.argc(), args.argv());
     ASSERT_NE(gPluginOptions.file, nullptr);
     EXPECT_STREQ(gPluginOptions.file, "movie.srt");
@@ -153,7 +139,7 @@ const OptionDef kOtherTable[] = {
 };
 
 void ParseOther(std::initializer_list<const char*> items) {
-    Args args(items);
+    ArgVector args({items.begin(), items.end()});
     ParseOptionsWithTable(kOtherTable, args.argc(), args.argv());
 }
 

@@ -16,19 +16,13 @@
 #include "host/plugin_library.h"
 #include "render/render_state.h"
 #include "subtitle/xc_video_sub_title.h"
+#include "support/hook_test_fixture.h"
 #include "support/test_paths.h"
 
 namespace {
 
 const std::string kTwoCues = testpaths::Fixture("hook/two_cues.srt");
 const std::string kTwoCuesUtf16 = testpaths::Fixture("hook/two_cues_utf16.srt");
-
-std::vector<char*> Argv(std::vector<std::string>& items) {
-    std::vector<char*> argv;
-    for (std::string& s : items) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    return argv;
-}
 
 // A YUV 4:2:0 frame with a gentle pattern, packed, padded as decoders pad.
 struct Frame {
@@ -45,29 +39,12 @@ struct Frame {
     AVPicture picture{};
 };
 
-class OverlayTest : public ::testing::Test {
+class OverlayTest : public HookTestFixture {
   protected:
-    void SetUp() override { gPluginOptions = PluginOptionValues(); }
-    void TearDown() override {
-        HookRelease(context_);
-        gPluginOptions = PluginOptionValues();
-    }
-    HookContext* Configure(std::vector<std::string> items) {
-        items.insert(items.begin(), "subburn");
-        std::vector<char*> argv = Argv(items);
-        testing::internal::CaptureStderr();
-        void* ctx = nullptr;
-        HookConfigure(&ctx, static_cast<int>(items.size()), argv.data());
-        testing::internal::GetCapturedStderr();
-        HookRelease(context_);
-        context_ = static_cast<HookContext*>(ctx);
-        return context_;
-    }
     void Process(Frame& frame, int64_t ms) {
         HookProcess(context_, &frame.picture, PIX_FMT_YUV420P, frame.width, frame.height,
                     ms * 1000);
     }
-    HookContext* context_ = nullptr;
 };
 
 TEST_F(OverlayTest, SetUpAppliesTheStyleRules) {
@@ -184,13 +161,11 @@ TEST(OverlayPluginTest, FramesOfAnotherSizePassUntouched) {
     PluginLibrary library;
     std::string error;
     ASSERT_TRUE(library.Open(testpaths::PluginPath(), &error)) << error;
-    std::vector<std::string> items = {"subburn", "-width", "320",   "-height", "240",
-                                      "-fy",     "200",    "-fh",   "14",      "-alpha",
-                                      "0",       "-file",  kTwoCues};
-    std::vector<char*> argv = Argv(items);
+    ArgVector args({"subburn", "-width", "320", "-height", "240", "-fy", "200", "-fh", "14",
+                    "-alpha", "0", "-file", kTwoCues});
     testing::internal::CaptureStderr();
     PluginInstance instance(library);
-    instance.Start(static_cast<int>(items.size()), argv.data());
+    instance.Start(args.argc(), args.argv());
     testing::internal::GetCapturedStderr();
 
     struct Size {

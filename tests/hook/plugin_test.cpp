@@ -17,6 +17,7 @@ extern "C" {
 
 #include "host/plugin_library.h"
 #include "platform/picture.h"
+#include "support/arg_vector.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -32,21 +33,6 @@ const PluginLibrary& Plugin() {
     });
     return library;
 }
-
-// A writable argument vector.
-class Args {
-  public:
-    Args(std::initializer_list<std::string> items) : storage_(items) {
-        for (std::string& s : storage_) pointers_.push_back(s.data());
-        pointers_.push_back(nullptr);
-    }
-    int argc() const { return static_cast<int>(storage_.size()); }
-    char** argv() { return pointers_.data(); }
-
-  private:
-    std::vector<std::string> storage_;
-    std::vector<char*> pointers_;
-};
 
 // A packed picture filled with a smooth pattern. The buffer is padded as
 // decoders pad theirs: the converters may read a little past a plane's end.
@@ -108,7 +94,7 @@ TEST(PluginTest, FramesKeepSizeFormatAndContentWithoutSubtitles) {
         SCOPED_TRACE(std::string(av_get_pix_fmt_name(c.format)) + " " + std::to_string(c.width) +
                      "x" + std::to_string(c.height));
         PluginInstance instance(Plugin());
-        Args args(
+        ArgVector args(
             {"subburn", "-width", std::to_string(c.width), "-height", std::to_string(c.height)});
         EXPECT_EQ(instance.Start(args.argc(), args.argv()), 0);
         ASSERT_NE(instance.context(), nullptr);
@@ -127,7 +113,7 @@ TEST(PluginTest, NullInstanceNullPictureAndEmptyFramesAreHarmless) {
     Plugin().release(nullptr);
 
     PluginInstance instance(Plugin());
-    Args args({"subburn", "-width", "64", "-height", "48"});
+    ArgVector args({"subburn", "-width", "64", "-height", "48"});
     instance.Start(args.argc(), args.argv());
     TestPicture frame(PIX_FMT_RGB24, 64, 48);
     std::vector<uint8_t> before = frame.Bytes();
@@ -140,7 +126,7 @@ TEST(PluginTest, NullInstanceNullPictureAndEmptyFramesAreHarmless) {
 }
 
 TEST(PluginTest, ConfigureWritesItsLineAndAlwaysReturnsZero) {
-    Args args({"libsubburn.so"});
+    ArgVector args({"libsubburn.so"});
     testing::internal::CaptureStderr();
     void* context = nullptr;
     int rc = Plugin().configure(&context, args.argc(), args.argv());
@@ -154,14 +140,14 @@ TEST(PluginTest, ConfigureWritesItsLineAndAlwaysReturnsZero) {
 TEST(PluginDeathTest, OptionErrorsEndTheHostProcess) {
     EXPECT_EXIT(
         {
-            Args args({"subburn", "-width", "64", "-Width", "64"});
+            ArgVector args({"subburn", "-width", "64", "-Width", "64"});
             void* context = nullptr;
             Plugin().configure(&context, args.argc(), args.argv());
         },
         ::testing::ExitedWithCode(1), "^subburn: unrecognized option '-Width'\n$");
     EXPECT_EXIT(
         {
-            Args args({"subburn", "-file"});
+            ArgVector args({"subburn", "-file"});
             void* context = nullptr;
             Plugin().configure(&context, args.argc(), args.argv());
         },
@@ -183,7 +169,7 @@ TEST(PluginTest, ConverterFailuresAreLoggedAndLeaveTheFrame) {
     av_log_set_callback(CollectLog);
 
     PluginInstance instance(Plugin());
-    Args args({"subburn", "-width", "16", "-height", "16"});
+    ArgVector args({"subburn", "-width", "16", "-height", "16"});
     instance.Start(args.argc(), args.argv());
     // Bayer input can be read but not written; a hardware format neither.
     TestPicture bayer(AV_PIX_FMT_BAYER_BGGR8, 16, 16);

@@ -11,6 +11,7 @@
 
 #include "host/plugin_arguments.h"
 #include "host/time_text.h"
+#include "support/arg_vector.h"
 
 namespace {
 
@@ -19,10 +20,8 @@ const std::vector<HostOption> kOptions = {
 
 CommandLine Parse(std::vector<std::string> args) {
     args.insert(args.begin(), "burn");
-    std::vector<char*> argv;
-    for (std::string& s : args) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    return ParseCommandLine(static_cast<int>(args.size()), argv.data(), kOptions);
+    ArgVector argv(std::move(args));
+    return ParseCommandLine(argv.argc(), argv.argv(), kOptions);
 }
 
 TEST(CommandLineTest, SplitsPositionalsHostAndPluginOptions) {
