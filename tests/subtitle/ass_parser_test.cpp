@@ -15,22 +15,8 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string WriteFile(const std::string& name, const std::string& bytes) {
-    static const std::string dir = testpaths::MakeTempDir();
-    const std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-}
-
-// UTF-16LE with a byte-order mark, each byte of `text` widened to a unit.
-std::string Utf16File(const std::string& text) {
-    std::string bytes = "\xff\xfe";
-    for (char c : text) {
-        bytes += c;
-        bytes += '\0';
-    }
-    return bytes;
-}
+using testpaths::Utf16LeFile;
+using testpaths::WriteTempFile;
 
 // key start end [text], line feeds shown as |, other units outside ASCII as <hex>.
 template <typename Parser>
@@ -184,9 +170,9 @@ TEST_F(AssParserTest, ScriptsInBothEncodings) {
     for (const auto& c : kScriptCases) {
         SCOPED_TRACE(c.name);
         xcAssParser narrow;
-        ASSERT_TRUE(narrow.Load(WriteFile("case.ass", c.script).c_str()));
+        ASSERT_TRUE(narrow.Load(WriteTempFile("case.ass", c.script).c_str()));
         xcAssParserU wide;
-        ASSERT_TRUE(wide.Load(WriteFile("case_u.ass", Utf16File(c.script)).c_str()));
+        ASSERT_TRUE(wide.Load(WriteTempFile("case_u.ass", Utf16LeFile(c.script)).c_str()));
         EXPECT_EQ(Table(narrow), c.table ? std::string(c.table) : LongLineTable(c.name));
         EXPECT_EQ(Table(wide), Table(narrow));
     }
@@ -256,7 +242,7 @@ TEST_F(AssParserTest, StyleEncodingSteersCleaning) {
     for (const auto& c : kStyleCases) {
         SCOPED_TRACE(c.name);
         xcAssParser parser;
-        ASSERT_TRUE(parser.Load(WriteFile("style.ass", c.script).c_str()));
+        ASSERT_TRUE(parser.Load(WriteTempFile("style.ass", c.script).c_str()));
         EXPECT_EQ(Table(parser), c.shiftJis ? "1 1000 2000 [x|]\n" : "1 1000 2000 [}x|]\n"s);
     }
 }
@@ -264,13 +250,13 @@ TEST_F(AssParserTest, StyleEncodingSteersCleaning) {
 TEST_F(AssParserTest, StyleEncodingSurvivesLoads) {
     xcAssParser parser;
     setenv("LANG", "ja_JP.UTF-8", 1);
-    ASSERT_TRUE(parser.Load(WriteFile("none.ass", kSjisBlock).c_str()));
+    ASSERT_TRUE(parser.Load(WriteTempFile("none.ass", kSjisBlock).c_str()));
     EXPECT_EQ(Table(parser), "1 1000 2000 [x|]\n");  // the ANSI code page is now 932
     setenv("LANG", "en_US.UTF-8", 1);
     const std::string styled =
         "[V4+ Styles]\nStyle: D,A,20,0,0,0,0,0,0,0,0,100,100,0,0,1,2,2,2,10,10,10,128\n";
-    ASSERT_TRUE(parser.Load(WriteFile("styled.ass", styled).c_str()));
-    ASSERT_TRUE(parser.Load(WriteFile("none.ass", kSjisBlock).c_str()));
+    ASSERT_TRUE(parser.Load(WriteTempFile("styled.ass", styled).c_str()));
+    ASSERT_TRUE(parser.Load(WriteTempFile("none.ass", kSjisBlock).c_str()));
     EXPECT_EQ(Table(parser), "1 1000 2000 [x|]\n");
 }
 
@@ -279,7 +265,7 @@ TEST_F(AssParserTest, TheUtf16ReaderIgnoresCharacterSets) {
         "[V4+ Styles]\nStyle: D,A,20,0,0,0,0,0,0,0,0,100,100,0,0,1,2,2,2,10,10,10,128\n" +
         Dialogue("{\\fe128 a}b{c}d");
     xcAssParserU parser;
-    ASSERT_TRUE(parser.Load(WriteFile("u.ass", Utf16File(script)).c_str()));
+    ASSERT_TRUE(parser.Load(WriteTempFile("u.ass", Utf16LeFile(script)).c_str()));
     EXPECT_EQ(Table(parser), "1 1000 2000 [bd|]\n");
 }
 
@@ -287,10 +273,10 @@ TEST_F(AssParserTest, Utf16UnitsAreKeptAsStored) {
     // "Dialogue: ...,{\b1}" then U+3042, U+1F600 as a surrogate pair, and a
     // unit whose low byte is a brace (U+307B).
     std::string bytes =
-        Utf16File(kAssHeader + "Dialogue: 0,0:00:01.00,0:00:02.00,D,,0,0,0,,{\\b1}");
+        Utf16LeFile(kAssHeader + "Dialogue: 0,0:00:01.00,0:00:02.00,D,,0,0,0,,{\\b1}");
     bytes += "\x42\x30"s + "\x3d\xd8\x00\xde"s + "\x7b\x30"s + "\n\0"s;
     xcAssParserU parser;
-    ASSERT_TRUE(parser.Load(WriteFile("units.ass", bytes).c_str()));
+    ASSERT_TRUE(parser.Load(WriteTempFile("units.ass", bytes).c_str()));
     EXPECT_EQ(Table(parser), "1 1000 2000 [<3042><d83d><de00><307b>|]\n");
     EXPECT_EQ(parser.GetTextW(1500), std::u16string(u"\u3042\U0001F600\u307B\n"));
     EXPECT_EQ(parser.GetText(1500), nullptr);
@@ -317,11 +303,11 @@ TEST_F(AssParserTest, LineLimit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         xcAssParser narrow;
-        EXPECT_EQ(narrow.Load(WriteFile("limit.ass", c.script).c_str()), c.loads);
+        EXPECT_EQ(narrow.Load(WriteTempFile("limit.ass", c.script).c_str()), c.loads);
         EXPECT_EQ(narrow.Events().size(), c.loads ? 10000u + (c.script.back() != '\n') : 0u);
         EXPECT_EQ(narrow.IsLoaded(), c.loads);
         xcAssParserU wide;
-        EXPECT_EQ(wide.Load(WriteFile("limit_u.ass", Utf16File(c.script)).c_str()), c.loads);
+        EXPECT_EQ(wide.Load(WriteTempFile("limit_u.ass", Utf16LeFile(c.script)).c_str()), c.loads);
         EXPECT_EQ(wide.Events().size(), narrow.Events().size());
     }
 }
@@ -330,29 +316,30 @@ TEST_F(AssParserTest, LoadFailuresAndReloads) {
     xcAssParser parser;
     EXPECT_FALSE(parser.IsLoaded());
     EXPECT_EQ(parser.GetText(0), std::string());
-    EXPECT_FALSE(parser.Load(WriteFile("empty.ass", "").c_str()));
+    EXPECT_FALSE(parser.Load(WriteTempFile("empty.ass", "").c_str()));
     EXPECT_FALSE(parser.Load("/nonexistent/dir/x.ass"));
     EXPECT_FALSE(parser.IsLoaded());
 
     ASSERT_TRUE(parser.Load(
-        WriteFile("first.ass", kAssHeader + Dialogue("one") + Dialogue("two")).c_str()));
+        WriteTempFile("first.ass", kAssHeader + Dialogue("one") + Dialogue("two")).c_str()));
     EXPECT_STREQ(parser.GetText(1000), "one\ntwo\n");
     EXPECT_EQ(parser.GetTextW(1000), nullptr);
     ASSERT_TRUE(parser.Load(
-        WriteFile("second.ass", "Dialogue: 0,0:00:05.00,0:00:06.00,D,,0,0,0,,three\n").c_str()));
+        WriteTempFile("second.ass", "Dialogue: 0,0:00:05.00,0:00:06.00,D,,0,0,0,,three\n")
+            .c_str()));
     EXPECT_EQ(Table(parser), "1 5000 6000 [three|]\n");
     EXPECT_STREQ(parser.GetText(1000), "");
 
     // A failing Load empties the table and leaves the parser loaded.
-    EXPECT_FALSE(parser.Load(WriteFile("limit.ass", Lines(20001)).c_str()));
+    EXPECT_FALSE(parser.Load(WriteTempFile("limit.ass", Lines(20001)).c_str()));
     EXPECT_TRUE(parser.IsLoaded());
     EXPECT_TRUE(parser.Events().empty());
     EXPECT_STREQ(parser.GetText(5500), "");
 
     xcAssParserU wide;
-    EXPECT_TRUE(wide.Load(WriteFile("bom.ass", "\xff\xfe").c_str()));
+    EXPECT_TRUE(wide.Load(WriteTempFile("bom.ass", "\xff\xfe").c_str()));
     EXPECT_TRUE(wide.Events().empty());
-    EXPECT_FALSE(wide.Load(WriteFile("empty_u.ass", "").c_str()));
+    EXPECT_FALSE(wide.Load(WriteTempFile("empty_u.ass", "").c_str()));
     EXPECT_TRUE(wide.IsLoaded());
 }
 

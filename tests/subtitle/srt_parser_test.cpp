@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "subtitle/srt/xc_srt_parser.h"
@@ -12,22 +11,8 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string WriteFile(const std::string& name, const std::string& bytes) {
-    static const std::string dir = testpaths::MakeTempDir();
-    const std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-}
-
-// UTF-16LE with a byte-order mark; the ASCII text widened unit by unit.
-std::string Utf16File(const std::u16string& text) {
-    std::string bytes = "\xff\xfe";
-    for (char16_t u : text) {
-        bytes += static_cast<char>(u & 0xff);
-        bytes += static_cast<char>(u >> 8);
-    }
-    return bytes;
-}
+using testpaths::Utf16LeFile;
+using testpaths::WriteTempFile;
 
 template <typename Parser>
 std::string Table(const Parser& parser) {
@@ -105,7 +90,7 @@ TEST(SrtParserTest, BuildsTheCueTableFromEightBitFiles) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         xcSrtParser parser;
-        ASSERT_TRUE(parser.Load(WriteFile("case.srt", c.file).c_str()));
+        ASSERT_TRUE(parser.Load(WriteTempFile("case.srt", c.file).c_str()));
         EXPECT_TRUE(parser.IsLoaded());
         EXPECT_EQ(Table(parser), c.table);
     }
@@ -114,7 +99,7 @@ TEST(SrtParserTest, BuildsTheCueTableFromEightBitFiles) {
 TEST(SrtParserTest, NulInsideALineEndsThatPiece) {
     xcSrtParser parser;
     const std::string bytes("1\n00:00:01,000 --> 00:00:02,000\nab\0cd\n", 38);
-    ASSERT_TRUE(parser.Load(WriteFile("nul.srt", bytes).c_str()));
+    ASSERT_TRUE(parser.Load(WriteTempFile("nul.srt", bytes).c_str()));
     EXPECT_EQ(Table(parser), "1 1000 2000 [ab|]\n");
 }
 
@@ -126,8 +111,7 @@ TEST(SrtParserTest, UnicodeReaderReadsTheSameFilesAfterItsMark) {
             continue;
         SCOPED_TRACE(c.name);
         xcSrtParserU parser;
-        ASSERT_TRUE(
-            parser.Load(WriteFile("case.srt", Utf16File({file.begin(), file.end()})).c_str()));
+        ASSERT_TRUE(parser.Load(WriteTempFile("case.srt", Utf16LeFile(file)).c_str()));
         EXPECT_EQ(Table(parser), c.table);
     }
 }
@@ -136,8 +120,8 @@ TEST(SrtParserTest, EndTextOffsetDiffersBetweenReaders) {
     const std::string line = "1\n00:00:01,000 -->12:00:00,000\nx\n";
     xcSrtParser narrow;
     xcSrtParserU wide;
-    ASSERT_TRUE(narrow.Load(WriteFile("a.srt", line).c_str()));
-    ASSERT_TRUE(wide.Load(WriteFile("b.srt", Utf16File({line.begin(), line.end()})).c_str()));
+    ASSERT_TRUE(narrow.Load(WriteTempFile("a.srt", line).c_str()));
+    ASSERT_TRUE(wide.Load(WriteTempFile("b.srt", Utf16LeFile(line)).c_str()));
     EXPECT_EQ(narrow.Cues().at(1).end, 2 * 3600000);
     EXPECT_EQ(wide.Cues().at(1).end, 12 * 3600000);
 }
@@ -146,7 +130,7 @@ TEST(SrtParserTest, UnicodeTextIsKeptAsCodeUnits) {
     xcSrtParserU parser;
     const std::u16string text =
         u"1\r\n00:00:01,000 --> 00:00:02,000\r\n\u00e9t\u00e9 \U0001F600\r\n";
-    ASSERT_TRUE(parser.Load(WriteFile("u.srt", Utf16File(text)).c_str()));
+    ASSERT_TRUE(parser.Load(WriteTempFile("u.srt", Utf16LeFile(text)).c_str()));
     EXPECT_EQ(std::u16string(parser.GetTextW(1500)), u"\u00e9t\u00e9 \U0001F600\n");
     EXPECT_EQ(parser.GetText(1500), nullptr);
 }
@@ -154,13 +138,13 @@ TEST(SrtParserTest, UnicodeTextIsKeptAsCodeUnits) {
 TEST(SrtParserTest, LongLinesAreReadWhole) {
     const std::string longText(1000, 'x');
     xcSrtParser parser;
-    ASSERT_TRUE(
-        parser.Load(WriteFile("long.srt", "1\n0:0:0,0 --> 0:0:9,0\n" + longText + "\n").c_str()));
+    ASSERT_TRUE(parser.Load(
+        WriteTempFile("long.srt", "1\n0:0:0,0 --> 0:0:9,0\n" + longText + "\n").c_str()));
     EXPECT_EQ(std::string(parser.GetText(5)), longText + "\n");
     // A line of exactly 128 characters followed by its line feed in the next piece.
     const std::string exact(128, 'y');
-    ASSERT_TRUE(
-        parser.Load(WriteFile("exact.srt", "1\n0:0:0,0 --> 0:0:9,0\n" + exact + "\nz\n").c_str()));
+    ASSERT_TRUE(parser.Load(
+        WriteTempFile("exact.srt", "1\n0:0:0,0 --> 0:0:9,0\n" + exact + "\nz\n").c_str()));
     EXPECT_EQ(std::string(parser.GetText(5)), exact + "\nz\n");
 }
 
@@ -173,43 +157,42 @@ std::string Lines(int count) {
 TEST(SrtParserTest, AcceptsAtMostTwentyThousandLineFeeds) {
     const std::string exact = Lines(20000);
     xcSrtParser parser;
-    ASSERT_TRUE(parser.Load(WriteFile("limit.srt", exact).c_str()));
+    ASSERT_TRUE(parser.Load(WriteTempFile("limit.srt", exact).c_str()));
     EXPECT_EQ(parser.Cues().size(), 1u);
-    ASSERT_TRUE(parser.Load(WriteFile("limit.srt", exact + "tail without line feed").c_str()));
-    EXPECT_FALSE(parser.Load(WriteFile("limit.srt", exact + "\n").c_str()));
+    ASSERT_TRUE(parser.Load(WriteTempFile("limit.srt", exact + "tail without line feed").c_str()));
+    EXPECT_FALSE(parser.Load(WriteTempFile("limit.srt", exact + "\n").c_str()));
     EXPECT_TRUE(parser.Cues().empty());
     EXPECT_TRUE(parser.IsLoaded());  // an earlier success is never forgotten
     EXPECT_STREQ(parser.GetText(0), "");
 
     xcSrtParserU wide;
     const std::string over = exact + "\n";
-    EXPECT_FALSE(
-        wide.Load(WriteFile("limit16.srt", Utf16File({over.begin(), over.end()})).c_str()));
+    EXPECT_FALSE(wide.Load(WriteTempFile("limit16.srt", Utf16LeFile(over)).c_str()));
     EXPECT_FALSE(wide.IsLoaded());
 }
 
 TEST(SrtParserTest, EmptyFilesAndMissingFiles) {
     xcSrtParser narrow;
-    EXPECT_FALSE(narrow.Load(WriteFile("empty.srt", "").c_str()));
+    EXPECT_FALSE(narrow.Load(WriteTempFile("empty.srt", "").c_str()));
     EXPECT_FALSE(narrow.Load("/nonexistent/dir/file.srt"));
     EXPECT_FALSE(narrow.IsLoaded());
     EXPECT_STREQ(narrow.GetText(0), "");
     EXPECT_EQ(narrow.GetTextW(0), nullptr);
 
     xcSrtParserU wide;
-    EXPECT_TRUE(wide.Load(WriteFile("bom.srt", "\xff\xfe").c_str()));
+    EXPECT_TRUE(wide.Load(WriteTempFile("bom.srt", "\xff\xfe").c_str()));
     EXPECT_TRUE(wide.Cues().empty());
-    EXPECT_TRUE(wide.Load(WriteFile("odd.srt",
-                                    "\xff\xfe"
-                                    "1")
+    EXPECT_TRUE(wide.Load(WriteTempFile("odd.srt",
+                                        "\xff\xfe"
+                                        "1")
                               .c_str()));  // odd byte dropped
     EXPECT_TRUE(wide.Cues().empty());
 }
 
 TEST(SrtParserTest, SecondLoadReplacesTheFirst) {
     xcSrtParser parser;
-    ASSERT_TRUE(parser.Load(WriteFile("one.srt", "1\n0:0:1,0 --> 0:0:2,0\nA\n").c_str()));
-    ASSERT_TRUE(parser.Load(WriteFile("two.srt", "2\n0:0:5,0 --> 0:0:6,0\nB\n").c_str()));
+    ASSERT_TRUE(parser.Load(WriteTempFile("one.srt", "1\n0:0:1,0 --> 0:0:2,0\nA\n").c_str()));
+    ASSERT_TRUE(parser.Load(WriteTempFile("two.srt", "2\n0:0:5,0 --> 0:0:6,0\nB\n").c_str()));
     EXPECT_EQ(Table(parser), "2 5000 6000 [B|]\n");
 }
 

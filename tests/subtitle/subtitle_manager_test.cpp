@@ -16,11 +16,7 @@ const char kAss[] =
     "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
     "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,hello\n";
 
-std::string Utf16(const std::string& ascii) {
-    std::string bytes = "\xff\xfe";
-    for (char c : ascii) bytes += std::string{c, '\0'};
-    return bytes;
-}
+using testpaths::Utf16LeFile;
 
 class SubtitleManagerTest : public ::testing::Test {
   protected:
@@ -43,11 +39,11 @@ TEST_F(SubtitleManagerTest, ChoosesByMarkAndCaseSensitiveExtension) {
         bool utf16;
     } cases[] = {
         {"movie.srt", kSrt, true, FORMAT_SRT, false},
-        {"movie.srt", Utf16(kSrt), true, FORMAT_SRT_U, true},
+        {"movie.srt", Utf16LeFile(kSrt), true, FORMAT_SRT_U, true},
         {"movie.ass", kAss, true, FORMAT_ASS, false},
         {"movie.ssa", kAss, true, FORMAT_ASS, false},
-        {"movie.ass", Utf16(kAss), true, FORMAT_ASS_U, true},
-        {"movie.ssa", Utf16(kAss), true, FORMAT_ASS_U, true},
+        {"movie.ass", Utf16LeFile(kAss), true, FORMAT_ASS_U, true},
+        {"movie.ssa", Utf16LeFile(kAss), true, FORMAT_ASS_U, true},
         {"movie.en.srt", kSrt, true, FORMAT_SRT, false},
         {"big-endian.srt", "\xfe\xff" + std::string(kSrt), true, FORMAT_SRT, false},
         {"utf8-mark.srt", "\xef\xbb\xbf" + std::string(kSrt), true, FORMAT_SRT, false},
@@ -56,7 +52,7 @@ TEST_F(SubtitleManagerTest, ChoosesByMarkAndCaseSensitiveExtension) {
         {"movie.srt.", kSrt, false, FORMAT_NONE, false},
         {"movie", kSrt, false, FORMAT_NONE, false},
         {"subs.old/movie", kSrt, false, FORMAT_NONE, false},
-        {"notes.txt", Utf16(kSrt), false, FORMAT_NONE, true},
+        {"notes.txt", Utf16LeFile(kSrt), false, FORMAT_NONE, true},
         {"one-byte.srt", "1", false, FORMAT_NONE, false},
         {"empty.srt", "", false, FORMAT_NONE, false},
     };
@@ -83,14 +79,14 @@ TEST_F(SubtitleManagerTest, ForwardsLookupsToTheChosenParserOnly) {
     EXPECT_EQ(manager.GetText(-1), nullptr);
     EXPECT_EQ(manager.GetTextW(1500), nullptr);
 
-    ASSERT_TRUE(manager.Load(Write("u.srt", Utf16(kSrt)).c_str()));
+    ASSERT_TRUE(manager.Load(Write("u.srt", Utf16LeFile(kSrt)).c_str()));
     EXPECT_EQ(manager.GetText(1500), nullptr);
     EXPECT_EQ(std::u16string(manager.GetTextW(1500)), u"hello\n");
 }
 
 TEST_F(SubtitleManagerTest, MarkIsKeptUntilTwoBytesAreRead) {
     xcSubtitleManager manager;
-    ASSERT_TRUE(manager.Load(Write("u.srt", Utf16(kSrt)).c_str()));
+    ASSERT_TRUE(manager.Load(Write("u.srt", Utf16LeFile(kSrt)).c_str()));
     ASSERT_TRUE(manager.isUtf16);
     for (const std::string& path :
          {std::string(), dir_ + "/missing.srt", Write("short.srt", "x")}) {

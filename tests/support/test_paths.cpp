@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace testpaths {
@@ -29,6 +30,28 @@ std::string MakeTempDir() {
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/subburn-test-XXXXXX";
     char* made = mkdtemp(pattern.data());
     return made ? std::string(made) : std::string();
+}
+
+std::string WriteTempFile(const std::string& name, const std::string& bytes) {
+    static const std::string dir = MakeTempDir();
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string Utf16LeFile(const std::u16string& text) {
+    std::string bytes = "\xff\xfe";
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xff);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+std::string Utf16LeFile(const std::string& latin1) {
+    std::u16string units;
+    for (char c : latin1) units += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return Utf16LeFile(units);
 }
 
 }  // namespace testpaths
