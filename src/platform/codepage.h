@@ -35,8 +35,8 @@ UINT GetACP();
 // `src` in `codePage` into UTF-16. With `dstCapacity` 0 returns the units
 // needed. Returns the units written, or 0 on failure (invalid input with
 // MB_ERR_INVALID_CHARS, unknown code page, or a too small buffer).
-int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int srcLength,
-                        char16_t* dst, int dstCapacity);
+int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int srcLength, char16_t* dst,
+                        int dstCapacity);
 
 // With TCI_SRCCHARSET, `src` is a Windows character-set number cast to a
 // pointer; fills `info` with its code page. Returns 0 for unknown numbers.

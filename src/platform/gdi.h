@@ -11,8 +11,8 @@ using LONG = int32_t;
 using WORD = uint16_t;
 using COLORREF = DWORD;
 
-struct GdiObject;                     // fonts and bitmaps
-struct GdiDeviceContext;              // screen and memory device contexts
+struct GdiObject;         // fonts and bitmaps
+struct GdiDeviceContext;  // screen and memory device contexts
 using HGDIOBJ = GdiObject*;
 using HFONT = GdiObject*;
 using HBITMAP = GdiObject*;
@@ -120,8 +120,8 @@ COLORREF SetTextColor(HDC dc, COLORREF colour);
 // bottom-up when biHeight is positive. `bits` receives the pixel pointer,
 // which the bitmap owns. Null (and *bits null) when the size is invalid or
 // too large. Pixels start black.
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
-                         HANDLE section, DWORD offset);
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                         DWORD offset);
 // Selects a font or a bitmap into a memory context; returns the object of
 // that kind selected before (which may be a stock object), or null on error.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
