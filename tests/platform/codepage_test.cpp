@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ansi_code_page.h"
+#include "support/locale_environment.h"
 
 namespace {
 
@@ -27,37 +28,6 @@ Converted Convert(UINT codePage, DWORD flags, const std::string& bytes) {
     EXPECT_EQ(written, needed);
     return {true, out};
 }
-
-// Sets the locale variables for one test and restores them afterwards.
-class LocaleEnvironment {
-  public:
-    LocaleEnvironment(const char* lcAll, const char* lcCtype, const char* lang) {
-        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-            const char* old = std::getenv(name);
-            saved_.push_back({name, old ? old : "", old != nullptr});
-        }
-        Set("LC_ALL", lcAll);
-        Set("LC_CTYPE", lcCtype);
-        Set("LANG", lang);
-    }
-    ~LocaleEnvironment() {
-        for (const auto& s : saved_) Set(s.name, s.present ? s.value.c_str() : nullptr);
-    }
-
-  private:
-    struct Saved {
-        const char* name;
-        std::string value;
-        bool present;
-    };
-    static void Set(const char* name, const char* value) {
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    std::vector<Saved> saved_;
-};
 
 struct Utf8Case {
     const char* name;

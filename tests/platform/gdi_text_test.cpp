@@ -11,6 +11,7 @@
 #include "platform/gdi_font.h"
 #include "platform/text_layout.h"
 #include "platform/text_shaper.h"
+#include "support/locale_environment.h"
 
 namespace {
 
@@ -271,6 +272,7 @@ TEST(DrawTextMeasure, WordBreakWrapsAtSpacesOnly) {
 }
 
 TEST(DrawTextMeasure, NarrowAndWideEntryPointsAgree) {
+    LocaleEnvironment locale("C.UTF-8");
     Surface surface(16, 16, Describe("DejaVu Sans", -30));
     const HDC dc = surface.dc();
     RECT wide{0, 0, 400, 100};
@@ -278,7 +280,7 @@ TEST(DrawTextMeasure, NarrowAndWideEntryPointsAgree) {
     EXPECT_EQ(DrawTextW(dc, u"Hello\nworld", -1, &wide, kMeasure),
               DrawTextA(dc, "Hello\nworld", -1, &narrow, kMeasure));
     EXPECT_EQ(wide.right, narrow.right);
-    // Not UTF-8, so read as Windows-1252 unless the locale names a code page.
+    // Not UTF-8, so read as Windows-1252: the locale names no code page.
     wide = narrow = RECT{0, 0, 400, 100};
     DrawTextW(dc, u"\u00C7a", -1, &wide, kMeasure);
     DrawTextA(dc,

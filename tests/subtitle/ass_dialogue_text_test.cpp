@@ -6,41 +6,14 @@
 #include <random>
 #include <string>
 
+#include "support/locale_environment.h"
+
 namespace {
 
 // Pins the ANSI code page for the cases whose character set names none.
 class AssDialogueText : public testing::Test {
   protected:
-    void SetUp() override {
-        const char* lang = std::getenv("LANG");
-        savedLang_ = lang ? lang : "";
-        hadLang_ = lang != nullptr;
-        for (const char* name : {"LC_ALL", "LC_CTYPE"}) {
-            const char* value = std::getenv(name);
-            saved_.push_back({name, value ? value : "", value != nullptr});
-            unsetenv(name);
-        }
-        setenv("LANG", "en_US.UTF-8", 1);
-    }
-    void TearDown() override {
-        if (hadLang_)
-            setenv("LANG", savedLang_.c_str(), 1);
-        else
-            unsetenv("LANG");
-        for (const auto& s : saved_) {
-            if (s.present) setenv(s.name, s.value.c_str(), 1);
-        }
-    }
-
-  private:
-    struct Saved {
-        const char* name;
-        std::string value;
-        bool present;
-    };
-    std::vector<Saved> saved_;
-    std::string savedLang_;
-    bool hadLang_ = false;
+    LocaleEnvironment locale_{"en_US.UTF-8"};
 };
 
 std::string Clean(const std::string& text, int32_t charset) {
@@ -130,11 +103,13 @@ TEST_F(AssDialogueText, CleanDialogueText) {
 }
 
 TEST_F(AssDialogueText, UnknownCharsetUsesAnsiCodePage) {
-    setenv("LANG", "ja_JP.UTF-8", 1);
-    EXPECT_EQ(Clean("{\x83\x7D}x", 1), "x");
-    EXPECT_EQ(Clean("{\x83\x7D}x", -1), "x");
-    EXPECT_EQ(Clean("{\x83\x7D}x", 0), "}x");
-    setenv("LANG", "C", 1);
+    {
+        LocaleEnvironment japanese("ja_JP.UTF-8");
+        EXPECT_EQ(Clean("{\x83\x7D}x", 1), "x");
+        EXPECT_EQ(Clean("{\x83\x7D}x", -1), "x");
+        EXPECT_EQ(Clean("{\x83\x7D}x", 0), "}x");
+    }
+    LocaleEnvironment plain("C");
     EXPECT_EQ(Clean("{\x83\x7D}x", 1), "}x");
 }
 

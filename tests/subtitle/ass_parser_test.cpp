@@ -9,6 +9,7 @@
 
 #include "subtitle/ass/xc_ass_parser.h"
 #include "subtitle/ass/xc_ass_parser_u.h"
+#include "support/locale_environment.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -45,30 +46,7 @@ std::string Table(const Parser& parser) {
 // Keeps the ANSI code page fixed for scripts that rely on it.
 class AssParserTest : public testing::Test {
   protected:
-    void SetUp() override {
-        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-            const char* value = std::getenv(name);
-            saved_.push_back({name, value ? value : "", value != nullptr});
-            unsetenv(name);
-        }
-        setenv("LANG", "en_US.UTF-8", 1);
-    }
-    void TearDown() override {
-        for (const auto& s : saved_) {
-            if (s.present)
-                setenv(s.name, s.value.c_str(), 1);
-            else
-                unsetenv(s.name);
-        }
-    }
-
-  private:
-    struct Saved {
-        const char* name;
-        std::string value;
-        bool present;
-    };
-    std::vector<Saved> saved_;
+    LocaleEnvironment locale_{"en_US.UTF-8"};
 };
 
 const std::string kAssHeader =
@@ -249,10 +227,11 @@ TEST_F(AssParserTest, StyleEncodingSteersCleaning) {
 
 TEST_F(AssParserTest, StyleEncodingSurvivesLoads) {
     xcAssParser parser;
-    setenv("LANG", "ja_JP.UTF-8", 1);
-    ASSERT_TRUE(parser.Load(WriteTempFile("none.ass", kSjisBlock).c_str()));
-    EXPECT_EQ(Table(parser), "1 1000 2000 [x|]\n");  // the ANSI code page is now 932
-    setenv("LANG", "en_US.UTF-8", 1);
+    {
+        LocaleEnvironment japanese("ja_JP.UTF-8");
+        ASSERT_TRUE(parser.Load(WriteTempFile("none.ass", kSjisBlock).c_str()));
+        EXPECT_EQ(Table(parser), "1 1000 2000 [x|]\n");  // the ANSI code page is now 932
+    }
     const std::string styled =
         "[V4+ Styles]\nStyle: D,A,20,0,0,0,0,0,0,0,0,100,100,0,0,1,2,2,2,10,10,10,128\n";
     ASSERT_TRUE(parser.Load(WriteTempFile("styled.ass", styled).c_str()));
