@@ -3,59 +3,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <string>
 
 #include "platform/gdi.h"
+#include "support/text_surface.h"
 
 namespace {
 
 constexpr UINT kMeasure = DT_NOPREFIX | DT_CALCRECT | DT_EXTERNALLEADING | DT_WORDBREAK;
 constexpr UINT kDraw = DT_NOPREFIX | DT_EXTERNALLEADING | DT_WORDBREAK | DT_CENTER;
 
-LOGFONTA Arial(LONG height) {
-    LOGFONTA logFont{};
-    logFont.lfHeight = height;
-    logFont.lfWeight = FW_NORMAL;
-    std::strcpy(logFont.lfFaceName, "Arial");
-    return logFont;
-}
-
-// A memory context with a 24-bit bitmap of a frame's size and a font.
-struct Surface {
-    Surface(int width, int height) : width(width), height(height) {
-        dc = CreateCompatibleDC(nullptr);
-        SetTextColor(dc, 0xFFFFFF);
-        SetBkMode(dc, TRANSPARENT);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        oldBitmap = SelectObject(dc, bitmap);
-        const LOGFONTA logFont = Arial(-MulDiv(height / 15, 125, 96));
-        font = CreateFontIndirectA(&logFont);
-        oldFont = SelectObject(dc, font);
-    }
-    ~Surface() {
-        SelectObject(dc, oldFont);
-        SelectObject(dc, oldBitmap);
-        DeleteObject(font);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    int width;
-    int height;
-    HDC dc;
-    HBITMAP bitmap;
-    HFONT font;
-    HGDIOBJ oldBitmap;
-    HGDIOBJ oldFont;
-};
+// A frame-sized surface with the font the host would pick for it.
+LOGFONTA FrameFont(int height) { return DescribeFont("Arial", -MulDiv(height / 15, 125, 96)); }
 
 const char16_t* const kTexts[] = {
     u"I never said she stole my money.\nShe said it, not me.",
@@ -65,7 +24,7 @@ const char16_t* const kTexts[] = {
 const char* const kTextNames[] = {"latin", "japanese", "arabic_hebrew"};
 
 void BM_CreateFont(benchmark::State& state) {
-    const LOGFONTA logFont = Arial(-63);
+    const LOGFONTA logFont = DescribeFont("Arial", -63);
     for (auto _ : state) {
         HFONT font = CreateFontIndirectA(&logFont);
         benchmark::DoNotOptimize(font);
@@ -75,12 +34,12 @@ void BM_CreateFont(benchmark::State& state) {
 BENCHMARK(BM_CreateFont)->Unit(benchmark::kMicrosecond);
 
 void BM_Measure(benchmark::State& state) {
-    Surface surface(1280, 720);
+    TextSurface surface(1280, 720, FrameFont(720));
     const char16_t* text = kTexts[state.range(0)];
     state.SetLabel(kTextNames[state.range(0)]);
     for (auto _ : state) {
-        RECT rect{10, 0, surface.width - 10, surface.height};
-        benchmark::DoNotOptimize(DrawTextW(surface.dc, text, -1, &rect, kMeasure));
+        RECT rect{10, 0, surface.width() - 10, surface.height()};
+        benchmark::DoNotOptimize(DrawTextW(surface.dc(), text, -1, &rect, kMeasure));
     }
 }
 BENCHMARK(BM_Measure)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
@@ -88,21 +47,22 @@ BENCHMARK(BM_Measure)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 // What a redraw asks of the layer: measure the block, then each line
 // measured and drawn.
 void BM_MeasureAndDraw(benchmark::State& state) {
-    Surface surface(static_cast<int>(state.range(1)), static_cast<int>(state.range(1)) * 9 / 16);
+    const int width = static_cast<int>(state.range(1));
+    TextSurface surface(width, width * 9 / 16, FrameFont(width * 9 / 16));
     const std::u16string text = kTexts[state.range(0)];
     state.SetLabel(kTextNames[state.range(0)]);
     const size_t split = text.find(u'\n');
     const std::u16string lines[] = {text.substr(0, split), text.substr(split + 1)};
     for (auto _ : state) {
-        RECT block{10, 0, surface.width - 10, surface.height};
-        DrawTextW(surface.dc, text.c_str(), -1, &block, kMeasure);
-        RECT rect{10, surface.height / 2, surface.width - 10, surface.height};
+        RECT block{10, 0, surface.width() - 10, surface.height()};
+        DrawTextW(surface.dc(), text.c_str(), -1, &block, kMeasure);
+        RECT rect{10, surface.height() / 2, surface.width() - 10, surface.height()};
         for (const std::u16string& line : lines) {
             RECT measured = rect;
             const int height =
-                DrawTextW(surface.dc, line.c_str(), -1, &measured, kMeasure | DT_CENTER);
+                DrawTextW(surface.dc(), line.c_str(), -1, &measured, kMeasure | DT_CENTER);
             rect.bottom = rect.top + height;
-            DrawTextW(surface.dc, line.c_str(), -1, &rect, kDraw);
+            DrawTextW(surface.dc(), line.c_str(), -1, &rect, kDraw);
             rect.top = rect.bottom;
         }
     }

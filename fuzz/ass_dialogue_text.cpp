@@ -9,43 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-std::string PlainClean(std::string text, int32_t charset) {
-    for (const auto& [open, close] : {std::pair{'{', '}'}, std::pair{'<', '>'}}) {
-        for (int32_t f = 0; f < static_cast<int32_t>(text.size());) {
-            const int32_t p = FindTagChar(xcString(text.c_str()), open, f, charset);
-            if (p < 0) break;
-            const int32_t q = FindTagChar(xcString(text.c_str()), close, p, charset);
-            if (q < 0) break;
-            text.erase(static_cast<size_t>(p), static_cast<size_t>(q - p + 1));
-            f = p;
-        }
-    }
-    for (size_t at = 0; (at = text.find("\\N", at)) != std::string::npos; ++at) {
-        text.replace(at, 2, "\n");
-    }
-    return text;
-}
-
-std::u16string PlainCleanW(std::u16string text) {
-    for (const auto& [open, close] : {std::pair{u'{', u'}'}, std::pair{u'<', u'>'}}) {
-        for (size_t f = 0; f < text.size();) {
-            const size_t p = text.find(open, f);
-            if (p == std::u16string::npos) break;
-            const size_t q = text.find(close, p);
-            if (q == std::u16string::npos) break;
-            text.erase(p, q - p + 1);
-            f = p;
-        }
-    }
-    for (size_t at = 0; (at = text.find(u"\\N", at)) != std::u16string::npos; ++at) {
-        text.replace(at, 2, u"\n");
-    }
-    return text;
-}
-
-}  // namespace
+#include "support/reference_clean.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 4096) return 0;
@@ -54,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string bytes;
     for (size_t i = 1; i < size; ++i) bytes += data[i] ? static_cast<char>(data[i]) : ' ';
-    if (PlainClean(bytes, charset) != CleanDialogueText(xcString(bytes.c_str()), charset).CStr()) {
+    if (ReferenceClean(bytes, charset) !=
+        CleanDialogueText(xcString(bytes.c_str()), charset).CStr()) {
         std::abort();
     }
 
@@ -63,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto unit = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
         units += unit ? unit : u' ';
     }
-    if (PlainCleanW(units) != CleanDialogueText(xcWString(units.c_str())).CStr()) std::abort();
+    if (ReferenceCleanW(units) != CleanDialogueText(xcWString(units.c_str())).CStr()) std::abort();
     return 0;
 }

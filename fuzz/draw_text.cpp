@@ -7,37 +7,17 @@
 #include <string>
 
 #include "platform/gdi.h"
+#include "support/text_surface.h"
 
 namespace {
 
 constexpr int kWidth = 97;
 constexpr int kHeight = 61;
 
-struct Surface {
-    Surface() {
-        dc = CreateCompatibleDC(nullptr);
-        SetTextColor(dc, 0xFFFFFF);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        SelectObject(dc, CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-        LOGFONTA logFont{};
-        logFont.lfHeight = -24;
-        std::strcpy(logFont.lfFaceName, "Arial");
-        SelectObject(dc, CreateFontIndirectA(&logFont));
-    }
-    HDC dc;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Surface surface;
+    static TextSurface surface(kWidth, kHeight, DescribeFont("Arial", -24));
     if (size < 5) {
         return 0;
     }
@@ -50,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::u16string wide(size / 2, u'\0');
     std::memcpy(wide.data(), data, wide.size() * 2);
     RECT measured = rect;
-    DrawTextW(surface.dc, wide.data(), static_cast<int>(wide.size()), &measured,
+    DrawTextW(surface.dc(), wide.data(), static_cast<int>(wide.size()), &measured,
               format | DT_CALCRECT);
-    DrawTextW(surface.dc, wide.data(), static_cast<int>(wide.size()), &rect, format);
+    DrawTextW(surface.dc(), wide.data(), static_cast<int>(wide.size()), &rect, format);
     const std::string narrow(reinterpret_cast<const char*>(data), size);
-    DrawTextA(surface.dc, narrow.data(), static_cast<int>(narrow.size()), &rect, format);
+    DrawTextA(surface.dc(), narrow.data(), static_cast<int>(narrow.size()), &rect, format);
     return 0;
 }

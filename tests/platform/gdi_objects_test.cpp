@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/gdi.h"
+#include "support/text_surface.h"
 
 namespace {
 
@@ -61,22 +62,11 @@ TEST(ScreenContext, ReportsNinetySixPixelsPerInch) {
     EXPECT_EQ(GetDC(&window), nullptr);
 }
 
-BITMAPINFO Info24(LONG width, LONG height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
-}
-
 TEST(DibSection, RowsAreRoundedUpToFourBytesAndStartBlack) {
     // Widths 1..5 need 3, 6, 9, 12, 15 bytes: rows of 4, 8, 12, 12, 16.
     const size_t rowLengths[] = {4, 8, 12, 12, 16};
     for (LONG width = 1; width <= 5; ++width) {
-        const BITMAPINFO info = Info24(width, 3);
+        const BITMAPINFO info = Bitmap24Info(width, 3);
         void* bits = nullptr;
         HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         ASSERT_NE(bitmap, nullptr);
@@ -96,24 +86,24 @@ TEST(DibSection, RefusesInvalidAndOversizedBitmaps) {
         BITMAPINFO info;
         UINT usage;
     };
-    BITMAPINFO wrongDepth = Info24(8, 8);
+    BITMAPINFO wrongDepth = Bitmap24Info(8, 8);
     wrongDepth.bmiHeader.biBitCount = 32;
-    BITMAPINFO compressed = Info24(8, 8);
+    BITMAPINFO compressed = Bitmap24Info(8, 8);
     compressed.bmiHeader.biCompression = 1;
-    BITMAPINFO planes = Info24(8, 8);
+    BITMAPINFO planes = Bitmap24Info(8, 8);
     planes.bmiHeader.biPlanes = 2;
     const Case cases[] = {
-        {"zero width", Info24(0, 8), DIB_RGB_COLORS},
-        {"negative width", Info24(-8, 8), DIB_RGB_COLORS},
-        {"zero height", Info24(8, 0), DIB_RGB_COLORS},
-        {"most negative height", Info24(8, INT32_MIN), DIB_RGB_COLORS},
-        {"rows beyond 2 GiB", Info24(INT32_MAX, 1), DIB_RGB_COLORS},
-        {"width x height overflows", Info24(65536, 65536), DIB_RGB_COLORS},
-        {"largest both", Info24(INT32_MAX, INT32_MAX), DIB_RGB_COLORS},
+        {"zero width", Bitmap24Info(0, 8), DIB_RGB_COLORS},
+        {"negative width", Bitmap24Info(-8, 8), DIB_RGB_COLORS},
+        {"zero height", Bitmap24Info(8, 0), DIB_RGB_COLORS},
+        {"most negative height", Bitmap24Info(8, INT32_MIN), DIB_RGB_COLORS},
+        {"rows beyond 2 GiB", Bitmap24Info(INT32_MAX, 1), DIB_RGB_COLORS},
+        {"width x height overflows", Bitmap24Info(65536, 65536), DIB_RGB_COLORS},
+        {"largest both", Bitmap24Info(INT32_MAX, INT32_MAX), DIB_RGB_COLORS},
         {"32 bits per pixel", wrongDepth, DIB_RGB_COLORS},
         {"compressed", compressed, DIB_RGB_COLORS},
         {"two planes", planes, DIB_RGB_COLORS},
-        {"palette indexes", Info24(8, 8), 1},
+        {"palette indexes", Bitmap24Info(8, 8), 1},
     };
     for (const Case& c : cases) {
         void* bits = reinterpret_cast<void*>(1);
@@ -126,7 +116,7 @@ TEST(DibSection, RefusesInvalidAndOversizedBitmaps) {
 }
 
 TEST(DibSection, TopDownBitmapIsAccepted) {
-    const BITMAPINFO info = Info24(4, -4);
+    const BITMAPINFO info = Bitmap24Info(4, -4);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     ASSERT_NE(bitmap, nullptr);
@@ -151,7 +141,7 @@ TEST(MemoryContext, ModesAndColourReturnThePreviousValue) {
 
 TEST(MemoryContext, SaveAndRestoreBringBackStateAndSelection) {
     HDC dc = CreateCompatibleDC(nullptr);
-    const BITMAPINFO info = Info24(4, 4);
+    const BITMAPINFO info = Bitmap24Info(4, 4);
     void* bits = nullptr;
     HBITMAP first = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HBITMAP second = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -184,7 +174,7 @@ TEST(MemoryContext, SaveAndRestoreBringBackStateAndSelection) {
 
 TEST(MemoryContext, SelectedOrSavedObjectsCannotBeDeleted) {
     HDC dc = CreateCompatibleDC(nullptr);
-    const BITMAPINFO info = Info24(4, 4);
+    const BITMAPINFO info = Bitmap24Info(4, 4);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ stock = SelectObject(dc, bitmap);
@@ -206,7 +196,7 @@ TEST(MemoryContext, SelectedOrSavedObjectsCannotBeDeleted) {
 
 TEST(ScreenContext, TakesNoBitmapButSavesAndRestores) {
     HDC screen = GetDC(nullptr);
-    const BITMAPINFO info = Info24(4, 4);
+    const BITMAPINFO info = Bitmap24Info(4, 4);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     EXPECT_EQ(SelectObject(screen, bitmap), nullptr);

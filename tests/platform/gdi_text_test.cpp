@@ -12,21 +12,13 @@
 #include "platform/text_layout.h"
 #include "platform/text_shaper.h"
 #include "support/locale_environment.h"
+#include "support/text_surface.h"
 
 namespace {
 
 constexpr UINT kMeasure = DT_NOPREFIX | DT_CALCRECT | DT_EXTERNALLEADING | DT_WORDBREAK;
 constexpr UINT kMeasureCentred = kMeasure | DT_CENTER;
 constexpr UINT kDraw = DT_NOPREFIX | DT_EXTERNALLEADING | DT_WORDBREAK | DT_CENTER;
-
-LOGFONTA Describe(const char* face, LONG height, LONG weight = FW_NORMAL, BYTE italic = 0) {
-    LOGFONTA logFont{};
-    logFont.lfHeight = height;
-    logFont.lfWeight = weight;
-    logFont.lfItalic = italic;
-    std::strncpy(logFont.lfFaceName, face, LF_FACESIZE - 1);
-    return logFont;
-}
 
 struct InkBox {
     int left = INT32_MAX;
@@ -36,57 +28,24 @@ struct InkBox {
     bool Empty() const { return right < 0; }
 };
 
-// A memory context with a font and a black 24-bit bitmap selected.
-class Surface {
+// The drawing surface with what these tests ask of it.
+class Surface : public TextSurface {
   public:
-    Surface(int width, int height, const LOGFONTA& logFont) : width_(width), height_(height) {
-        dc_ = CreateCompatibleDC(nullptr);
-        SetBkMode(dc_, TRANSPARENT);
-        SetTextColor(dc_, 0xFFFFFF);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        bits_ = static_cast<uint8_t*>(bits);
-        oldBitmap_ = SelectObject(dc_, bitmap_);
-        font_ = CreateFontIndirectA(&logFont);
-        oldFont_ = SelectObject(dc_, font_);
-    }
-    ~Surface() {
-        SelectObject(dc_, oldFont_);
-        SelectObject(dc_, oldBitmap_);
-        DeleteObject(font_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-
-    HDC dc() const { return dc_; }
-    HFONT font() const { return font_; }
-    size_t RowLength() const { return static_cast<size_t>((width_ * 24 + 31) / 32 * 4); }
-    // The pixel at column x of row y counted from the top: blue, green, red.
-    uint8_t* Pixel(int x, int y) const {
-        return bits_ + static_cast<size_t>(height_ - 1 - y) * RowLength() + 3 * x;
-    }
-    void Fill(uint8_t value) const { std::memset(bits_, value, RowLength() * height_); }
+    using TextSurface::TextSurface;
 
     // Measures like the renderer (one line or block) and draws centred.
     int Draw(const std::u16string& text, RECT rect) const {
         RECT measured = rect;
-        const int height = DrawTextW(dc_, text.c_str(), -1, &measured, kMeasureCentred);
+        const int height = DrawTextW(dc(), text.c_str(), -1, &measured, kMeasureCentred);
         rect.bottom = rect.top + height;
-        DrawTextW(dc_, text.c_str(), -1, &rect, kDraw);
+        DrawTextW(dc(), text.c_str(), -1, &rect, kDraw);
         return height;
     }
 
     InkBox Ink(uint8_t background = 0) const {
         InkBox box;
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) {
+        for (int y = 0; y < height(); ++y) {
+            for (int x = 0; x < width(); ++x) {
                 const uint8_t* p = Pixel(x, y);
                 if (p[0] != background || p[1] != background || p[2] != background) {
                     box.left = std::min(box.left, x);
@@ -98,16 +57,6 @@ class Surface {
         }
         return box;
     }
-
-  private:
-    int width_;
-    int height_;
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HFONT font_ = nullptr;
-    HGDIOBJ oldBitmap_ = nullptr;
-    HGDIOBJ oldFont_ = nullptr;
-    uint8_t* bits_ = nullptr;
 };
 
 int MeasureHeight(HDC dc, const char16_t* text, UINT format = kMeasure) {
@@ -139,7 +88,7 @@ TEST(GdiFontMetrics, FollowTheFaceTablesAsGdiReportsThem) {
         {-48, 48, 43, 10, 2},
     };
     for (const Case& c : cases) {
-        auto font = GdiFont::Create(Describe("Arial", c.height));
+        auto font = GdiFont::Create(DescribeFont("Arial", c.height));
         ASSERT_NE(font, nullptr);
         EXPECT_EQ(font->Primary().Face()->size->metrics.y_ppem, c.em) << c.height;
         const FontMetrics& metrics = font->Metrics();
@@ -153,7 +102,7 @@ TEST(GdiFontMetrics, FollowTheFaceTablesAsGdiReportsThem) {
 TEST(GdiFontMetrics, PositiveHeightGivesThatCellHeight) {
     for (const char* face : {"DejaVu Sans", "Liberation Sans", "Noto Sans CJK JP"}) {
         for (LONG height : {12, 37, 70, 101}) {
-            auto font = GdiFont::Create(Describe(face, height));
+            auto font = GdiFont::Create(DescribeFont(face, height));
             ASSERT_NE(font, nullptr) << face;
             EXPECT_NEAR(font->Metrics().height, height, 1) << face << " " << height;
         }
@@ -177,7 +126,7 @@ TEST(GdiFontLookup, FindsFamilyWeightAndItalicThroughFontconfig) {
         {"Arial", 0, 0, "Liberation Sans", "Regular"},  // 0: any weight
     };
     for (const Case& c : cases) {
-        auto font = GdiFont::Create(Describe(c.face, -20, c.weight, c.italic));
+        auto font = GdiFont::Create(DescribeFont(c.face, -20, c.weight, c.italic));
         ASSERT_NE(font, nullptr) << c.face;
         FT_Face face = font->Primary().Face();
         EXPECT_STREQ(face->family_name, c.family) << c.face;
@@ -189,14 +138,14 @@ TEST(GdiFontLookup, FindsFamilyWeightAndItalicThroughFontconfig) {
 
 TEST(GdiFontLookup, SynthesisesOnlyWhatTheFaceLacks) {
     // The CJK faces have bold weights but no italic.
-    auto font = GdiFont::Create(Describe("Noto Sans CJK JP", -40, FW_BOLD, 1));
+    auto font = GdiFont::Create(DescribeFont("Noto Sans CJK JP", -40, FW_BOLD, 1));
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->Primary().BoldStrength(), 0);
     EXPECT_TRUE(font->Primary().SynthesiseItalic());
 
     // Synthetic bold widens each advance.
-    auto regular = GdiFont::Create(Describe("Noto Sans Mono CJK JP", -40));
-    auto bold = GdiFont::Create(Describe("Noto Sans Mono CJK JP", -40, 900));
+    auto regular = GdiFont::Create(DescribeFont("Noto Sans Mono CJK JP", -40));
+    auto bold = GdiFont::Create(DescribeFont("Noto Sans Mono CJK JP", -40, 900));
     ASSERT_NE(regular, nullptr);
     ASSERT_NE(bold, nullptr);
     if (bold->Primary().BoldStrength() > 0) {
@@ -206,7 +155,7 @@ TEST(GdiFontLookup, SynthesisesOnlyWhatTheFaceLacks) {
 
 TEST(GdiFontLookup, OversizedAndOddHeightsStillMakeAFont) {
     for (LONG height : {INT32_MIN, -100000, 0, 1, -1, 100000, INT32_MAX}) {
-        Surface surface(64, 64, Describe("DejaVu Sans", height));
+        Surface surface(64, 64, DescribeFont("DejaVu Sans", height));
         ASSERT_NE(surface.font(), nullptr) << height;
         RECT rect{0, 0, 64, 64};
         EXPECT_GT(surface.Draw(u"Wg", rect), 0) << height;
@@ -214,14 +163,14 @@ TEST(GdiFontLookup, OversizedAndOddHeightsStillMakeAFont) {
 }
 
 TEST(DrawTextMeasure, LineHeightIsFontHeightPlusExternalLeading) {
-    Surface surface(16, 16, Describe("Arial", -63));
+    Surface surface(16, 16, DescribeFont("Arial", -63));
     EXPECT_EQ(MeasureHeight(surface.dc(), u"A"), 72);
     EXPECT_EQ(MeasureHeight(surface.dc(), u"A", DT_CALCRECT | DT_WORDBREAK), 70);
     EXPECT_EQ(MeasureHeight(surface.dc(), u"\u00C9g\u0301"), 72) << "marks do not add height";
 }
 
 TEST(DrawTextMeasure, EachLineEndStartsALine) {
-    Surface surface(16, 16, Describe("DejaVu Sans", -40));
+    Surface surface(16, 16, DescribeFont("DejaVu Sans", -40));
     const HDC dc = surface.dc();
     const int one = MeasureHeight(dc, u"A");
     EXPECT_GT(one, 40);
@@ -237,7 +186,7 @@ TEST(DrawTextMeasure, EachLineEndStartsALine) {
 }
 
 TEST(DrawTextMeasure, RightEdgeIsTheWidestLine) {
-    Surface surface(16, 16, Describe("DejaVu Sans", -40));
+    Surface surface(16, 16, DescribeFont("DejaVu Sans", -40));
     const RECT one = Measure(surface.dc(), u"Hello", RECT{10, 5, 600, 400});
     const RECT two = Measure(surface.dc(), u"Hi\nHello\nHey", RECT{10, 5, 600, 400});
     EXPECT_GT(one.right, 10 + 40);
@@ -249,7 +198,7 @@ TEST(DrawTextMeasure, RightEdgeIsTheWidestLine) {
 }
 
 TEST(DrawTextMeasure, WordBreakWrapsAtSpacesOnly) {
-    Surface surface(16, 16, Describe("DejaVu Sans", -40));
+    Surface surface(16, 16, DescribeFont("DejaVu Sans", -40));
     const HDC dc = surface.dc();
     const int line = MeasureHeight(dc, u"A");
     const RECT word = Measure(dc, u"Hello", RECT{0, 0, 1000, 1000});
@@ -273,7 +222,7 @@ TEST(DrawTextMeasure, WordBreakWrapsAtSpacesOnly) {
 
 TEST(DrawTextMeasure, NarrowAndWideEntryPointsAgree) {
     LocaleEnvironment locale("C.UTF-8");
-    Surface surface(16, 16, Describe("DejaVu Sans", -30));
+    Surface surface(16, 16, DescribeFont("DejaVu Sans", -30));
     const HDC dc = surface.dc();
     RECT wide{0, 0, 400, 100};
     RECT narrow{0, 0, 400, 100};
@@ -307,14 +256,14 @@ TEST(DrawTextMeasure, ContextWithoutFontUsesItsDefaultFont) {
 }
 
 TEST(DrawTextDraw, MeasuringDrawsNothing) {
-    Surface surface(200, 80, Describe("DejaVu Sans", -40));
+    Surface surface(200, 80, DescribeFont("DejaVu Sans", -40));
     RECT rect{0, 0, 200, 80};
     DrawTextW(surface.dc(), u"Ink", -1, &rect, kMeasureCentred);
     EXPECT_TRUE(surface.Ink().Empty());
 }
 
 TEST(DrawTextDraw, TextSitsInItsLineWithTheBaselineAtTheAscent) {
-    Surface surface(300, 200, Describe("Arial", -63));
+    Surface surface(300, 200, DescribeFont("Arial", -63));
     surface.Draw(u"H", RECT{0, 20, 300, 200});
     const InkBox ink = surface.Ink();
     ASSERT_FALSE(ink.Empty());
@@ -332,13 +281,13 @@ TEST(DrawTextDraw, TextSitsInItsLineWithTheBaselineAtTheAscent) {
 }
 
 TEST(DrawTextDraw, CentresEachLine) {
-    Surface surface(640, 240, Describe("DejaVu Sans", -40));
+    Surface surface(640, 240, DescribeFont("DejaVu Sans", -40));
     surface.Draw(u"Centred\nWW", RECT{10, 0, 630, 240});
     const InkBox ink = surface.Ink();
     ASSERT_FALSE(ink.Empty());
     EXPECT_NEAR(ink.left - 10, 630 - 1 - ink.right, 2);
     // The short second line on its own is centred as well.
-    Surface second(640, 240, Describe("DejaVu Sans", -40));
+    Surface second(640, 240, DescribeFont("DejaVu Sans", -40));
     second.Draw(u"WW", RECT{10, 0, 630, 240});
     const InkBox short_ink = second.Ink();
     EXPECT_NEAR(short_ink.left - 10, 630 - 1 - short_ink.right, 2);
@@ -346,7 +295,7 @@ TEST(DrawTextDraw, CentresEachLine) {
 
 TEST(DrawTextDraw, LongLineWrapsInsideTheRectangle) {
     const int width = 480;
-    Surface surface(width, 400, Describe("Arial", -30));
+    Surface surface(width, 400, DescribeFont("Arial", -30));
     const int height = surface.Draw(
         u"This subtitle line is much too long to fit on one row of a small frame, so it wraps",
         RECT{10, 0, width - 10, 400});
@@ -359,7 +308,7 @@ TEST(DrawTextDraw, LongLineWrapsInsideTheRectangle) {
 }
 
 TEST(DrawTextDraw, BlendsTheTextColourOntoThePixels) {
-    Surface surface(200, 80, Describe("DejaVu Sans", -50));
+    Surface surface(200, 80, DescribeFont("DejaVu Sans", -50));
     surface.Fill(100);
     SetTextColor(surface.dc(), 0x0000FF);  // red
     surface.Draw(u"Il", RECT{0, 0, 200, 80});
@@ -382,7 +331,7 @@ TEST(DrawTextDraw, BlendsTheTextColourOntoThePixels) {
 
 TEST(DrawTextDraw, RedrawingGivesTheSamePixels) {
     // The second drawing takes its glyphs from the font's cache.
-    Surface surface(320, 60, Describe("DejaVu Sans", -31, FW_BOLD, 1));
+    Surface surface(320, 60, DescribeFont("DejaVu Sans", -31, FW_BOLD, 1));
     const RECT rect{3, 2, 317, 60};
     surface.Draw(u"Ww ÅÇ 日本 שלום", rect);
     const std::vector<uint8_t> first(surface.Pixel(0, 59),
@@ -405,13 +354,13 @@ TEST(DrawTextDraw, ClipsToTheBitmap) {
         {INT32_MAX - 10, 0, INT32_MAX, 50},
     };
     for (const RECT& rect : rects) {
-        Surface surface(61, 47, Describe("DejaVu Sans", -60));
+        Surface surface(61, 47, DescribeFont("DejaVu Sans", -60));
         RECT r = rect;
         DrawTextW(surface.dc(), u"Wide ÅÇ glyphs\nŊg 日本", -1, &r, kDraw);
         r = rect;
         DrawTextW(surface.dc(), u"Wide ÅÇ glyphs\nŊg 日本", -1, &r, DT_NOPREFIX);
     }
-    Surface surface(61, 47, Describe("DejaVu Sans", -60));
+    Surface surface(61, 47, DescribeFont("DejaVu Sans", -60));
     RECT overhanging{-20, -30, 40, 40};
     DrawTextW(surface.dc(), u"Wg", -1, &overhanging, DT_NOPREFIX);
     EXPECT_FALSE(surface.Ink().Empty());
@@ -419,7 +368,7 @@ TEST(DrawTextDraw, ClipsToTheBitmap) {
 
 TEST(DrawTextDraw, WithoutABitmapMeasuresButDrawsNothing) {
     HDC dc = CreateCompatibleDC(nullptr);
-    LOGFONTA logFont = Describe("DejaVu Sans", -20);
+    LOGFONTA logFont = DescribeFont("DejaVu Sans", -20);
     HFONT font = CreateFontIndirectA(&logFont);
     HGDIOBJ old = SelectObject(dc, font);
     RECT rect{0, 0, 100, 100};
@@ -450,14 +399,14 @@ TEST(DrawTextScripts, EveryScriptDrawsRealGlyphs) {
         {"outside the BMP", u"\U00020B9F\U0002000B"},
     };
     for (const Case& c : cases) {
-        auto font = GdiFont::Create(Describe("Arial", -40));
+        auto font = GdiFont::Create(DescribeFont("Arial", -40));
         ASSERT_NE(font, nullptr);
         const ShapedText shaped = ShapeText(*font, c.text);
         ASSERT_FALSE(shaped.glyphs.empty()) << c.what;
         for (const PlacedGlyph& glyph : shaped.glyphs) {
             EXPECT_NE(glyph.glyph, 0u) << c.what << ": an empty box at unit " << glyph.cluster;
         }
-        Surface surface(900, 120, Describe("Arial", -40));
+        Surface surface(900, 120, DescribeFont("Arial", -40));
         surface.Draw(c.text, RECT{10, 0, 890, 120});
         const InkBox ink = surface.Ink();
         EXPECT_FALSE(ink.Empty()) << c.what;
@@ -466,7 +415,7 @@ TEST(DrawTextScripts, EveryScriptDrawsRealGlyphs) {
 }
 
 TEST(DrawTextScripts, ShapesKerningLigaturesAndMarks) {
-    auto font = GdiFont::Create(Describe("DejaVu Sans", -63));
+    auto font = GdiFont::Create(DescribeFont("DejaVu Sans", -63));
     ASSERT_NE(font, nullptr);
     EXPECT_LT(ShapeText(*font, u"AV").width,
               ShapeText(*font, u"A").width + ShapeText(*font, u"V").width);
@@ -477,7 +426,7 @@ TEST(DrawTextScripts, ShapesKerningLigaturesAndMarks) {
 }
 
 TEST(DrawTextScripts, ControlCharactersDrawNoBoxes) {
-    auto font = GdiFont::Create(Describe("Arial", -40));
+    auto font = GdiFont::Create(DescribeFont("Arial", -40));
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(ShapeText(*font, u"a\tb").width, ShapeText(*font, u"a b").width);
     EXPECT_EQ(ShapeText(*font,
@@ -491,7 +440,7 @@ TEST(DrawTextScripts, ControlCharactersDrawNoBoxes) {
 }
 
 TEST(DrawTextScripts, RightToLeftTextRunsRightToLeftAndJoins) {
-    auto font = GdiFont::Create(Describe("DejaVu Sans", -40));
+    auto font = GdiFont::Create(DescribeFont("DejaVu Sans", -40));
     ASSERT_NE(font, nullptr);
     for (const std::u16string text : {u"שלום", u"سلام"}) {
         const ShapedText shaped = ShapeText(*font, text);
@@ -517,7 +466,7 @@ TEST(DrawTextScripts, RightToLeftTextRunsRightToLeftAndJoins) {
 }
 
 TEST(DrawTextScripts, WrappedLinesKeepTheDirectionOfTheirParagraph) {
-    auto font = GdiFont::Create(Describe("DejaVu Sans", -30));
+    auto font = GdiFont::Create(DescribeFont("DejaVu Sans", -30));
     ASSERT_NE(font, nullptr);
     const std::u16string first = u"مرحبا بالعالم الكبير جدا";
     const std::u16string text = first + u" abc سلام def";
@@ -536,7 +485,7 @@ TEST(DrawTextThreads, FontsOnSeveralThreadsDrawTheSame) {
     const std::u16string text = u"Threads: Ça, Съешь, שלום, 日本語";
     auto render = [&text](std::vector<uint8_t>& out) {
         for (int round = 0; round < 5; ++round) {
-            Surface surface(400, 60, Describe("Arial", -24, round % 2 ? FW_BOLD : FW_NORMAL));
+            Surface surface(400, 60, DescribeFont("Arial", -24, round % 2 ? FW_BOLD : FW_NORMAL));
             surface.Draw(text, RECT{0, 0, 400, 60});
             out.assign(surface.Pixel(0, 59), surface.Pixel(0, 59) + surface.RowLength() * 60);
         }
@@ -557,7 +506,7 @@ TEST(DrawTextThreads, FontsOnSeveralThreadsDrawTheSame) {
 }
 
 TEST(DrawTextLimits, VeryLongTextsAreMeasuredAndDrawn) {
-    Surface surface(320, 240, Describe("DejaVu Sans", -12));
+    Surface surface(320, 240, DescribeFont("DejaVu Sans", -12));
     std::u16string text;
     for (int i = 0; i < 20000; ++i) {
         text += (i % 7 == 6) ? u' ' : (i % 97 == 0 ? u'\n' : u'x');

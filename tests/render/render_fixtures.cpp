@@ -1,16 +1,12 @@
 #include "render_fixtures.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-#include <libswscale/swscale.h>
-}
-
+#include "host/ffmpeg_handles.h"
+#include "host/host_error.h"
+#include "host/png_writer.h"
 #include "render/overlay_font.h"
 
 namespace rendertest {
@@ -86,48 +82,23 @@ StatePtr MakeTextState(int width, int height, int pointSize, int outlineWidth, i
 
 namespace {
 
-struct CodecContextDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-
+// Writes the frame with the host's PNG writer; false when that fails.
 bool EncodePng(const YuvFrame& frame, const std::string& path) {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
-    if (!codec) return false;
-    std::unique_ptr<AVCodecContext, CodecContextDeleter> context(avcodec_alloc_context3(codec));
-    context->width = frame.width;
-    context->height = frame.height;
-    context->pix_fmt = AV_PIX_FMT_RGB24;
-    context->time_base = AVRational{1, 25};
-    if (avcodec_open2(context.get(), codec, nullptr) < 0) return false;
-
-    std::unique_ptr<AVFrame, FrameDeleter> rgb(av_frame_alloc());
-    rgb->format = AV_PIX_FMT_RGB24;
-    rgb->width = frame.width;
-    rgb->height = frame.height;
-    if (av_frame_get_buffer(rgb.get(), 0) < 0) return false;
-    SwsContext* sws =
-        sws_getContext(frame.width, frame.height, AV_PIX_FMT_YUV420P, frame.width, frame.height,
-                       AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!sws) return false;
-    const uint8_t* const source[4] = {frame.planes[0], frame.planes[1], frame.planes[2], nullptr};
-    const int sourceLines[4] = {frame.lineSizes[0], frame.lineSizes[1], frame.lineSizes[1], 0};
-    sws_scale(sws, source, sourceLines, 0, frame.height, rgb->data, rgb->linesize);
-    sws_freeContext(sws);
-
-    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-    if (avcodec_send_frame(context.get(), rgb.get()) < 0) return false;
-    if (avcodec_receive_packet(context.get(), packet.get()) < 0) return false;
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return false;
-    bool written =
-        std::fwrite(packet->data, 1, packet->size, out) == static_cast<size_t>(packet->size);
-    return std::fclose(out) == 0 && written;
+    FramePtr picture = MakeFrame();
+    if (!picture) return false;
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = frame.width;
+    picture->height = frame.height;
+    for (int plane = 0; plane < 3; ++plane) {
+        picture->data[plane] = frame.planes[plane];
+        picture->linesize[plane] = frame.lineSizes[plane == 0 ? 0 : 1];
+    }
+    try {
+        WritePng(picture.get(), path, {});
+    } catch (const HostError&) {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace

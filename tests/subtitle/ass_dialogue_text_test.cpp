@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/locale_environment.h"
+#include "support/reference_clean.h"
 
 namespace {
 
@@ -18,23 +19,6 @@ class AssDialogueText : public testing::Test {
 
 std::string Clean(const std::string& text, int32_t charset) {
     return CleanDialogueText(xcString(text.c_str()), charset).CStr();
-}
-
-// The cleaning as a sequence of searches that each scan the whole current
-// text from its start, removing each block as it is found.
-std::string ReferenceClean(std::string text, int32_t charset) {
-    for (const auto& [open, close] : {std::pair{'{', '}'}, std::pair{'<', '>'}}) {
-        for (int32_t f = 0; f < static_cast<int32_t>(text.size());) {
-            const int32_t p = FindTagChar(xcString(text.c_str()), open, f, charset);
-            if (p < 0) break;
-            const int32_t q = FindTagChar(xcString(text.c_str()), close, p, charset);
-            if (q < 0) break;
-            text.erase(static_cast<size_t>(p), static_cast<size_t>(q - p + 1));
-            f = p;
-        }
-    }
-    for (size_t at; (at = text.find("\\N")) != std::string::npos;) text.replace(at, 2, "\n");
-    return text;
 }
 
 struct CleanCase {
