@@ -51,7 +51,7 @@ bool AllZero(const uint8_t* pixels, int count) {
 
 // Returns whether the pixel is covered: a colour other than black with a
 // coverage that the opacity leaves above 0.
-bool BlendPixel(uint8_t* target, const uint8_t* canvasPixel, int opacity) {
+inline bool BlendPixel(uint8_t* target, const uint8_t* canvasPixel, int opacity) {
     const int blue = canvasPixel[0];
     const int green = canvasPixel[1];
     const int red = canvasPixel[2];

@@ -99,6 +99,69 @@ struct ComponentGroup {
     SampleLayout layouts[4];
 };
 
+// The 0/1 bytes of `mask` as 0x00/0xFF bytes.
+inline uint64_t ByteSelect(const uint8_t* mask) {
+    uint64_t word;
+    std::memcpy(&word, mask, sizeof(word));
+    return word * 0xFF;
+}
+
+// Copies the bytes of `source` whose mask byte is set, eight at a time.
+void CopySelectedBytes(uint8_t* target, const uint8_t* source, const uint8_t* mask, int count) {
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const uint64_t select = ByteSelect(mask + x);
+        if (select == 0) continue;
+        uint64_t into, from;
+        std::memcpy(&into, target + x, sizeof(into));
+        std::memcpy(&from, source + x, sizeof(from));
+        into = (into & ~select) | (from & select);
+        std::memcpy(target + x, &into, sizeof(into));
+    }
+    for (; x < count; ++x) {
+        if (mask[x]) target[x] = source[x];
+    }
+}
+
+// Whether the `count` bytes at `bytes` are all zero.
+bool AllZero(const uint8_t* bytes, int count) {
+    int i = 0;
+    for (uint64_t word; i + 8 <= count; i += 8) {
+        std::memcpy(&word, bytes + i, sizeof(word));
+        if (word != 0) return false;
+    }
+    for (; i < count; ++i) {
+        if (bytes[i] != 0) return false;
+    }
+    return true;
+}
+
+// Marks in sampleMask[0, sampleWidth) the samples whose footprint, log2Width
+// columns wide, holds a covered pixel of `row`. Empty stretches are stepped
+// over eight samples at a time.
+void MarkSamples(uint8_t* sampleMask, const uint8_t* row, int width, int log2Width,
+                 int sampleWidth) {
+    constexpr int kGroup = 8;
+    const int span = 1 << log2Width;
+    for (int group = 0; group < sampleWidth; group += kGroup) {
+        const int firstPixel = group << log2Width;
+        const int endPixel = std::min((group + kGroup) << log2Width, width);
+        if (AllZero(row + firstPixel, endPixel - firstPixel)) continue;
+        for (int sample = group; sample < std::min(group + kGroup, sampleWidth); ++sample) {
+            const int first = sample << log2Width;
+            const int end = std::min(first + span, width);
+            uint8_t any = 0;
+            for (int x = first; x < end; ++x) any |= row[x];
+            sampleMask[sample] |= any;
+        }
+    }
+}
+
+// Eight-bit samples one byte apart: a masked byte copy.
+bool IsPlainByteLayout(const SampleLayout& layout) {
+    return !layout.bitstream && layout.wholeBytes && layout.bytes == 1 && layout.step == 1;
+}
+
 void WriteGroup(const ComponentGroup& group, AVPicture* target, const AVPicture& source,
                 const CoveredPixels& covered, uint8_t* sampleMask) {
     const int sampleWidth = AV_CEIL_RSHIFT(covered.width, group.log2Width);
@@ -112,26 +175,27 @@ void WriteGroup(const ComponentGroup& group, AVPicture* target, const AVPicture&
         if (group.log2Width != 0 || firstPixelRow != lastPixelRow) {
             std::memset(sampleMask, 0, static_cast<size_t>(sampleWidth));
             for (int row = firstPixelRow; row <= lastPixelRow; ++row) {
-                ForEachRun(covered.mask + static_cast<size_t>(row) * covered.width, covered.width,
-                           [&](int first, int end) {
-                               const int from = first >> group.log2Width;
-                               const int to = ((end - 1) >> group.log2Width) + 1;
-                               std::memset(sampleMask + from, 1, static_cast<size_t>(to - from));
-                           });
+                MarkSamples(sampleMask, covered.mask + static_cast<size_t>(row) * covered.width,
+                            covered.width, group.log2Width, sampleWidth);
             }
             rowMask = sampleMask;
         }
-        ForEachRun(rowMask, sampleWidth, [&](int first, int end) {
-            for (int i = 0; i < group.count; ++i) {
-                const SampleLayout& layout = group.layouts[i];
-                const ptrdiff_t offset =
-                    static_cast<ptrdiff_t>(sampleRow) * target->linesize[layout.plane];
-                const ptrdiff_t sourceOffset =
-                    static_cast<ptrdiff_t>(sampleRow) * source.linesize[layout.plane];
-                CopySamples(layout, target->data[layout.plane] + offset,
-                            source.data[layout.plane] + sourceOffset, first, end);
+        for (int i = 0; i < group.count; ++i) {
+            const SampleLayout& layout = group.layouts[i];
+            uint8_t* targetRow = target->data[layout.plane] +
+                                 static_cast<ptrdiff_t>(sampleRow) * target->linesize[layout.plane];
+            const uint8_t* sourceRow =
+                source.data[layout.plane] +
+                static_cast<ptrdiff_t>(sampleRow) * source.linesize[layout.plane];
+            if (IsPlainByteLayout(layout)) {
+                CopySelectedBytes(targetRow + layout.offset, sourceRow + layout.offset, rowMask,
+                                  sampleWidth);
+                continue;
             }
-        });
+            ForEachRun(rowMask, sampleWidth, [&](int first, int end) {
+                CopySamples(layout, targetRow, sourceRow, first, end);
+            });
+        }
     }
 }
 
