@@ -136,22 +136,23 @@ bool AllZero(const uint8_t* bytes, int count) {
     return true;
 }
 
-// Marks in sampleMask[0, sampleWidth) the samples whose footprint, log2Width
-// columns wide, holds a covered pixel of `row`. Empty stretches are stepped
-// over eight samples at a time.
-void MarkSamples(uint8_t* sampleMask, const uint8_t* row, int width, int log2Width,
-                 int sampleWidth) {
+// Marks in sampleMask the samples whose footprint, 1 << log2Width columns
+// wide, holds a covered pixel among columns [firstColumn, endColumn) of
+// `row`. Empty stretches are stepped over eight samples at a time.
+void MarkSamples(uint8_t* sampleMask, const uint8_t* row, int firstColumn, int endColumn,
+                 int log2Width) {
     constexpr int kGroup = 8;
-    const int span = 1 << log2Width;
-    for (int group = 0; group < sampleWidth; group += kGroup) {
-        const int firstPixel = group << log2Width;
-        const int endPixel = std::min((group + kGroup) << log2Width, width);
+    const int firstSample = firstColumn >> log2Width;
+    const int endSample = ((endColumn - 1) >> log2Width) + 1;
+    for (int group = firstSample; group < endSample; group += kGroup) {
+        const int groupEnd = std::min(group + kGroup, endSample);
+        const int firstPixel = std::max(group << log2Width, firstColumn);
+        const int endPixel = std::min(groupEnd << log2Width, endColumn);
         if (AllZero(row + firstPixel, endPixel - firstPixel)) continue;
-        for (int sample = group; sample < std::min(group + kGroup, sampleWidth); ++sample) {
-            const int first = sample << log2Width;
-            const int end = std::min(first + span, width);
+        for (int sample = group; sample < groupEnd; ++sample) {
+            const int end = std::min((sample + 1) << log2Width, endColumn);
             uint8_t any = 0;
-            for (int x = first; x < end; ++x) any |= row[x];
+            for (int x = std::max(sample << log2Width, firstColumn); x < end; ++x) any |= row[x];
             sampleMask[sample] |= any;
         }
     }
@@ -164,7 +165,9 @@ bool IsPlainByteLayout(const SampleLayout& layout) {
 
 void WriteGroup(const ComponentGroup& group, AVPicture* target, const AVPicture& source,
                 const CoveredPixels& covered, uint8_t* sampleMask) {
-    const int sampleWidth = AV_CEIL_RSHIFT(covered.width, group.log2Width);
+    const int endColumn = covered.lastColumn + 1;
+    const int firstSample = covered.firstColumn >> group.log2Width;
+    const int samples = ((covered.lastColumn >> group.log2Width) + 1) - firstSample;
     const int firstSampleRow = covered.firstRow >> group.log2Height;
     const int lastSampleRow = covered.lastRow >> group.log2Height;
     for (int sampleRow = firstSampleRow; sampleRow <= lastSampleRow; ++sampleRow) {
@@ -173,13 +176,14 @@ void WriteGroup(const ComponentGroup& group, AVPicture* target, const AVPicture&
             std::min(((sampleRow + 1) << group.log2Height) - 1, covered.lastRow);
         const uint8_t* rowMask = covered.mask + static_cast<size_t>(firstPixelRow) * covered.width;
         if (group.log2Width != 0 || firstPixelRow != lastPixelRow) {
-            std::memset(sampleMask, 0, static_cast<size_t>(sampleWidth));
+            std::memset(sampleMask + firstSample, 0, static_cast<size_t>(samples));
             for (int row = firstPixelRow; row <= lastPixelRow; ++row) {
                 MarkSamples(sampleMask, covered.mask + static_cast<size_t>(row) * covered.width,
-                            covered.width, group.log2Width, sampleWidth);
+                            covered.firstColumn, endColumn, group.log2Width);
             }
             rowMask = sampleMask;
         }
+        rowMask += firstSample;
         for (int i = 0; i < group.count; ++i) {
             const SampleLayout& layout = group.layouts[i];
             uint8_t* targetRow = target->data[layout.plane] +
@@ -188,12 +192,12 @@ void WriteGroup(const ComponentGroup& group, AVPicture* target, const AVPicture&
                 source.data[layout.plane] +
                 static_cast<ptrdiff_t>(sampleRow) * source.linesize[layout.plane];
             if (IsPlainByteLayout(layout)) {
-                CopySelectedBytes(targetRow + layout.offset, sourceRow + layout.offset, rowMask,
-                                  sampleWidth);
+                const int offset = layout.offset + firstSample;
+                CopySelectedBytes(targetRow + offset, sourceRow + offset, rowMask, samples);
                 continue;
             }
-            ForEachRun(rowMask, sampleWidth, [&](int first, int end) {
-                CopySamples(layout, targetRow, sourceRow, first, end);
+            ForEachRun(rowMask, samples, [&](int first, int end) {
+                CopySamples(layout, targetRow, sourceRow, firstSample + first, firstSample + end);
             });
         }
     }
@@ -205,10 +209,14 @@ bool WriteCoveredSamples(AVPicture* target, const AVPicture& source, AVPixelForm
                          const CoveredPixels& covered) {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(pixelFormat);
     if (!desc || (desc->flags & AV_PIX_FMT_FLAG_HWACCEL)) return false;
-    const int firstRow = std::max(covered.firstRow, 0);
-    const int lastRow = std::min(covered.lastRow, covered.height - 1);
-    if (firstRow > lastRow || covered.width <= 0) return true;
-    const CoveredPixels rows{covered.mask, covered.width, covered.height, firstRow, lastRow};
+    const CoveredPixels clipped{covered.mask,
+                                covered.width,
+                                covered.height,
+                                std::max(covered.firstRow, 0),
+                                std::min(covered.lastRow, covered.height - 1),
+                                std::max(covered.firstColumn, 0),
+                                std::min(covered.lastColumn, covered.width - 1)};
+    if (clipped.firstRow > clipped.lastRow || clipped.firstColumn > clipped.lastColumn) return true;
 
     // Chroma components (1 and 2 of a YUV format) may be subsampled; luma,
     // alpha and RGB components never are.
@@ -224,7 +232,7 @@ bool WriteCoveredSamples(AVPicture* target, const AVPicture& source, AVPixelForm
     auto* sampleMask = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(covered.width)));
     if (!sampleMask) return false;
     for (const ComponentGroup& group : groups) {
-        if (group.count > 0) WriteGroup(group, target, source, rows, sampleMask);
+        if (group.count > 0) WriteGroup(group, target, source, clipped, sampleMask);
     }
     av_free(sampleMask);
     return true;

@@ -61,6 +61,8 @@ RenderState* CreateRenderState(int width, int height) {
     if (!state) return nullptr;
     state->paintedFirstRow = 0;
     state->paintedLastRow = -1;
+    state->paintedFirstColumn = 0;
+    state->paintedLastColumn = width - 1;
     state->canvasHeight = height;
     state->canvasWidth = width;
     if (!AllocateBuffers(state, width, height)) return state;
