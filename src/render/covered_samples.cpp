@@ -123,39 +123,44 @@ void CopySelectedBytes(uint8_t* target, const uint8_t* source, const uint8_t* ma
     }
 }
 
-// Whether the `count` bytes at `bytes` are all zero.
-bool AllZero(const uint8_t* bytes, int count) {
-    int i = 0;
-    for (uint64_t word; i + 8 <= count; i += 8) {
-        std::memcpy(&word, bytes + i, sizeof(word));
-        if (word != 0) return false;
-    }
-    for (; i < count; ++i) {
-        if (bytes[i] != 0) return false;
-    }
-    return true;
+// The pairs of 0/1 bytes of two words ORed into one byte each: the eight
+// samples of sixteen pixels at a footprint two columns wide.
+inline uint64_t OrPairs(uint64_t low, uint64_t high) {
+    auto pack = [](uint64_t word) {
+        word = (word | (word >> 8)) & 0x00FF00FF00FF00FFull;
+        word = (word | (word >> 8)) & 0x0000FFFF0000FFFFull;
+        return (word | (word >> 16)) & 0x00000000FFFFFFFFull;
+    };
+    return pack(low) | (pack(high) << 32);
 }
 
 // Marks in sampleMask the samples whose footprint, 1 << log2Width columns
 // wide, holds a covered pixel among columns [firstColumn, endColumn) of
-// `row`. Empty stretches are stepped over eight samples at a time.
+// `row`. Footprints two columns wide inside the range go sixteen pixels at a
+// time.
 void MarkSamples(uint8_t* sampleMask, const uint8_t* row, int firstColumn, int endColumn,
                  int log2Width) {
-    constexpr int kGroup = 8;
-    const int firstSample = firstColumn >> log2Width;
+    int sample = firstColumn >> log2Width;
     const int endSample = ((endColumn - 1) >> log2Width) + 1;
-    for (int group = firstSample; group < endSample; group += kGroup) {
-        const int groupEnd = std::min(group + kGroup, endSample);
-        const int firstPixel = std::max(group << log2Width, firstColumn);
-        const int endPixel = std::min(groupEnd << log2Width, endColumn);
-        if (AllZero(row + firstPixel, endPixel - firstPixel)) continue;
-        for (int sample = group; sample < groupEnd; ++sample) {
-            const int end = std::min((sample + 1) << log2Width, endColumn);
-            uint8_t any = 0;
-            for (int x = std::max(sample << log2Width, firstColumn); x < end; ++x) any |= row[x];
-            sampleMask[sample] |= any;
+    auto markOne = [&](int at) {
+        const int end = std::min((at + 1) << log2Width, endColumn);
+        uint8_t any = 0;
+        for (int x = std::max(at << log2Width, firstColumn); x < end; ++x) any |= row[x];
+        sampleMask[at] |= any;
+    };
+    if (log2Width == 1) {
+        if ((sample << 1) < firstColumn) markOne(sample++);
+        for (; sample + 8 <= endSample && (sample + 8) * 2 <= endColumn; sample += 8) {
+            uint64_t low, high, marks;
+            std::memcpy(&low, row + sample * 2, sizeof(low));
+            std::memcpy(&high, row + sample * 2 + 8, sizeof(high));
+            if ((low | high) == 0) continue;
+            std::memcpy(&marks, sampleMask + sample, sizeof(marks));
+            marks |= OrPairs(low, high);
+            std::memcpy(sampleMask + sample, &marks, sizeof(marks));
         }
     }
+    for (; sample < endSample; ++sample) markOne(sample);
 }
 
 // Eight-bit samples one byte apart: a masked byte copy.
