@@ -85,8 +85,15 @@ void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelF
                               int width, int height, const void* text, bool isWide) {
     RenderState* state = context->renderState;
     if (!PrepareCanvas(state, text, isWide)) return;
-    const FrameBand band = BandToComposite(*state);
+    FrameBand band = BandToComposite(*state);
     if (band.Empty()) return;
+    // libswscale turns its output into XYZ over whole rows of the picture's
+    // line size, wherever the part it wrote starts: such frames are
+    // converted over their full width.
+    if (format == AV_PIX_FMT_XYZ12LE || format == AV_PIX_FMT_XYZ12BE) {
+        band.firstColumn = 0;
+        band.columns = width;
+    }
     if (!EnsureFrameCopy(context, format, width, height)) return;
     if (!EnsureBandConverters(context, format, width, band)) return;
     if (!CopyPictureWindow(&context->frameCopy, *picture, format, band.firstColumn, band.columns,

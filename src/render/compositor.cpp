@@ -29,14 +29,18 @@ void AttachFrame(RenderState* state, uint8_t* const planes[3], const int lineSiz
 
 // Rows on this boundary keep the converters' chroma rows and ordered
 // dither rows the same in a band as in the whole frame.
-constexpr int kBandAlign = 16;
-// Rows of the band beyond those the canvas changes: the conversion back
-// into YUV 4:2:0 filters chroma across up to 5 rows, and it reads rows the
-// first conversion filtered across as many again.
+constexpr int kRowAlign = 16;
+// Columns on this boundary start every plane's part of a row on the
+// converters' vector alignment (64 bytes, chroma of 4:2:0 included) in
+// buffers whose rows are aligned.
+constexpr int kColumnAlign = 128;
+// Rows and columns of the band beyond those the canvas changes: the
+// conversion back into YUV 4:2:0 filters chroma across up to 5 of them, and
+// it reads pixels that the first conversion filtered across as many again.
 constexpr int kFilterMargin = 16;
 
-int AlignDown(int value) { return value / kBandAlign * kBandAlign; }
-int AlignUp(int value) { return (value + kBandAlign - 1) / kBandAlign * kBandAlign; }
+int AlignDown(int value, int step) { return value / step * step; }
+int AlignUp(int value, int step) { return (value + step - 1) / step * step; }
 
 // Whether the `count` canvas pixels at `pixels` are all zero, which is how
 // untouched (empty) canvas pixels look.
@@ -173,12 +177,13 @@ FrameBand BandToComposite(const RenderState& renderState) {
     if (height % 2 == 0) {
         const int top = height - 1 - lastPainted;
         const int end = height - firstPainted;
-        band.firstRow = std::max(AlignDown(top - kFilterMargin), 0);
-        band.rows = std::min(AlignUp(end + kFilterMargin), height) - band.firstRow;
+        band.firstRow = std::max(AlignDown(top - kFilterMargin, kRowAlign), 0);
+        band.rows = std::min(AlignUp(end + kFilterMargin, kRowAlign), height) - band.firstRow;
     }
     if (width % 2 == 0) {
-        band.firstColumn = std::max(AlignDown(firstColumn - kFilterMargin), 0);
-        band.columns = std::min(AlignUp(lastColumn + 1 + kFilterMargin), width) - band.firstColumn;
+        band.firstColumn = std::max(AlignDown(firstColumn - kFilterMargin, kColumnAlign), 0);
+        band.columns = std::min(AlignUp(lastColumn + 1 + kFilterMargin, kColumnAlign), width) -
+                       band.firstColumn;
     }
     return band;
 }

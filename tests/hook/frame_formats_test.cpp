@@ -113,12 +113,15 @@ TEST_F(FrameFormatsTest, OnlyCoveredSamplesChange) {
         AV_PIX_FMT_YUVA420P, AV_PIX_FMT_X2RGB10LE,   AV_PIX_FMT_YUV410P, AV_PIX_FMT_MONOBLACK,
         AV_PIX_FMT_RGB48BE,  AV_PIX_FMT_YUV422P10LE,
     };
-    const struct { int width, height; } sizes[] = {{160, 96}, {161, 97}};
+    // The wide frame puts its centred text far from the left edge.
+    const struct {
+        int width, height, fontHeight;
+    } sizes[] = {{160, 96, 20}, {161, 97, 20}, {1920, 128, 60}};
     av_log_set_level(AV_LOG_ERROR);
     for (const auto& size : sizes) {
         Configure({"-width", std::to_string(size.width), "-height", std::to_string(size.height),
-                   "-fy", std::to_string(size.height - 4), "-fh", "20", "-lwidth", "2", "-file",
-                   testpaths::Fixture("hook/two_cues.srt")});
+                   "-fy", std::to_string(size.height - 4), "-fh", std::to_string(size.fontHeight),
+                   "-lwidth", "2", "-file", testpaths::Fixture("hook/two_cues.srt")});
         for (AVPixelFormat format : formats) {
             const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
             SCOPED_TRACE(std::string(desc->name) + " " + std::to_string(size.width) + "x" +

@@ -248,13 +248,16 @@ class GuardedPicture {
 // libswscale can also write.
 TEST(PluginTest, FramesOfEveryReadableFormatAreTouchedOnlyInsideTheirPlanes) {
     av_log_set_level(AV_LOG_QUIET);
-    const struct { int width, height; } sizes[] = {{721, 481}, {64, 48}, {2, 2}};
+    // The wide frame puts its centred text far from the left edge.
+    const struct {
+        int width, height, fontHeight;
+    } sizes[] = {{721, 481, 20}, {64, 48, 20}, {1920, 128, 60}, {2, 2, 20}};
     for (const auto& size : sizes) {
         const std::string w = std::to_string(size.width), h = std::to_string(size.height);
         PluginInstance instance(Plugin());
         ArgVector args({"subburn", "-width", w, "-height", h, "-fy",
-                        std::to_string(size.height - 2), "-fh", "20", "-file",
-                        Fixture("hook/two_cues.srt")});
+                        std::to_string(size.height - 2), "-fh", std::to_string(size.fontHeight),
+                        "-file", Fixture("hook/two_cues.srt")});
         testing::internal::CaptureStderr();
         instance.Start(args.argc(), args.argv());
         testing::internal::GetCapturedStderr();
