@@ -61,11 +61,11 @@ RenderState* CreateRenderState(int width, int height) {
     if (!state) return nullptr;
     state->paintedFirstRow = 0;
     state->paintedLastRow = -1;
-    state->paintedFirstColumn = 0;
-    state->paintedLastColumn = width - 1;
     state->canvasHeight = height;
     state->canvasWidth = width;
     if (!AllocateBuffers(state, width, height)) return state;
+    state->paintedFirstColumn = 0;
+    state->paintedLastColumn = width - 1;
     state->textBottom = DefaultTextBottom(height);
     state->surfaceWidth = width;
     state->surfaceHeight = height;
