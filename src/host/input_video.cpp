@@ -88,6 +88,14 @@ int64_t InputVideo::expectedFrames() const {
     return av_rescale_q(durationUs(), AV_TIME_BASE_Q, av_inv_q(rate));
 }
 
+bool InputVideo::EndedEarly(int64_t framesDecoded) const {
+    constexpr int64_t kSlackUs = 1000000;
+    const int64_t expected = expectedFrames();
+    const int64_t duration = durationUs();
+    return expected > 0 && framesDecoded < expected && duration > 0 &&
+           lastFrameTimeUs_ + kSlackUs < duration;
+}
+
 bool InputVideo::ReadPacket(AVPacket* packet) {
     int rc = av_read_frame(format_.get(), packet);
     if (rc == AVERROR_EOF) return false;
@@ -109,7 +117,10 @@ void InputVideo::SendToDecoder(const AVPacket* packet) {
 bool InputVideo::ReceiveFrame(AVFrame* frame) {
     for (;;) {
         int rc = avcodec_receive_frame(decoder_.get(), frame);
-        if (rc == 0) return true;
+        if (rc == 0) {
+            lastFrameTimeUs_ = FrameTimeUs(frame);
+            return true;
+        }
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return false;
         if (rc != AVERROR_INVALIDDATA)
             throw HostError("cannot decode the video of '" + path_ + "': " + AvError(rc));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/cancellation.h"
 #include "host/ffmpeg_handles.h"
 #include "host/host_error.h"
 #include "host/temporary_output.h"
@@ -55,5 +56,6 @@ void WritePng(const AVFrame* frame, const std::string& path,
     bool ok = written == static_cast<size_t>(png->size);
     ok = (std::fclose(file) == 0) && ok;
     if (!ok) throw HostError("cannot write '" + path + "': " + std::strerror(errno));
+    ThrowIfCancelled();
     target.Commit();
 }

@@ -8,6 +8,9 @@
 
 int RunReported(const char* command, const std::function<int()>& body);
 void PrintWarning(const std::string& message);
+// Writes out what the standard output holds; false, with the reason
+// printed once, when any of it could not be written.
+bool FlushStandardOutput();
 // HostError unless the subtitle file will show; a file that loads but holds
 // no entry is a warning.
 void RequireSubtitlesShow(const std::string& path);
