@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -17,6 +18,23 @@
 #include "support/test_paths.h"
 
 namespace {
+
+// Runs the rest of a scope in `dir`, then returns to where it was.
+class WorkingDirectory {
+  public:
+    explicit WorkingDirectory(const std::string& dir) : previous_(getcwd(nullptr, 0)) {
+        EXPECT_EQ(chdir(dir.c_str()), 0) << dir;
+    }
+    ~WorkingDirectory() {
+        if (previous_) EXPECT_EQ(chdir(previous_), 0);
+        std::free(previous_);
+    }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+  private:
+    char* previous_;
+};
 
 class BadInputTest : public ::testing::Test {
   protected:
@@ -246,9 +264,8 @@ TEST_F(BadInputTest, NamesThatBeginWithADashFollowTheDoubleDash) {
     ASSERT_EQ(rename(clip_.c_str(), input.c_str()), 0);
     const std::string subtitles = dir_ + "/-cue.srt";
     e2e::WriteFile(subtitles, ReadFile(srt_));
-    // Run from the directory's parent would need a shell; relative names
-    // that begin with '-' are what users type.
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    // Such names are relative ones, as typed in the folder that holds them.
+    const WorkingDirectory inDir(dir_);
     e2e::RunResult burn = e2e::RunHost(
         {"burn", "--encoder", "ffv1", "-fh", "20", "--", "-clip.mkv", "-cue.srt", "-out.mkv"});
     EXPECT_EQ(burn.status, 0) << burn.err;
@@ -269,7 +286,6 @@ TEST_F(BadInputTest, NamesThatBeginWithADashFollowTheDoubleDash) {
         e2e::RunResult help = e2e::RunHost({command, "--help"});
         EXPECT_NE(help.out.find(" -- -"), std::string::npos) << command;
     }
-    ASSERT_EQ(chdir("/"), 0);
 }
 
 TEST_F(BadInputTest, AnInputThatEndsEarlyIsBurntWithAWarning) {
