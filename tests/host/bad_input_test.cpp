@@ -26,7 +26,9 @@ class WorkingDirectory {
         EXPECT_EQ(chdir(dir.c_str()), 0) << dir;
     }
     ~WorkingDirectory() {
-        if (previous_) EXPECT_EQ(chdir(previous_), 0);
+        if (previous_) {
+            EXPECT_EQ(chdir(previous_), 0);
+        }
         std::free(previous_);
     }
     WorkingDirectory(const WorkingDirectory&) = delete;
