@@ -20,7 +20,6 @@ class AudioRoute {
     static std::unique_ptr<AudioRoute> Create(AVFormatContext* output, const AVStream* input,
                                               std::string* note);
 
-    const AVStream* output() const { return output_; }
     // A packet of the input stream, written through `write` as output packets.
     void Write(AVPacket* packet, const PacketWriter& write);
     void Finish(const PacketWriter& write);
