@@ -101,12 +101,5 @@ int Burn(const CommandLine& line) {
 }  // namespace
 
 int RunBurnCommand(int argc, char** argv) {
-    return RunReported("burn", [&] {
-        CommandLine line = ParseCommandLine(argc, argv, kBurnOptions);
-        if (line.Has("help")) {
-            PrintBurnHelp(stdout);
-            return 0;
-        }
-        return Burn(line);
-    });
+    return RunCommand("burn", argc, argv, kBurnOptions, PrintBurnHelp, Burn);
 }

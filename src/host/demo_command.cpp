@@ -16,7 +16,6 @@
 #include "host/frame_at_time.h"
 #include "host/plugin_arguments.h"
 #include "host/plugin_locator.h"
-#include "host/png_writer.h"
 #include "host/run_report.h"
 #include "host/test_pattern.h"
 
@@ -147,12 +146,7 @@ int Demo(const CommandLine& line) {
         BurnVideo(input, chain, settings, PrintWarning);
     }
     PluginChain previewChain(library, argvs, verbose);
-    int64_t frameTimeUs = 0;
-    FramePtr frame = DecodeFrameAt(input, kPreviewTimeUs, &frameTimeUs);
-    AVFrame* upright = input.Upright(frame.get());
-    previewChain.Process(upright, frameTimeUs);
-    ThrowIfCancelled();
-    WritePng(upright, previewPath, {});
+    WritePreviewFrame(input, previewChain, kPreviewTimeUs, previewPath, {});
     if (!quiet)
         std::fprintf(stderr, "subburn: wrote '%s' and '%s'\n", outputPath.c_str(),
                      previewPath.c_str());
@@ -161,12 +155,5 @@ int Demo(const CommandLine& line) {
 }  // namespace
 
 int RunDemoCommand(int argc, char** argv) {
-    return RunReported("demo", [&] {
-        CommandLine line = ParseCommandLine(argc, argv, kDemoOptions);
-        if (line.Has("help")) {
-            PrintDemoHelp(stdout);
-            return 0;
-        }
-        return Demo(line);
-    });
+    return RunCommand("demo", argc, argv, kDemoOptions, PrintDemoHelp, Demo);
 }

@@ -1,6 +1,7 @@
 #include "host/frame_at_time.h"
 
 #include "host/host_error.h"
+#include "host/png_writer.h"
 #include "host/time_text.h"
 
 namespace {
@@ -70,4 +71,14 @@ FramePtr DecodeFrameAt(InputVideo& input, int64_t timeUs, int64_t* frameTimeUs) 
         throw HostError(FormatTimeUs(timeUs) + " is past the end of '" + input.path() + "' (" +
                         FormatTimeUs(input.durationUs()) + ")");
     return frame;
+}
+
+int64_t WritePreviewFrame(InputVideo& input, PluginChain& chain, int64_t timeUs,
+                          const std::string& path, const std::vector<std::string>& protectedFiles) {
+    int64_t frameTimeUs = 0;
+    FramePtr frame = DecodeFrameAt(input, timeUs, &frameTimeUs);
+    AVFrame* upright = input.Upright(frame.get());
+    chain.Process(upright, frameTimeUs);
+    WritePng(upright, path, protectedFiles);
+    return frameTimeUs;
 }

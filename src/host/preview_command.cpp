@@ -8,7 +8,6 @@
 #include "host/commands.h"
 #include "host/frame_at_time.h"
 #include "host/plugin_arguments.h"
-#include "host/png_writer.h"
 #include "host/run_report.h"
 #include "host/time_text.h"
 
@@ -56,12 +55,8 @@ int Preview(const CommandLine& line) {
     InputVideo input(inputPath);
     CommandPlugin plugin(line, subtitles, input.videoFormat());
 
-    int64_t frameTimeUs = 0;
-    FramePtr frame = DecodeFrameAt(input, timeUs, &frameTimeUs);
-    AVFrame* upright = input.Upright(frame.get());
-    plugin.chain().Process(upright, frameTimeUs);
-    ThrowIfCancelled();
-    WritePng(upright, outputPath, {inputPath, subtitles});
+    const int64_t frameTimeUs =
+        WritePreviewFrame(input, plugin.chain(), timeUs, outputPath, {inputPath, subtitles});
     if (!line.Has("quiet"))
         std::fprintf(stderr, "subburn: wrote '%s': the frame at %s\n", outputPath.c_str(),
                      FormatTimeUs(frameTimeUs).c_str());
@@ -70,12 +65,5 @@ int Preview(const CommandLine& line) {
 }  // namespace
 
 int RunPreviewCommand(int argc, char** argv) {
-    return RunReported("preview", [&] {
-        CommandLine line = ParseCommandLine(argc, argv, kPreviewOptions);
-        if (line.Has("help")) {
-            PrintPreviewHelp(stdout);
-            return 0;
-        }
-        return Preview(line);
-    });
+    return RunCommand("preview", argc, argv, kPreviewOptions, PrintPreviewHelp, Preview);
 }

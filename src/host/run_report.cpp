@@ -32,6 +32,18 @@ int RunReported(const char* command, const std::function<int()>& body) {
     }
 }
 
+int RunCommand(const char* command, int argc, char** argv, const std::vector<HostOption>& options,
+               void (*printHelp)(FILE*), const std::function<int(const CommandLine&)>& body) {
+    return RunReported(command, [&] {
+        const CommandLine line = ParseCommandLine(argc, argv, options);
+        if (line.Has("help")) {
+            printHelp(stdout);
+            return 0;
+        }
+        return body(line);
+    });
+}
+
 void PrintWarning(const std::string& message) {
     std::fprintf(stderr, "subburn: warning: %s\n", message.c_str());
 }
