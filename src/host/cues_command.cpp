@@ -130,8 +130,7 @@ int RunCuesCommand(int argc, char** argv) {
             haveTime = true;
         } else {
             return UsageError("unknown option '" + arg +
-                              "' (a file name that begins with '-' "
-                              "goes after '--')");
+                              "' (a file name that begins with '-' goes after '--')");
         }
     }
     if (!path) return UsageError("no subtitle file named");
