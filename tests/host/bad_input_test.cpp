@@ -277,6 +277,7 @@ TEST_F(BadInputTest, NamesThatBeginWithADashFollowTheDoubleDash) {
     EXPECT_EQ(cues.out.rfind("format=1 utf16=0 loaded=1\n", 0), 0u) << cues.out;
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"burn", "-clip.mkv", "-cue.srt", "out.mkv"},
+          std::vector<std::string>{"burn", "in.mkv", "cue.srt", "-out.mkv"},
           std::vector<std::string>{"cues", "-cue.srt"}}) {
         e2e::RunResult run = e2e::RunHost(args);
         EXPECT_EQ(run.status, 2);
