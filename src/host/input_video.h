@@ -55,6 +55,10 @@ class InputVideo {
     int64_t damagedPackets() const { return damagedPackets_; }
 
   private:
+    // The video stream's own length where the container states it, else
+    // the container's.
+    int64_t VideoDurationUs() const;
+
     std::string path_;
     InputFormatPtr format_;
     CodecContextPtr decoder_;

@@ -307,9 +307,19 @@ TEST_F(BadInputTest, AnInputThatEndsEarlyIsBurntWithAWarning) {
     EXPECT_NE(run.err.find("warning: '" + cut + "' ended early"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(std::to_string(burnt) + " of about 50 frames burnt"), std::string::npos)
         << run.err;
-    run = e2e::RunHost({"burn", whole, srt_, dir_ + "/out.mkv", "--encoder", "ffv1", "--quiet"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    // Neither a whole clip nor one whose sound goes on after the picture.
+    const std::string longSound = dir_ + "/long-sound.mkv";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc2=size=160x120:rate=25:"
+                           "duration=1 -f lavfi -i sine=duration=4 -c:v ffv1 -c:a flac -y " +
+                           longSound)
+                              .c_str()),
+              0);
+    for (const std::string& input : {whole, longSound}) {
+        run =
+            e2e::RunHost({"burn", input, srt_, dir_ + "/out.mkv", "--encoder", "ffv1", "--quiet"});
+        EXPECT_EQ(run.status, 0) << input;
+        EXPECT_EQ(run.err, "") << input;
+    }
 }
 
 }  // namespace
