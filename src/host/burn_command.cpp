@@ -11,6 +11,7 @@ extern "C" {
 #include "host/command_line.h"
 #include "host/command_plugin.h"
 #include "host/commands.h"
+#include "host/output_video.h"
 #include "host/plugin_arguments.h"
 #include "host/run_report.h"
 #include "host/subtitle_check.h"
@@ -18,10 +19,10 @@ extern "C" {
 namespace {
 const std::vector<HostOption> kBurnOptions = {
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
-    {"encoder", "NAME", "video encoder (default libx264)"},
-    {"crf", "N", "constant quality for x264/x265-style encoders (default 20)"},
+    {"encoder", "NAME", "video encoder (default libx264; libvpx-vp9 for .webm)"},
+    {"crf", "N", "constant quality for x264/x265/VP9-style encoders (default 20; VP9 31)"},
     {"preset", "NAME", "encoder preset, e.g. ultrafast ... veryslow (default medium)"},
-    {"pix-fmt", "NAME", "pixel format to encode (default: the input's, if the encoder takes it)"},
+    {"pix-fmt", "NAME", "pixel format to encode (default yuv420p for H.264 and VP9)"},
     {"format", "NAME", "container format (default: from OUTPUT's extension)"},
     {"no-audio", nullptr, "leave the audio out"},
     {"quiet", nullptr, "no progress line and no summary"},
@@ -68,6 +69,7 @@ int Burn(const CommandLine& line) {
     if (verbose) av_log_set_level(AV_LOG_WARNING);
     EncoderSettings encoder = EncoderSettingsFrom(line);
 
+    OutputVideo::CheckContainer(outputPath, encoder.container);
     CommandPlugin::CheckBeforeInput(line, subtitles);
     CancellationScope cancellation;
     InputVideo input(inputPath);

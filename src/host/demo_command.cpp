@@ -14,9 +14,9 @@
 #include "host/command_line.h"
 #include "host/commands.h"
 #include "host/frame_at_time.h"
+#include "host/picture_writer.h"
 #include "host/plugin_arguments.h"
 #include "host/plugin_locator.h"
-#include "host/png_writer.h"
 #include "host/run_report.h"
 #include "host/test_pattern.h"
 
@@ -150,7 +150,7 @@ int Demo(const CommandLine& line) {
     AVFrame* upright = input.Upright(frame.get());
     previewChain.Process(upright, frameTimeUs);
     ThrowIfCancelled();
-    WritePng(upright, previewPath, {});
+    WritePicture(upright, previewPath, {});
     if (!quiet)
         std::fprintf(stderr, "subburn: wrote '%s' and '%s'\n", outputPath.c_str(),
                      previewPath.c_str());
