@@ -11,7 +11,6 @@ extern "C" {
 #include "host/command_line.h"
 #include "host/command_plugin.h"
 #include "host/commands.h"
-#include "host/output_video.h"
 #include "host/plugin_arguments.h"
 #include "host/run_report.h"
 #include "host/subtitle_check.h"
@@ -69,7 +68,6 @@ int Burn(const CommandLine& line) {
     if (verbose) av_log_set_level(AV_LOG_WARNING);
     EncoderSettings encoder = EncoderSettingsFrom(line);
 
-    OutputVideo::CheckContainer(outputPath, encoder.container);
     CommandPlugin::CheckBeforeInput(line, subtitles);
     CancellationScope cancellation;
     InputVideo input(inputPath);

@@ -193,10 +193,6 @@ bool HasOption(AVCodecContext* context, const char* name) {
 }
 }  // namespace
 
-void OutputVideo::CheckContainer(const std::string& finalPath, const std::string& container) {
-    MakeContainer(finalPath, container);
-}
-
 OutputVideo::OutputVideo(const std::string& finalPath, const std::string& writePath,
                          const std::string& container)
     : finalPath_(finalPath),

@@ -18,12 +18,10 @@
 class OutputVideo {
   public:
     // `finalPath` chooses the container (unless settings name one); the bytes
-    // go to `writePath`. HostError when no container fits.
+    // go to `writePath`. HostError when no container fits or it holds no
+    // video (.mp3, .wav, a picture).
     OutputVideo(const std::string& finalPath, const std::string& writePath,
                 const std::string& container);
-    // What the constructor refuses, checked before any work: a name whose
-    // container is unknown or holds no video (.mp3, .wav, a picture).
-    static void CheckContainer(const std::string& finalPath, const std::string& container);
 
     // The video stream, encoded as `settings` say from frames like `source`
     // (frames of another size or format are converted). The encoder follows
