@@ -1,7 +1,10 @@
 #include "host/frame_converter.h"
 
+#include <utility>
+
 extern "C" {
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -36,6 +39,30 @@ const int* CoefficientsOf(AVColorSpace matrix, int height) {
         default:
             return sws_getCoefficients(GuessedMatrix(height));
     }
+}
+
+// The ranges are set before the context is initialised: it picks a plain
+// copy between frames of one format and size unless it knows they differ.
+SwsContext* MakeContext(int width, int height, int format, int targetWidth, int targetHeight,
+                        int targetFormat, int flags, bool fullRange, bool targetFullRange) {
+    SwsContext* context = sws_alloc_context();
+    if (!context) return nullptr;
+    const std::pair<const char*, int64_t> options[] = {
+        {"srcw", width},       {"srch", height},         {"src_format", format},
+        {"dstw", targetWidth}, {"dsth", targetHeight},   {"dst_format", targetFormat},
+        {"sws_flags", flags},  {"src_range", fullRange}, {"dst_range", targetFullRange},
+    };
+    for (const auto& [name, value] : options) {
+        if (av_opt_set_int(context, name, value, 0) < 0) {
+            sws_freeContext(context);
+            return nullptr;
+        }
+    }
+    if (sws_init_context(context, nullptr, nullptr) < 0) {
+        sws_freeContext(context);
+        return nullptr;
+    }
+    return context;
 }
 
 // The planes of `frame` moved to the pixel at (x, y); both must fall on
@@ -96,9 +123,9 @@ void FrameConverter::ConvertInto(const AVFrame* source, int width, int height, A
     Key key{source->format, width,       height,     target->format, targetWidth,
             targetHeight,   from.matrix, from.range, to.matrix,      to.range};
     if (!context_ || !(key == key_)) {
-        context_.reset(sws_getContext(
-            width, height, static_cast<AVPixelFormat>(source->format), targetWidth, targetHeight,
-            static_cast<AVPixelFormat>(target->format), flags_, nullptr, nullptr, nullptr));
+        context_.reset(MakeContext(width, height, source->format, targetWidth, targetHeight,
+                                   target->format, flags_, from.range == AVCOL_RANGE_JPEG,
+                                   to.range == AVCOL_RANGE_JPEG));
         if (!context_)
             throw HostError(std::string("cannot convert frames from ") +
                             av_get_pix_fmt_name(static_cast<AVPixelFormat>(source->format)) +
