@@ -1,11 +1,13 @@
 #!/bin/bash
 # Installs the build into a staging directory as `make install DESTDIR=...`
-# does, checks what landed where and that no path of the source tree went
-# with it, then runs the installed subburn's demo from an unrelated
-# directory.
+# does, checks what landed where and, with a third argument `check-paths`,
+# that no path of the source tree went with it (the sanitizers' reports
+# name the source files, so their builds keep them), then runs the
+# installed subburn's demo from an unrelated directory.
 set -eu
 build=$1
 source=$2
+check_paths=${3:-}
 stage=$(mktemp -d "${TMPDIR:-/tmp}/subburn-install-XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 
@@ -16,7 +18,7 @@ for file in bin/subburn lib/subburn/libsubburn.so share/subburn/demo/demo.srt \
     [ -f "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 for binary in bin/subburn lib/subburn/libsubburn.so; do
-    if grep -q -F "$source" "$prefix/$binary"; then
+    if [ "$check_paths" = check-paths ] && grep -q -F "$source" "$prefix/$binary"; then
         echo "$binary holds the source path $source"
         exit 1
     fi
