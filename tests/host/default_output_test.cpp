@@ -344,4 +344,35 @@ TEST_F(DefaultOutputTest, PreviewWritesPngOrJpegByItsName) {
     }
 }
 
+TEST_F(DefaultOutputTest, PreviewFindsFramesFarFromTheKeyFrameBeforeThem) {
+    // MPEG-TS has no index: a seek lands anywhere, here after the only key
+    // frame of each part.
+    const std::string x264 = " -c:v libx264 -preset ultrafast -g 1000";
+    std::string sparse =
+        Make("sparse.ts", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=4" + x264);
+    std::string first =
+        Make("first.ts", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=1" + x264);
+    std::string second = Make("second.ts", "-f lavfi -i testsrc2=size=240x100:rate=25:duration=1" +
+                                               x264 + " -output_ts_offset 1");
+    std::string joined = dir_ + "/joined.ts";
+    ASSERT_EQ(std::system(("cat " + first + " " + second + " > " + joined).c_str()), 0);
+    struct Case {
+        std::string source;
+        const char* at;
+        const char* shown;
+    } cases[] = {
+        {sparse, "3", "the frame at 0:00:03.000"},
+        {sparse, "3.91", "the frame at 0:00:03.880"},
+        {joined, "0.8", "the frame at 0:00:00.800"},
+        {joined, "1.2", "the frame at 0:00:01.200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source + " at " + c.at);
+        e2e::RunResult run =
+            e2e::RunHost({"preview", c.source, kCue, "--at", c.at, dir_ + "/p.png"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find(c.shown), std::string::npos) << run.err;
+    }
+}
+
 }  // namespace
