@@ -36,7 +36,8 @@ void PrintBurnHelp(FILE* out) {
                  "into every frame of INPUT's first video stream and writes OUTPUT; audio\n"
                  "streams are copied (or re-encoded when OUTPUT's container cannot hold\n"
                  "them), other streams are left out. The container follows OUTPUT's\n"
-                 "extension.\n\n"
+                 "extension; by default the video is H.264 (VP9 for .webm) in 8-bit 4:2:0\n"
+                 "at an even size, which every player plays.\n\n"
                  "options:\n");
     PrintHostOptions(out, kBurnOptions);
     std::fprintf(out, "\nplug-in options (single dash, passed to the plug-in as given):\n");
