@@ -199,6 +199,7 @@ TEST_F(BadInputTest, SubtitlePathsThatAreNotRegularFilesAreRefused) {
 
 TEST_F(BadInputTest, PluginValuesAreCheckedBeforeAnythingIsWritten) {
     const std::string out = dir_ + "/out.mkv";
+    const std::string picture = dir_ + "/out.png";
     struct Case {
         std::vector<std::string> values;
         std::string message;
@@ -217,8 +218,9 @@ TEST_F(BadInputTest, PluginValuesAreCheckedBeforeAnythingIsWritten) {
     for (const Case& c : cases) {
         for (const char* command : {"burn", "preview"}) {
             std::vector<std::string> args = {command, clip_, srt_};
-            if (std::string(command) == "preview") args.insert(args.end(), {"--at", "0"});
-            args.push_back(out);
+            const bool preview = std::string(command) == "preview";
+            if (preview) args.insert(args.end(), {"--at", "0"});
+            args.push_back(preview ? picture : out);
             args.insert(args.end(), c.values.begin(), c.values.end());
             const std::string label = ::testing::PrintToString(args);
             e2e::RunResult run = e2e::RunHost(args);
@@ -240,7 +242,10 @@ TEST_F(BadInputTest, AFontThatIsNotInstalledIsAWarning) {
 }
 
 TEST_F(BadInputTest, WritesThatFailAreFailures) {
-    // /dev/full takes nothing: every write ends in "No space left".
+    // /dev/full takes nothing: every write ends in "No space left". A
+    // picture is named by its extension, so it goes through a link.
+    const std::string fullPicture = dir_ + "/full.png";
+    ASSERT_EQ(symlink("/dev/full", fullPicture.c_str()), 0);
     struct Case {
         std::vector<std::string> args;
         std::string stdoutPath;
@@ -250,7 +255,7 @@ TEST_F(BadInputTest, WritesThatFailAreFailures) {
         {{"--help"}, "/dev/full"},
         {{"burn", "--help"}, "/dev/full"},
         {{"burn", clip_, srt_, "/dev/full", "--format", "matroska", "--encoder", "ffv1"}, ""},
-        {{"preview", clip_, srt_, "--at", "0", "/dev/full"}, ""},
+        {{"preview", clip_, srt_, "--at", "0", fullPicture}, ""},
     };
     for (const Case& c : cases) {
         const std::string label = ::testing::PrintToString(c.args);
