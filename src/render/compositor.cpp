@@ -97,6 +97,12 @@ void BlendRow(uint8_t* target, uint8_t* mask, const uint8_t* canvasRow, int widt
     }
 }
 
+bool EmptyPixel(const uint8_t* pixel) {
+    uint32_t value;
+    std::memcpy(&value, pixel, sizeof(value));
+    return value == 0;
+}
+
 // The columns of the painted rows that hold paint, found once per redraw.
 void FindPaintedColumns(RenderState* state) {
     const int width = state->canvasWidth;
@@ -106,12 +112,13 @@ void FindPaintedColumns(RenderState* state) {
         const uint8_t* pixels =
             state->canvas + static_cast<size_t>(row) * width * kCanvasPixelBytes;
         int x = 0;
-        while (x < first && AllZero(pixels + static_cast<size_t>(x) * kCanvasPixelBytes, 1)) ++x;
+        while (x < first && EmptyPixel(pixels + static_cast<size_t>(x) * kCanvasPixelBytes)) ++x;
         first = std::min(first, x);
         int end = width;
         while (end - 1 > last &&
-               AllZero(pixels + static_cast<size_t>(end - 1) * kCanvasPixelBytes, 1))
+               EmptyPixel(pixels + static_cast<size_t>(end - 1) * kCanvasPixelBytes)) {
             --end;
+        }
         last = std::max(last, end - 1);
     }
     state->paintedFirstColumn = first;

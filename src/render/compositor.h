@@ -1,8 +1,9 @@
 #pragma once
 // Compositing: the per-frame operation that blends the rendered text into a
-// frame in place. Only the rows that hold text are converted into the
-// 24-bit working copy and back, and only the samples that drawn pixels
-// cover are written into the frame; every other sample keeps its value.
+// frame in place. Only the part of the frame that holds text is converted
+// into the 24-bit working copy and back, and only the samples that drawn
+// pixels cover are written into the frame; every other sample keeps its
+// value.
 
 #include <cstdint>
 
