@@ -7,9 +7,8 @@
 #include "host/plugin_locator.h"
 #include "host/run_report.h"
 
-void CommandPlugin::CheckBeforeInput(const CommandLine& line, const std::string& subtitles) {
+void CommandPlugin::CheckBeforeInput(const CommandLine& line) {
     if (!line.Has("plugin")) CheckPluginOptions(line.pluginOptions);
-    RequireSubtitlesShow(subtitles);
 }
 
 CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitles,

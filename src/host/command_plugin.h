@@ -14,9 +14,9 @@
 class CommandPlugin {
   public:
     // What can be checked before the input is opened: the option names (for
-    // the built plug-in) and that the subtitle file will show. Throws
-    // HostError with the reason.
-    static void CheckBeforeInput(const CommandLine& line, const std::string& subtitles);
+    // the built plug-in). Throws HostError with the reason. Whether the
+    // subtitle file will show is PreparedSubtitles' check.
+    static void CheckBeforeInput(const CommandLine& line);
 
     // Loads and configures the plug-in; with --verbose prints its argument
     // vector first. Throws HostError when the plug-in cannot be loaded.
