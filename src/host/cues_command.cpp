@@ -198,8 +198,14 @@ int ListStored(const char* path, bool haveTime, int64_t time) {
         std::fprintf(stderr, "subburn cues: %s\n", check.message.c_str());
         return 1;
     }
-    return ListingStatus(NothingDrawn(path, *manager, check, PreparedSubtitles::ReadBytes(path)),
-                         check);
+    std::string bytes;
+    try {
+        bytes = PreparedSubtitles::ReadBytes(path);
+    } catch (const HostError& e) {
+        std::fprintf(stderr, "subburn cues: %s\n", e.what());
+        return 1;
+    }
+    return ListingStatus(NothingDrawn(path, *manager, check, bytes), check);
 }
 
 int ListDrawn(const char* path, const std::string& charenc, bool haveTime, int64_t time) {
