@@ -79,12 +79,17 @@ class SubtitleReadingTest : public ::testing::Test {
         unlink(png.c_str());
         return bytes;
     }
+    // The picture at 1 s without any subtitle.
+    std::string Blank() {
+        return Preview(Write("late.srt", "1\n00:00:05,000 --> 00:00:06,000\nx\n"));
+    }
     std::string dir_, scratch_, clip_;
 };
 
 TEST_F(SubtitleReadingTest, EveryEncodingBurnsTheSamePixelsAndIsNamed) {
     const std::string utf8 = Preview(Write("utf8.srt", kText));
     ASSERT_FALSE(utf8.empty());
+    ASSERT_FALSE(utf8 == Blank()) << "the text shows";
     const std::string plain = Preview(Write("plain.srt",
                                             "1\n00:00:00,500 --> 00:00:01,500\n"
                                             "Привет, мир! Как дела?\n"));
@@ -135,6 +140,22 @@ TEST_F(SubtitleReadingTest, Utf8LooksTheSameUnderEveryLocale) {
             EXPECT_TRUE(Preview(file) == reference);
         }
     }
+}
+
+// An ASS file whose styles name a character set is read in it by the
+// plug-in itself: no copy, and the same pixels as the UTF-8 file.
+TEST_F(SubtitleReadingTest, AssStylesCharacterSetIsThePluginsChoice) {
+    const std::string script =
+        "[Script Info]\nScriptType: v4.00+\n[V4+ Styles]\n"
+        "Style: D,Arial,20,&H0,&H0,&H0,&H0,0,0,0,0,100,100,0,0,1,2,0,2,10,10,10,128\n"
+        "[Events]\nDialogue: 0,0:00:00.50,0:00:01.50,D,,0,0,0,,{\\b1}字幕のテスト\\Nソ表\n";
+    const std::string utf8 = Preview(Write("utf8.ass", script));
+    ASSERT_FALSE(utf8 == Blank()) << "the text shows";
+    std::string said;
+    EXPECT_TRUE(Preview(Write("sjis.ass", Encode(script, "SHIFT_JIS")), {}, &said) == utf8);
+    EXPECT_NE(said.find("read as style (the ASS styles name code page 932;"), std::string::npos)
+        << said;
+    EXPECT_TRUE(e2e::ListDirectory(scratch_).empty());
 }
 
 TEST_F(SubtitleReadingTest, NothingToDrawStopsTheRunUnlessAllowed) {
