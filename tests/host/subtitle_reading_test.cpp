@@ -175,14 +175,18 @@ TEST_F(SubtitleReadingTest, NothingToDrawStopsTheRunUnlessAllowed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = Write(c.file, c.bytes);
-        for (const char* command : {"burn", "preview"}) {
-            std::vector<std::string> args = {command, clip_, path, out};
-            if (std::string(command) == "preview") args = {command, clip_, path, "--at", "1", out};
+        const std::string picture = dir_ + "/out.png";
+        const std::vector<std::string> runs[] = {
+            {"burn", clip_, path, out},
+            {"preview", clip_, path, "--at", "1", picture},
+        };
+        for (const std::vector<std::string>& args : runs) {
+            SCOPED_TRACE(args[0]);
             e2e::RunResult run = e2e::RunHost(args);
-            EXPECT_EQ(run.status, 1) << command;
+            EXPECT_EQ(run.status, 1);
             EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
             EXPECT_NE(run.err.find("--allow-empty"), std::string::npos) << run.err;
-            EXPECT_FALSE(e2e::Exists(out));
+            EXPECT_FALSE(e2e::Exists(args.back()));
         }
         e2e::RunResult allowed =
             e2e::RunHost({"burn", clip_, path, out, "--encoder", "ffv1", "--allow-empty"});
