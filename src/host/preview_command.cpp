@@ -16,7 +16,8 @@
 
 namespace {
 const std::vector<HostOption> kPreviewOptions = {
-    {"at", "TIME", "time of the frame: seconds (12.5) or HH:MM:SS(.mmm); required"},
+    {"at", "TIME",
+     "time of the frame: seconds (12.5), H:MM:SS.mmm (or ,mmm), 1500ms or 1.5s; required"},
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
     {"charenc", "NAME",
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
