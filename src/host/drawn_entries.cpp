@@ -1,7 +1,6 @@
 #include "host/drawn_entries.h"
 
 #include <algorithm>
-#include <cctype>
 #include <regex>
 
 #include "subtitle/drawn_text.h"
@@ -20,7 +19,7 @@ std::string AsciiLower(const std::string& bytes) {
     out.reserve(std::min<size_t>(bytes.size(), 1 << 16));
     for (size_t i = 0; i < bytes.size() && out.size() < (1 << 16); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c != 0) out.push_back(static_cast<char>(std::tolower(c)));
+        if (c != 0) out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
     }
     return out;
 }

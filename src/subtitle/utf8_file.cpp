@@ -18,7 +18,7 @@ bool IsUtf8File(const char* path) {
     if (!file) return false;
     // Pieces are checked in turn; a sequence cut off at the end of a piece
     // moves to the front of the next one.
-    char buffer[1 << 16];
+    char buffer[1 << 14];
     size_t carried = 0;
     for (;;) {
         const size_t got = std::fread(buffer + carried, 1, sizeof buffer - carried, file.get());
