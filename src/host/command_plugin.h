@@ -13,13 +13,16 @@
 
 class CommandPlugin {
   public:
-    // What can be checked before the input is opened: the option names (for
-    // the built plug-in). Throws HostError with the reason. Whether the
-    // subtitle file will show is PreparedSubtitles' check.
+    // What can be checked before the input is opened: the option names and
+    // values (for the built plug-in; a warning when the font is missing).
+    // Throws HostError with the reason. Whether the subtitle file will show
+    // is PreparedSubtitles' check.
     static void CheckBeforeInput(const CommandLine& line);
 
     // Loads and configures the plug-in; with --verbose prints its argument
-    // vector first. Throws HostError when the plug-in cannot be loaded.
+    // vector first. Throws UsageError for a value that does not fit the
+    // frame (the built plug-in's -fy, -fh, -fe), HostError when the plug-in
+    // cannot be loaded.
     CommandPlugin(const CommandLine& line, const std::string& subtitles, const VideoFormat& format);
 
     PluginChain& chain() { return *chain_; }

@@ -13,6 +13,7 @@
 #include "host/commands.h"
 #include "host/drawn_entries.h"
 #include "host/prepared_subtitles.h"
+#include "host/run_report.h"
 #include "host/subtitle_check.h"
 #include "host/time_text.h"
 #include "platform/utf16_text.h"
@@ -44,7 +45,8 @@ const char kUsage[] =
     "drawn: markup removed, in UTF-8, with only \\\\ \\n \\r \\t escaped.\n"
     "Problems with the file are reported on stderr; the exit status is 1 when\n"
     "no subtitles would be shown (nothing would be drawn), 2 for a mistake in\n"
-    "the command.\n";
+    "the command. A name that begins with '-' goes after '--':\n"
+    "  subburn cues -- -movie.srt\n";
 
 // One byte or code unit of text as the listing shows it.
 void PutEscaped(std::string& out, uint32_t unit, bool wide) {
@@ -193,7 +195,7 @@ int ListStored(const char* path, bool haveTime, int64_t time) {
         PrintAnswer(*manager, time);
     else
         PrintTable(*manager);
-    std::fflush(stdout);
+    const bool written = FlushStandardOutput();
     if (check.level == SubtitleCheckLevel::kError) {
         std::fprintf(stderr, "subburn cues: %s\n", check.message.c_str());
         return 1;
@@ -205,7 +207,8 @@ int ListStored(const char* path, bool haveTime, int64_t time) {
         std::fprintf(stderr, "subburn cues: %s\n", e.what());
         return 1;
     }
-    return ListingStatus(NothingDrawn(path, *manager, check, bytes), check);
+    const int status = ListingStatus(NothingDrawn(path, *manager, check, bytes), check);
+    return written ? status : 1;
 }
 
 int ListDrawn(const char* path, const std::string& charenc, bool haveTime, int64_t time) {
@@ -219,7 +222,7 @@ int ListDrawn(const char* path, const std::string& charenc, bool haveTime, int64
         auto manager = std::make_unique<xcSubtitleManager>();
         CheckSubtitleFile(path, *manager);
         PrintFirstLine(*manager);
-        std::fflush(stdout);
+        FlushStandardOutput();
         std::fprintf(stderr, "subburn cues: %s\n", e.what());
         return 1;
     }
@@ -230,11 +233,13 @@ int ListDrawn(const char* path, const std::string& charenc, bool haveTime, int64
         PrintDrawnAnswer(manager, time);
     else
         PrintDrawnTable(manager);
-    std::fflush(stdout);
+    const bool written = FlushStandardOutput();
     // A copy is read in the chosen encoding: hints about how the file on
     // disk would be read do not hold for it.
-    return ListingStatus(prepared->nothingDrawn(),
-                         prepared->encoding().copied ? SubtitleCheck{} : prepared->check());
+    const int status =
+        ListingStatus(prepared->nothingDrawn(),
+                      prepared->encoding().copied ? SubtitleCheck{} : prepared->check());
+    return written ? status : 1;
 }
 
 }  // namespace
@@ -242,16 +247,21 @@ int ListDrawn(const char* path, const std::string& charenc, bool haveTime, int64
 int RunCuesCommand(int argc, char** argv) {
     const char* path = nullptr;
     bool haveTime = false;
+    bool optionsOn = true;
     int64_t time = 0;
     bool drawn = false;
     std::string charenc;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+        if (!optionsOn || arg.size() < 2 || arg[0] != '-') {
+            if (path) return Misuse("more than one subtitle file named");
+            path = argv[i];
+        } else if (arg == "--") {
+            optionsOn = false;
+        } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
-        }
-        if (arg == "--at") {
+        } else if (arg == "--at") {
             if (i + 1 >= argc) return Misuse("--at needs a time in milliseconds");
             if (!ParseMilliseconds(argv[++i], time))
                 return Misuse(std::string("--at: '") + argv[i] +
@@ -263,12 +273,9 @@ int RunCuesCommand(int argc, char** argv) {
         } else if (arg == "--charenc") {
             if (i + 1 >= argc) return Misuse("--charenc needs an encoding name");
             charenc = argv[++i];
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return Misuse("unknown option '" + arg + "'");
-        } else if (path) {
-            return Misuse("more than one subtitle file named");
         } else {
-            path = argv[i];
+            return Misuse("unknown option '" + arg +
+                          "' (a file name that begins with '-' goes after '--')");
         }
     }
     if (!path) return Misuse("no subtitle file named");
