@@ -1,7 +1,6 @@
 // Frames in the host's own pixel formats, palettised ones included: the
 // text is drawn into them, and only the samples that drawn pixels cover
-// change; every other sample, and
-// every row without text, keeps its bits.
+// change; every other sample, and every row without text, keeps its bits.
 
 #include <gtest/gtest.h>
 
@@ -123,7 +122,7 @@ TEST_F(FrameFormatsTest, OnlyCoveredSamplesChange) {
         AV_PIX_FMT_RGB24,    AV_PIX_FMT_BGR24,       AV_PIX_FMT_RGBA,    AV_PIX_FMT_BGRA,
         AV_PIX_FMT_GBRP,     AV_PIX_FMT_RGB565LE,    AV_PIX_FMT_P010LE,  AV_PIX_FMT_GRAY8,
         AV_PIX_FMT_YUVA420P, AV_PIX_FMT_X2RGB10LE,   AV_PIX_FMT_YUV410P, AV_PIX_FMT_MONOBLACK,
-        AV_PIX_FMT_RGB48BE,  AV_PIX_FMT_YUV422P10LE,
+        AV_PIX_FMT_RGB48BE,  AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_PAL8,
     };
     // The wide frame puts its centred text far from the left edge.
     const struct {
