@@ -131,6 +131,24 @@ LONG LayOutLines(RenderState* state, const RECT& rect, const TextRun& run) {
     return lastBottom;
 }
 
+// Selects an object into a context for a scope and then puts the one it
+// replaced back, also when the drawing in between throws: a font or bitmap
+// left selected could not be deleted.
+class ScopedSelection {
+  public:
+    ScopedSelection(HDC dc, HGDIOBJ object)
+        : dc_(dc), previous_(object ? SelectObject(dc, object) : nullptr) {}
+    ~ScopedSelection() {
+        if (previous_) SelectObject(dc_, previous_);
+    }
+    ScopedSelection(const ScopedSelection&) = delete;
+    ScopedSelection& operator=(const ScopedSelection&) = delete;
+
+  private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
 ScanWindow ScanWindowAround(const RECT& rect, const RenderState& state) {
     const int64_t lastColumn = state.canvasWidth - 1;
     const int64_t lastRow = state.canvasHeight - 1;
@@ -181,19 +199,19 @@ int EnsureSurface(RenderState* renderState) {
 
 void RedrawText(RenderState* renderState, const void* text, bool isWide) {
     HDC dc = renderState->memoryDC;
-    HGDIOBJ previousBitmap = SelectObject(dc, renderState->bitmap);
-    ClearCanvas(renderState);
-    HGDIOBJ previousFont = renderState->font ? SelectObject(dc, renderState->font) : nullptr;
+    {
+        const ScopedSelection bitmap(dc, renderState->bitmap);
+        ClearCanvas(renderState);
+        const ScopedSelection font(dc, renderState->font);
 
-    const TextRun run = MakeRun(text, isWide);
-    const RECT rect{kTextMargin, BlockTop(dc, run, *renderState),
-                    renderState->surfaceWidth - kTextMargin, renderState->textBottom};
-    DrawLines(renderState, rect, text, isWide);
-
-    renderState->styleDirty = false;
-    if (previousFont) SelectObject(dc, previousFont);
-    if (previousBitmap) SelectObject(dc, previousBitmap);
+        const TextRun run = MakeRun(text, isWide);
+        const RECT rect{kTextMargin, BlockTop(dc, run, *renderState),
+                        renderState->surfaceWidth - kTextMargin, renderState->textBottom};
+        DrawLines(renderState, rect, text, isWide);
+        renderState->styleDirty = false;
+    }
     GdiFlush();
+    TrimFontCache(renderState->font);
 }
 
 void DrawLines(RenderState* renderState, const RECT& rect, const void* text, bool isWide) {
