@@ -149,6 +149,16 @@ class ScopedSelection {
     HGDIOBJ previous_;
 };
 
+// The screen's device context for a scope, released also when a call in
+// between throws.
+struct ScreenContext {
+    ScreenContext() : dc(GetDC(nullptr)) {}
+    ~ScreenContext() { ReleaseDC(nullptr, dc); }
+    ScreenContext(const ScreenContext&) = delete;
+    ScreenContext& operator=(const ScreenContext&) = delete;
+    HDC dc;
+};
+
 ScanWindow ScanWindowAround(const RECT& rect, const RenderState& state) {
     const int64_t lastColumn = state.canvasWidth - 1;
     const int64_t lastRow = state.canvasHeight - 1;
@@ -163,11 +173,10 @@ ScanWindow ScanWindowAround(const RECT& rect, const RenderState& state) {
 
 int EnsureSurface(RenderState* renderState) {
     if (!renderState->memoryDC) {
-        HDC screen = GetDC(nullptr);
-        int saved = SaveDC(screen);
-        renderState->memoryDC = CreateCompatibleDC(screen);
-        RestoreDC(screen, saved);
-        ReleaseDC(nullptr, screen);
+        const ScreenContext screen;
+        int saved = SaveDC(screen.dc);
+        renderState->memoryDC = CreateCompatibleDC(screen.dc);
+        RestoreDC(screen.dc, saved);
         if (!renderState->memoryDC) return 0;
     }
     SetMapMode(renderState->memoryDC, MM_TEXT);

@@ -13,6 +13,10 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "plugin/failing_new.h"
 #include "support/arg_vector.h"
 #include "support/plugin_frame.h"
@@ -125,6 +129,10 @@ TEST(AllocationFailure, EveryAllocationOfARunMayFail) {
                 ++reported;
             }
         }
+#ifdef __SANITIZE_ADDRESS__
+        // Names the scenario; the check at exit would not.
+        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "memory left behind";
+#endif
     }
 }
 
