@@ -95,8 +95,9 @@ Frames RunInstance(const InstanceSetup& setup, StartLine* start) {
     return frames;
 }
 
+// The instances' configuration lines stay on stderr: capturing it would
+// hide what ThreadSanitizer reports.
 TEST(PluginThreads, InstancesOnFourThreadsDrawAsTheyDoAlone) {
-    testing::internal::CaptureStderr();
     std::vector<Frames> alone;
     for (const InstanceSetup& setup : kInstances) alone.push_back(RunInstance(setup, nullptr));
 
@@ -112,7 +113,6 @@ TEST(PluginThreads, InstancesOnFourThreadsDrawAsTheyDoAlone) {
         }
         for (std::thread& thread : threads) thread.join();
     }
-    testing::internal::GetCapturedStderr();
 
     for (int i = 0; i < kCount; ++i) {
         SCOPED_TRACE(kInstances[i].name);
