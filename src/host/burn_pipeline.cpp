@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "host/cancellation.h"
+#include "host/frame_fitter.h"
 #include "host/host_error.h"
 #include "host/output_video.h"
 #include "host/progress_line.h"
@@ -12,8 +13,14 @@
 namespace {
 class FrameLoop {
   public:
-    FrameLoop(InputVideo& input, PluginChain& chain, OutputVideo& output, ProgressLine& progress)
-        : input_(input), chain_(chain), output_(output), progress_(progress), frame_(MakeFrame()) {
+    FrameLoop(InputVideo& input, FrameFitter& fitter, PluginChain& chain, OutputVideo& output,
+              ProgressLine& progress)
+        : input_(input),
+          fitter_(fitter),
+          chain_(chain),
+          output_(output),
+          progress_(progress),
+          frame_(MakeFrame()) {
         if (!frame_) throw HostError("out of memory");
     }
 
@@ -21,7 +28,7 @@ class FrameLoop {
     void Drain() {
         while (input_.ReceiveFrame(frame_.get())) {
             int64_t timeUs = input_.FrameTimeUs(frame_.get());
-            AVFrame* upright = input_.Upright(frame_.get());
+            AVFrame* upright = fitter_.Fit(input_.Upright(frame_.get()), timeUs);
             chain_.Process(upright, timeUs);
             output_.WriteVideo(upright);
             av_frame_unref(frame_.get());
@@ -34,6 +41,7 @@ class FrameLoop {
 
   private:
     InputVideo& input_;
+    FrameFitter& fitter_;
     PluginChain& chain_;
     OutputVideo& output_;
     ProgressLine& progress_;
@@ -47,15 +55,29 @@ BurnResult BurnVideo(InputVideo& input, PluginChain& chain, const BurnSettings& 
     auto started = std::chrono::steady_clock::now();
     TemporaryOutput target(settings.output, settings.protectedFiles);
     OutputVideo output(settings.output, target.writePath(), settings.encoder.container);
-    output.AddVideo(input.videoFormat(), settings.encoder);
-    output.CopyMetadataFrom(input.format(), input.videoStream());
     BurnResult result;
-    if (settings.keepAudio) result.notes = output.AddAudioFrom(input.format());
+    result.notes = output.AddVideo(input.videoFormat(), settings.encoder);
+    output.CopyMetadataFrom(input.format(), input.videoStream());
+    if (settings.keepAudio) {
+        std::vector<std::string> audio = output.AddAudioFrom(input.format());
+        result.notes.insert(result.notes.end(), audio.begin(), audio.end());
+    }
     for (const std::string& text : result.notes) note(text);
     output.Start();
 
     ProgressLine progress(settings.showProgress);
-    FrameLoop loop(input, chain, output, progress);
+    // The plug-in draws on YUV 4:2:0 and converts other frames there and
+    // back; frames the encoder takes as YUV 4:2:0 are converted once, before
+    // it, instead.
+    VideoFormat frames = input.videoFormat();
+    if (output.EncodedFormat(frames).pixelFormat == AV_PIX_FMT_YUV420P)
+        frames = output.EncodedFormat(frames);
+    FrameFitter fitter(frames, [&](const std::string& text) {
+        progress.Finish();
+        result.notes.push_back(text);
+        note(text);
+    });
+    FrameLoop loop(input, fitter, chain, output, progress);
     PacketPtr packet = MakePacket();
     if (!packet) throw HostError("out of memory");
     while (input.ReadPacket(packet.get())) {
