@@ -27,6 +27,10 @@ void AdjustOutline(const FontFace& face, FT_Outline& outline, FT_Pos dx, FT_Pos 
     FT_Outline_Translate(&outline, dx, dy);
 }
 
+size_t ImageBytes(const GlyphImage* image) {
+    return image ? image->coverage.size() + sizeof(GlyphImage) : 0;
+}
+
 std::unique_ptr<GlyphImage> Render(FontFace& face, uint32_t glyph, int subpixelX, int subpixelY) {
     FT_Face ftFace = face.Face();
     if (FT_Load_Glyph(ftFace, glyph, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0) {
@@ -66,14 +70,6 @@ size_t GlyphCache::KeyHash::operator()(const Key& key) const {
     return face ^ (static_cast<size_t>(key.glyph) * 0x9E3779B97F4A7C15ull) ^
            static_cast<size_t>(key.subpixelX * kSubpixelSteps + key.subpixelY);
 }
-
-namespace {
-
-size_t ImageBytes(const GlyphImage* image) {
-    return image ? image->coverage.size() + sizeof(GlyphImage) : 0;
-}
-
-}  // namespace
 
 const GlyphImage* GlyphCache::Get(FontFace& face, uint32_t glyph, int subpixelX, int subpixelY) {
     const Key key{&face, glyph, subpixelX, subpixelY};
