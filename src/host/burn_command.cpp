@@ -43,8 +43,11 @@ void PrintBurnHelp(FILE* out) {
     std::fprintf(out, "\nplug-in options (single dash, passed to the plug-in as given):\n");
     PrintPluginOptions(out);
     std::fprintf(out,
-                 "\nexample:\n"
-                 "  subburn burn movie.mkv movie.srt movie-subbed.mp4 -fr 255 -fg 230 -fb 0\n");
+                 "\nexamples:\n"
+                 "  subburn burn movie.mkv movie.srt movie-subbed.mp4 -fr 255 -fg 230 -fb 0\n"
+                 "  subburn burn -fh 30 -- -movie.mkv movie.srt out.mp4\n"
+                 "    (%s; the options come before it)\n",
+                 kDashNameHint);
 }
 
 EncoderSettings EncoderSettingsFrom(const CommandLine& line) {
@@ -60,7 +63,9 @@ EncoderSettings EncoderSettingsFrom(const CommandLine& line) {
 
 int Burn(const CommandLine& line) {
     if (line.positionals.size() != 3)
-        throw UsageError("burn needs INPUT, SUBTITLES and OUTPUT (see subburn burn --help)");
+        throw UsageError(std::string("burn needs INPUT, SUBTITLES and OUTPUT (see subburn burn "
+                                     "--help; ") +
+                         kDashNameHint + ")");
     const std::string& inputPath = line.positionals[0];
     const std::string& subtitles = line.positionals[1];
     const std::string& outputPath = line.positionals[2];
@@ -84,6 +89,10 @@ int Burn(const CommandLine& line) {
     if (input.damagedPackets() > 0)
         PrintWarning(std::to_string(input.damagedPackets()) + " damaged video packets of '" +
                      inputPath + "' were skipped");
+    if (input.EndedEarly(result.frames))
+        PrintWarning("'" + inputPath + "' ended early, as a truncated or damaged file does: " +
+                     std::to_string(result.frames) + " of about " +
+                     std::to_string(input.expectedFrames()) + " frames burnt");
     if (!quiet)
         std::fprintf(stderr, "subburn: wrote '%s': %lld frames in %.1f s (%.1f fps)\n",
                      outputPath.c_str(), static_cast<long long>(result.frames), result.seconds,
@@ -93,12 +102,5 @@ int Burn(const CommandLine& line) {
 }  // namespace
 
 int RunBurnCommand(int argc, char** argv) {
-    return RunReported("burn", [&] {
-        CommandLine line = ParseCommandLine(argc, argv, kBurnOptions);
-        if (line.Has("help")) {
-            PrintBurnHelp(stdout);
-            return 0;
-        }
-        return Burn(line);
-    });
+    return RunCommand("burn", argc, argv, kBurnOptions, PrintBurnHelp, Burn);
 }

@@ -8,7 +8,11 @@
 #include "host/run_report.h"
 
 void CommandPlugin::CheckBeforeInput(const CommandLine& line, const std::string& subtitles) {
-    if (!line.Has("plugin")) CheckPluginOptions(line.pluginOptions);
+    if (!line.Has("plugin")) {
+        CheckPluginOptions(line.pluginOptions);
+        if (const std::string warning = MissingFaceWarning(line.pluginOptions); !warning.empty())
+            PrintWarning(warning);
+    }
     RequireSubtitlesShow(subtitles);
 }
 
@@ -16,6 +20,7 @@ CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitl
                              const VideoFormat& format) {
     const bool ownPlugin = !line.Has("plugin");
     const bool verbose = line.Has("verbose");
+    if (ownPlugin) CheckPluginOptions(line.pluginOptions, format.height);
     std::vector<std::string> args =
         BuildPluginArguments(line.pluginOptions, subtitles, format.width, format.height, ownPlugin);
     if (verbose)
