@@ -61,6 +61,13 @@ const Char* TakeAnswer(const Char* answer, Text& lastText, RenderState* state) {
     return lastText.CStr();
 }
 
+// The answer just taken, as it is drawn: decoded to UTF-16 in its file's
+// code page, SRT markup removed. Made again whenever the renderer will
+// redraw, also after a failed drawing left it unfinished.
+const char16_t* DrawnAnswer(HookContext* context, const RenderState* state) {
+    return context->subtitleSource->TextToDraw(!state->textUnchanged || state->styleDirty);
+}
+
 void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
     context->subtitleSource = new (std::nothrow) xcVideoSubTitle();
     if (!context->subtitleSource) return;
@@ -81,11 +88,11 @@ void DrawAnswer(HookContext* context, RenderState* state, uint8_t* const planes[
     if (manager.isUtf16) {
         const char16_t* text =
             TakeAnswer(manager.GetTextW(state->time), context->subtitleSource->lastTextW, state);
-        if (text) RenderFrame(state, planes, lineSizes, text, true);
+        if (text) RenderFrame(state, planes, lineSizes, DrawnAnswer(context, state), true);
     } else {
         const char* text =
             TakeAnswer(manager.GetText(state->time), context->subtitleSource->lastText, state);
-        if (text) RenderFrame(state, planes, lineSizes, text, false);
+        if (text) RenderFrame(state, planes, lineSizes, DrawnAnswer(context, state), true);
     }
 }
 }  // namespace
