@@ -125,22 +125,32 @@ void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelF
     WriteCoveredSamples(picture, context->frameCopy, format, CoveredByBlend(*state));
 }
 
+<<<<<<< HEAD
 void RunOverlay(HookContext* context, AVPicture* picture, int width, int height, int64_t pts) {
     uint8_t* const planes[3] = {picture->data[0], picture->data[1], picture->data[2]};
     const int lineSizes[2] = {picture->linesize[0], picture->linesize[1]};
     OverlayStep(context, planes, lineSizes, width, height, MediaTimeFromPts(pts));
+=======
+bool RunOverlay(HookContext* context, AVPicture* working, int width, int height, int64_t pts) {
+    uint8_t* const planes[3] = {working->data[0], working->data[1], working->data[2]};
+    const int lineSizes[2] = {working->linesize[0], working->linesize[1]};
+    return OverlayStep(context, planes, lineSizes, width, height, MediaTimeFromPts(pts));
+>>>>>>> main
 }
 
 }  // namespace
 
 int HookConfigure(void** ctx, int argc, char* argv[]) {
-    ParseOptions(argc, argv);
+    if (ctx) *ctx = nullptr;
+    const PluginOptionValues options = ParseOptionValues(argc, argv);
     std::fprintf(stderr, "Called with argc=%d\n", argc);
+    // Without a place to store it, an instance could never be released.
+    if (!ctx) return 0;
     auto* context = static_cast<HookContext*>(av_mallocz(sizeof(HookContext)));
-    if (ctx) *ctx = context;
+    *ctx = context;
     if (!context) return 0;
-    CopyOptionValues(context, gPluginOptions);
-    OverlaySetup(context);
+    CopyOptionValues(context, options);
+    OverlaySetup(context, options);
     return 0;
 }
 
@@ -152,6 +162,7 @@ void HookProcess(void* ctx, AVPicture* picture, int pixelFormat, int width, int 
         RunOverlay(context, picture, width, height, pts);
         return;
     }
+<<<<<<< HEAD
     // Numbers libswscale does not know, and formats it cannot read, take the
     // path of a converter that cannot be made.
     if (pixelFormat < 0 || pixelFormat >= AV_PIX_FMT_NB) {
@@ -170,6 +181,16 @@ void HookProcess(void* ctx, AVPicture* picture, int pixelFormat, int width, int 
         return;
     }
     if (text) DrawThroughWorkingFormat(context, picture, format, width, height, text, isWide);
+=======
+    AVPicture working;
+    uint8_t* buffer = ConvertToWorking(context, picture, format, width, height, &working);
+    if (!buffer) return;
+    // A failed overlay step leaves the frame as it came.
+    if (RunOverlay(context, &working, width, height, pts)) {
+        ConvertFromWorking(context, &working, picture, format, width, height);
+    }
+    av_free(buffer);
+>>>>>>> main
 }
 
 void HookRelease(void* ctx) {
