@@ -81,15 +81,15 @@ bool EnsureBandConverters(HookContext* context, AVPixelFormat format, int frameW
     return true;
 }
 
-// Draws into a frame in another format than YUV 4:2:0: the part with text
-// is copied, converted into the renderer's YUV 4:2:0 band and composited;
-// then converted back, and only the covered samples reach the frame. A
-// palettised frame, which libswscale cannot write, gets for each covered
-// pixel the palette entry nearest to its composited colour instead.
+// Draws the prepared canvas into a frame in another format than YUV 4:2:0:
+// the part with text is copied, converted into the renderer's YUV 4:2:0
+// band and composited; then converted back, and only the covered samples
+// reach the frame. A palettised frame, which libswscale cannot write, gets
+// for each covered pixel the palette entry nearest to its composited colour
+// instead.
 void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelFormat format,
-                              int width, int height, const void* text, bool isWide) {
+                              int width, int height) {
     RenderState* state = context->renderState;
-    if (!PrepareCanvas(state, text, isWide)) return;
     FrameBand band = BandToComposite(*state);
     if (band.Empty()) return;
     // libswscale turns its output into XYZ over whole rows of the picture's
@@ -125,17 +125,12 @@ void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelF
     WriteCoveredSamples(picture, context->frameCopy, format, CoveredByBlend(*state));
 }
 
-<<<<<<< HEAD
+// The frame is written only once everything is drawn, so a failed overlay
+// step leaves it as it came.
 void RunOverlay(HookContext* context, AVPicture* picture, int width, int height, int64_t pts) {
     uint8_t* const planes[3] = {picture->data[0], picture->data[1], picture->data[2]};
     const int lineSizes[2] = {picture->linesize[0], picture->linesize[1]};
     OverlayStep(context, planes, lineSizes, width, height, MediaTimeFromPts(pts));
-=======
-bool RunOverlay(HookContext* context, AVPicture* working, int width, int height, int64_t pts) {
-    uint8_t* const planes[3] = {working->data[0], working->data[1], working->data[2]};
-    const int lineSizes[2] = {working->linesize[0], working->linesize[1]};
-    return OverlayStep(context, planes, lineSizes, width, height, MediaTimeFromPts(pts));
->>>>>>> main
 }
 
 }  // namespace
@@ -162,7 +157,6 @@ void HookProcess(void* ctx, AVPicture* picture, int pixelFormat, int width, int 
         RunOverlay(context, picture, width, height, pts);
         return;
     }
-<<<<<<< HEAD
     // Numbers libswscale does not know, and formats it cannot read, take the
     // path of a converter that cannot be made.
     if (pixelFormat < 0 || pixelFormat >= AV_PIX_FMT_NB) {
@@ -174,23 +168,13 @@ void HookProcess(void* ctx, AVPicture* picture, int pixelFormat, int width, int 
         LogToWorkingFailure();
         return;
     }
-    bool isWide = false;
-    const void* text = OverlayText(context, width, height, MediaTimeFromPts(pts), &isWide);
+    bool ready = false;
+    const bool prepared = OverlayPrepare(context, width, height, MediaTimeFromPts(pts), &ready);
     if (!sws_isSupportedOutput(format) && format != AV_PIX_FMT_PAL8) {
         LogFromWorkingFailure();
         return;
     }
-    if (text) DrawThroughWorkingFormat(context, picture, format, width, height, text, isWide);
-=======
-    AVPicture working;
-    uint8_t* buffer = ConvertToWorking(context, picture, format, width, height, &working);
-    if (!buffer) return;
-    // A failed overlay step leaves the frame as it came.
-    if (RunOverlay(context, &working, width, height, pts)) {
-        ConvertFromWorking(context, &working, picture, format, width, height);
-    }
-    av_free(buffer);
->>>>>>> main
+    if (prepared && ready) DrawThroughWorkingFormat(context, picture, format, width, height);
 }
 
 void HookRelease(void* ctx) {

@@ -81,19 +81,9 @@ void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
     ApplyStyle(context, state, fontSpec);
 }
 
-<<<<<<< HEAD
-const void* OverlayText(HookContext* context, int frameWidth, int frameHeight, int64_t time,
-                        bool* isWide) {
-    RenderState* state = context->renderState;
-    if (time >= 0 && state) state->time = time;
-    if (!state || !state->enabled) return nullptr;
-    // The compositor reads and writes the surface's size: a frame of any
-    // other size would be overrun, so it passes without subtitles.
-    if (frameWidth != state->surfaceWidth || frameHeight != state->surfaceHeight) return nullptr;
-=======
-void DrawAnswer(HookContext* context, RenderState* state, uint8_t* const planes[3],
-                const int lineSizes[2]) {
->>>>>>> main
+// The answer for the frame's time, compared with the last one and stored,
+// as it is drawn; null when the lookup has none.
+const char16_t* TakeDrawnAnswer(HookContext* context, RenderState* state) {
     xcSubtitleManager& manager = context->subtitleSource->manager;
     if (!manager.IsLoaded()) return nullptr;
     xcVideoSubTitle& source = *context->subtitleSource;
@@ -101,16 +91,33 @@ void DrawAnswer(HookContext* context, RenderState* state, uint8_t* const planes[
         manager.isUtf16
             ? TakeAnswer(manager.GetTextW(state->time), source.lastTextW, state) != nullptr
             : TakeAnswer(manager.GetText(state->time), source.lastText, state) != nullptr;
-    if (!answered) return nullptr;
-    *isWide = true;
-    return DrawnAnswer(context, state);
+    return answered ? DrawnAnswer(context, state) : nullptr;
 }
 
-void OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
-                 int frameWidth, int frameHeight, int64_t time) {
-    bool isWide = false;
-    const void* text = OverlayText(context, frameWidth, frameHeight, time, &isWide);
-    if (text) RenderFrame(context->renderState, planes, lineSizes, text, isWide);
+// The render state when the frame can get subtitles, after storing its time;
+// null otherwise.
+RenderState* StateForFrame(HookContext* context, int frameWidth, int frameHeight, int64_t time) {
+    RenderState* state = context->renderState;
+    if (time >= 0 && state) state->time = time;
+    if (!state || !state->enabled) return nullptr;
+    // The compositor reads and writes the surface's size: a frame of any
+    // other size would be overrun, so it passes without subtitles.
+    if (frameWidth != state->surfaceWidth || frameHeight != state->surfaceHeight) return nullptr;
+    return state;
+}
+
+// Runs `draw`, which writes the frame only once it has drawn everything.
+// When it throws (out of memory) the canvas may be half drawn: the next
+// frame draws it afresh. Returns false then.
+template <typename Draw>
+bool DrawGuarded(RenderState* state, Draw draw) {
+    try {
+        draw();
+    } catch (...) {
+        state->styleDirty = true;
+        return false;
+    }
+    return true;
 }
 }  // namespace
 
@@ -125,21 +132,23 @@ void OverlaySetup(HookContext* context, const PluginOptionValues& options) {
 
 bool OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
                  int frameWidth, int frameHeight, int64_t time) {
-    RenderState* state = context->renderState;
-    if (time >= 0 && state) state->time = time;
-    if (!state || !state->enabled) return true;
-    // The compositor reads and writes the surface's size: a frame of any
-    // other size would be overrun, so it passes without subtitles.
-    if (frameWidth != state->surfaceWidth || frameHeight != state->surfaceHeight) return true;
-    try {
-        DrawAnswer(context, state, planes, lineSizes);
-    } catch (...) {
-        // The drawing stopped before the frame was written. The canvas may
-        // be half drawn: the next frame draws it afresh.
-        state->styleDirty = true;
-        return false;
-    }
-    return true;
+    RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
+    if (!state) return true;
+    return DrawGuarded(state, [&] {
+        const char16_t* text = TakeDrawnAnswer(context, state);
+        if (text) RenderFrame(state, planes, lineSizes, text, true);
+    });
+}
+
+bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64_t time,
+                    bool* ready) {
+    *ready = false;
+    RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
+    if (!state) return true;
+    return DrawGuarded(state, [&] {
+        const char16_t* text = TakeDrawnAnswer(context, state);
+        *ready = text && PrepareCanvas(state, text, true);
+    });
 }
 
 void OverlayTeardown(HookContext* context) {

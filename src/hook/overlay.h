@@ -18,10 +18,10 @@ void OverlaySetup(HookContext* context, const PluginOptionValues& options);
 // written: the frame must then be left as it came.
 bool OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
                  int frameWidth, int frameHeight, int64_t time);
-// The overlay step up to the drawing: stores the time, looks up the text
-// and compares it with the last one. Returns the text to render (8-bit, or
-// UTF-16 when *isWide is set; the answer as it is drawn), or null when the
-// frame gets no subtitles.
-const void* OverlayText(HookContext* context, int frameWidth, int frameHeight, int64_t time,
-                        bool* isWide);
+// The overlay step up to the compositing, for frames that the hook converts
+// itself: stores the time, looks up and compares the text and draws it into
+// the canvas when needed. *ready tells whether the canvas is to be
+// composited into the frame. False as for OverlayStep.
+bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64_t time,
+                    bool* ready);
 void OverlayTeardown(HookContext* context);
