@@ -14,6 +14,7 @@ extern "C" {
 #include "host/plugin_arguments.h"
 #include "host/run_report.h"
 #include "host/subtitle_check.h"
+#include "host/time_text.h"
 
 namespace {
 const std::vector<HostOption> kBurnOptions = {
@@ -24,6 +25,8 @@ const std::vector<HostOption> kBurnOptions = {
     {"pix-fmt", "NAME", "pixel format to encode (default: the input's, if the encoder takes it)"},
     {"format", "NAME", "container format (default: from OUTPUT's extension)"},
     {"no-audio", nullptr, "leave the audio out"},
+    {"start", "TIME", "burn only from TIME on (seconds or H:MM:SS.mmm from the input's start)"},
+    {"duration", "TIME", "burn only this long (with --start: a segment; output times from 0)"},
     {"quiet", nullptr, "no progress line and no summary"},
     {"verbose", nullptr, "print the plug-in's argument vector and its messages"},
     {"help", nullptr, "show this help"},
@@ -57,6 +60,16 @@ EncoderSettings EncoderSettingsFrom(const CommandLine& line) {
     return settings;
 }
 
+TimeSpan SpanFrom(const CommandLine& line) {
+    TimeSpan span;
+    if (line.Has("start")) span.startUs = ParseTimeText(line.Value("start"));
+    if (line.Has("duration")) {
+        span.durationUs = ParseTimeText(line.Value("duration"));
+        if (span.durationUs <= 0) throw UsageError("--duration must be longer than 0");
+    }
+    return span;
+}
+
 int Burn(const CommandLine& line) {
     if (line.positionals.size() != 3)
         throw UsageError("burn needs INPUT, SUBTITLES and OUTPUT (see subburn burn --help)");
@@ -67,6 +80,7 @@ int Burn(const CommandLine& line) {
     bool verbose = line.Has("verbose");
     if (verbose) av_log_set_level(AV_LOG_WARNING);
     EncoderSettings encoder = EncoderSettingsFrom(line);
+    TimeSpan span = SpanFrom(line);
 
     CommandPlugin::CheckBeforeInput(line, subtitles);
     CancellationScope cancellation;
@@ -79,6 +93,7 @@ int Burn(const CommandLine& line) {
     settings.encoder = encoder;
     settings.showProgress = !quiet;
     settings.keepAudio = !line.Has("no-audio");
+    settings.span = span;
     BurnResult result = BurnVideo(input, plugin.chain(), settings, PrintWarning);
     if (input.damagedPackets() > 0)
         PrintWarning(std::to_string(input.damagedPackets()) + " damaged video packets of '" +

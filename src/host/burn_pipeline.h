@@ -11,6 +11,7 @@
 #include "host/encoder_settings.h"
 #include "host/input_video.h"
 #include "host/plugin_chain.h"
+#include "host/span_filter.h"
 
 struct BurnSettings {
     std::string output;
@@ -18,6 +19,7 @@ struct BurnSettings {
     EncoderSettings encoder;
     bool showProgress = true;
     bool keepAudio = true;
+    TimeSpan span;  // the whole input unless a segment is asked for
 };
 
 struct BurnResult {

@@ -124,6 +124,10 @@ int64_t InputVideo::FrameTimeUs(const AVFrame* frame) const {
     return av_rescale_q(pts, videoStream()->time_base, AV_TIME_BASE_Q) - startTimeUs_;
 }
 
+bool InputVideo::seekable() const {
+    return format_->pb && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL);
+}
+
 void InputVideo::SeekBefore(int64_t timeUs) {
     int64_t target = timeUs + startTimeUs_;
     int rc = avformat_seek_file(format_.get(), -1, INT64_MIN, target, target, 0);

@@ -44,6 +44,8 @@ class InputVideo {
     // Presentation time of a decoded frame in microseconds from the start
     // of the input, as a player shows it.
     int64_t FrameTimeUs(const AVFrame* frame) const;
+    // Whether SeekBefore can work (false for pipes).
+    bool seekable() const;
     // Positions before `timeUs` (from the start of the input) and resets the
     // decoder.
     void SeekBefore(int64_t timeUs);
