@@ -39,11 +39,10 @@ void QuietLeakChecker() {
     setenv("LSAN_OPTIONS", quiet.c_str(), 1);
 }
 
-int Spawn(const std::vector<std::string>& args, const std::string& outPath,
-          const std::string& errPath) {
+// Starts `items` (a program found on PATH and its arguments).
+int SpawnProgram(std::vector<std::string> items, const std::string& outPath,
+                 const std::string& errPath) {
     QuietLeakChecker();
-    std::vector<std::string> items = {testpaths::HostPath()};
-    items.insert(items.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& s : items) argv.push_back(s.data());
     argv.push_back(nullptr);
@@ -55,10 +54,28 @@ int Spawn(const std::vector<std::string>& args, const std::string& outPath,
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + items[0]);
     return pid;
+}
+
+int Spawn(const std::vector<std::string>& args, const std::string& outPath,
+          const std::string& errPath) {
+    std::vector<std::string> items = {testpaths::HostPath()};
+    items.insert(items.end(), args.begin(), args.end());
+    return SpawnProgram(items, outPath, errPath);
+}
+
+RunResult Collect(int pid, const std::string& dir) {
+    RunResult result;
+    result.status = WaitHost(pid);
+    result.out = ReadAll(dir + "/out");
+    result.err = ReadAll(dir + "/err");
+    unlink((dir + "/out").c_str());
+    unlink((dir + "/err").c_str());
+    rmdir(dir.c_str());
+    return result;
 }
 
 std::vector<uint8_t> LumaOf(const AVFrame* frame) {
@@ -76,15 +93,12 @@ std::vector<uint8_t> LumaOf(const AVFrame* frame) {
 
 RunResult RunHost(const std::vector<std::string>& args) {
     std::string dir = testpaths::MakeTempDir();
-    RunResult result;
-    int pid = Spawn(args, dir + "/out", dir + "/err");
-    result.status = WaitHost(pid);
-    result.out = ReadAll(dir + "/out");
-    result.err = ReadAll(dir + "/err");
-    unlink((dir + "/out").c_str());
-    unlink((dir + "/err").c_str());
-    rmdir(dir.c_str());
-    return result;
+    return Collect(Spawn(args, dir + "/out", dir + "/err"), dir);
+}
+
+RunResult RunProgram(const std::vector<std::string>& argv) {
+    std::string dir = testpaths::MakeTempDir();
+    return Collect(SpawnProgram(argv, dir + "/out", dir + "/err"), dir);
 }
 
 int StartHost(const std::vector<std::string>& args) {
@@ -176,6 +190,22 @@ std::vector<std::string> ListDirectory(const std::string& dir) {
     closedir(d);
     return names;
 }
+
+std::vector<PacketTime> AudioPacketTimes(const std::string& path) {
+    std::vector<PacketTime> times;
+    InputVideo input(path);
+    PacketPtr packet = MakePacket();
+    while (input.ReadPacket(packet.get())) {
+        const AVStream* stream = input.format()->streams[packet->stream_index];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            times.push_back({av_rescale_q(packet->pts, stream->time_base, AV_TIME_BASE_Q),
+                             av_rescale_q(packet->duration, stream->time_base, AV_TIME_BASE_Q)});
+        av_packet_unref(packet.get());
+    }
+    return times;
+}
+
+std::string ReadFile(const std::string& path) { return ReadAll(path); }
 
 bool Exists(const std::string& path) {
     struct stat st;

@@ -16,6 +16,8 @@ struct RunResult {
 
 // Runs the built subburn with `args` and waits for it.
 RunResult RunHost(const std::vector<std::string>& args);
+// Runs any program (found on PATH) with its arguments and waits for it.
+RunResult RunProgram(const std::vector<std::string>& argv);
 // Starts it without waiting; returns the process id. Output goes to /dev/null.
 int StartHost(const std::vector<std::string>& args);
 int WaitHost(int pid);
@@ -47,9 +49,18 @@ struct Difference {
 Difference Compare(const DecodedFrame& a, const DecodedFrame& b, int top, int bottom,
                    int threshold);
 
+// Times in microseconds of the packets of a file's audio streams, in file
+// order.
+struct PacketTime {
+    int64_t ptsUs;
+    int64_t durationUs;
+};
+std::vector<PacketTime> AudioPacketTimes(const std::string& path);
+
 // The names in a directory (without . and ..).
 std::vector<std::string> ListDirectory(const std::string& dir);
 bool Exists(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
 
 }  // namespace e2e
