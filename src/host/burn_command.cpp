@@ -1,5 +1,8 @@
 // subburn burn INPUT SUBTITLES OUTPUT [PLUGIN-OPTIONS...] [--host-options]
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdio>
 
 extern "C" {
@@ -7,6 +10,7 @@ extern "C" {
 }
 
 #include "host/burn_pipeline.h"
+#include "host/burn_report.h"
 #include "host/cancellation.h"
 #include "host/command_line.h"
 #include "host/command_plugin.h"
@@ -25,6 +29,8 @@ const std::vector<HostOption> kBurnOptions = {
     {"pix-fmt", "NAME", "pixel format to encode (default: the input's, if the encoder takes it)"},
     {"format", "NAME", "container format (default: from OUTPUT's extension)"},
     {"no-audio", nullptr, "leave the audio out"},
+    {"skip-existing", nullptr, "leave an existing OUTPUT alone and report it as skipped"},
+    {"report", "FILE", "write what the run did as JSON to FILE, on failure too"},
     {"start", "TIME", "burn only from TIME on (seconds or H:MM:SS.mmm from the input's start)"},
     {"duration", "TIME", "burn only this long (with --start: a segment; output times from 0)"},
     {"quiet", nullptr, "no progress line and no summary"},
@@ -70,19 +76,45 @@ TimeSpan SpanFrom(const CommandLine& line) {
     return span;
 }
 
-int Burn(const CommandLine& line) {
+// An output a rerun with --skip-existing leaves alone: a finished file. A
+// run writes under a temporary name, so an existing OUTPUT is complete.
+bool IsFinishedOutput(const std::string& path) {
+    struct stat st;
+    return path != "-" && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int Burn(const CommandLine& line, BurnReport& report) {
     if (line.positionals.size() != 3)
         throw UsageError("burn needs INPUT, SUBTITLES and OUTPUT (see subburn burn --help)");
     const std::string& inputPath = line.positionals[0];
     const std::string& subtitles = line.positionals[1];
     const std::string& outputPath = line.positionals[2];
+    report.input = inputPath;
+    report.subtitles = subtitles;
+    report.output = outputPath;
     bool quiet = line.Has("quiet");
     bool verbose = line.Has("verbose");
     if (verbose) av_log_set_level(AV_LOG_WARNING);
     EncoderSettings encoder = EncoderSettingsFrom(line);
+    report.encoder = encoder.encoder;
     TimeSpan span = SpanFrom(line);
+    report.span = span;
+    auto note = [&](const std::string& text) {
+        if (!quiet) std::fprintf(stderr, "subburn: %s\n", text.c_str());
+        report.notes.push_back(text);
+    };
+    auto warn = [&](const std::string& text) {
+        PrintWarning(text);
+        report.warnings.push_back(text);
+    };
 
-    CommandPlugin::CheckBeforeInput(line, subtitles);
+    if (line.Has("skip-existing") && IsFinishedOutput(outputPath)) {
+        report.skipped = true;
+        report.reason = "the output exists (--skip-existing)";
+        note("skipped '" + outputPath + "': it exists");
+        return 0;
+    }
+    CommandPlugin::CheckBeforeInput(line, subtitles, warn);
     CancellationScope cancellation;
     InputVideo input(inputPath);
     CommandPlugin plugin(line, subtitles, input.videoFormat());
@@ -94,25 +126,59 @@ int Burn(const CommandLine& line) {
     settings.showProgress = !quiet;
     settings.keepAudio = !line.Has("no-audio");
     settings.span = span;
-    BurnResult result = BurnVideo(input, plugin.chain(), settings, PrintWarning);
+    BurnResult result = BurnVideo(input, plugin.chain(), settings, warn);
     if (input.damagedPackets() > 0)
-        PrintWarning(std::to_string(input.damagedPackets()) + " damaged video packets of '" +
-                     inputPath + "' were skipped");
-    if (!quiet)
-        std::fprintf(stderr, "subburn: wrote '%s': %lld frames in %.1f s (%.1f fps)\n",
-                     outputPath.c_str(), static_cast<long long>(result.frames), result.seconds,
-                     result.seconds > 0 ? result.frames / result.seconds : 0.0);
+        warn(std::to_string(input.damagedPackets()) + " damaged video packets of '" + inputPath +
+             "' were skipped");
+    report.frames = result.frames;
+    report.mediaSeconds = result.mediaUs / 1e6;
+    report.burnSeconds = result.seconds;
+    char summary[160];
+    std::snprintf(summary, sizeof(summary), "%lld frames in %.1f s (%.1f fps)",
+                  static_cast<long long>(result.frames), result.seconds,
+                  result.seconds > 0 ? result.frames / result.seconds : 0.0);
+    report.reason = "burnt";
+    note("wrote '" + outputPath + "': " + summary);
     return 0;
+}
+
+// The value of --report as typed, for a command line that may not parse.
+std::string ReportPathIn(int argc, char** argv) {
+    const std::string flag = "--report";
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--") break;
+        if (arg == flag && i + 1 < argc) return argv[i + 1];
+        if (arg.compare(0, flag.size() + 1, flag + "=") == 0) return arg.substr(flag.size() + 1);
+    }
+    return "";
 }
 }  // namespace
 
 int RunBurnCommand(int argc, char** argv) {
-    return RunReported("burn", [&] {
+    auto started = std::chrono::steady_clock::now();
+    BurnReport report;
+    std::string reportPath;
+    RunOutcome outcome = RunCaught("burn", [&] {
+        reportPath = ReportPathIn(argc, argv);
         CommandLine line = ParseCommandLine(argc, argv, kBurnOptions);
+        reportPath = line.Value("report");
         if (line.Has("help")) {
             PrintBurnHelp(stdout);
             return 0;
         }
-        return Burn(line);
+        return Burn(line, report);
     });
+    if (reportPath.empty()) return outcome.status;
+    report.exitStatus = outcome.status;
+    if (outcome.status != 0) report.reason = outcome.reason;
+    report.runSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    try {
+        report.WriteTo(reportPath);
+    } catch (const HostError& e) {
+        std::fprintf(stderr, "subburn burn: %s\n", e.what());
+        return outcome.status == 0 ? 1 : outcome.status;
+    }
+    return outcome.status;
 }

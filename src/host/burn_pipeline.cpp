@@ -38,12 +38,20 @@ class FrameLoop {
             chain_.Process(upright, timeUs);
             output_.WriteVideo(upright);
             av_frame_unref(frame_.get());
-            ++frames_;
+            if (frames_++ == 0) firstUs_ = timeUs;
+            lastUs_ = std::max(lastUs_, timeUs);
             progress_.Update(frames_, timeUs - startUs(), lengthUs());
             ThrowIfCancelled();
         }
     }
     int64_t frames() const { return frames_; }
+    int64_t mediaUs() const {
+        if (frames_ == 0) return 0;
+        AVRational rate = input_.videoFormat().frameRate;
+        int64_t frameUs =
+            rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q) : 0;
+        return lastUs_ - firstUs_ + frameUs;
+    }
 
   private:
     int64_t startUs() const { return span_ ? span_->span().startUs : 0; }
@@ -60,6 +68,8 @@ class FrameLoop {
     SpanFilter* span_;  // null for a whole burn
     FramePtr frame_;
     int64_t frames_ = 0;
+    int64_t firstUs_ = 0;
+    int64_t lastUs_ = INT64_MIN;
 };
 // The filter of a segment burn, with the input positioned shortly before
 // the span so that decoding starts at the keyframe before it; null for a
@@ -127,6 +137,7 @@ BurnResult BurnVideo(InputVideo& input, PluginChain& chain, const BurnSettings& 
         note(result.notes.back());
     }
     result.frames = loop.frames();
+    result.mediaUs = loop.mediaUs();
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return result;

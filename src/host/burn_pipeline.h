@@ -24,6 +24,7 @@ struct BurnSettings {
 
 struct BurnResult {
     int64_t frames = 0;
+    int64_t mediaUs = 0;  // from the first frame's start to the last one's end
     double seconds = 0;
     std::vector<std::string> notes;  // audio streams re-encoded or dropped
 };

@@ -7,9 +7,10 @@
 #include "host/plugin_locator.h"
 #include "host/run_report.h"
 
-void CommandPlugin::CheckBeforeInput(const CommandLine& line, const std::string& subtitles) {
+void CommandPlugin::CheckBeforeInput(const CommandLine& line, const std::string& subtitles,
+                                     const std::function<void(const std::string&)>& warn) {
     if (!line.Has("plugin")) CheckPluginOptions(line.pluginOptions);
-    RequireSubtitlesShow(subtitles);
+    RequireSubtitlesShow(subtitles, warn);
 }
 
 CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitles,

@@ -3,6 +3,7 @@
 // command line asks: loaded (the built one unless --plugin names another)
 // and configured with the user's options for the input's frame size.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,8 +16,9 @@ class CommandPlugin {
   public:
     // What can be checked before the input is opened: the option names (for
     // the built plug-in) and that the subtitle file will show. Throws
-    // HostError with the reason.
-    static void CheckBeforeInput(const CommandLine& line, const std::string& subtitles);
+    // HostError with the reason; warnings go to `warn`.
+    static void CheckBeforeInput(const CommandLine& line, const std::string& subtitles,
+                                 const std::function<void(const std::string&)>& warn);
 
     // Loads and configures the plug-in; with --verbose prints its argument
     // vector first. Throws HostError when the plug-in cannot be loaded.

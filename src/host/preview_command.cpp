@@ -46,7 +46,7 @@ int Preview(const CommandLine& line) {
     const std::string& outputPath = line.positionals[2];
     int64_t timeUs = ParseTimeText(line.Value("at"));
 
-    CommandPlugin::CheckBeforeInput(line, subtitles);
+    CommandPlugin::CheckBeforeInput(line, subtitles, PrintWarning);
     CancellationScope cancellation;
     InputVideo input(inputPath);
     CommandPlugin plugin(line, subtitles, input.videoFormat());

@@ -8,25 +8,32 @@
 #include "host/command_line.h"
 #include "host/subtitle_check.h"
 
+namespace {
+RunOutcome Failed(const char* command, int status, const std::string& reason) {
+    std::fprintf(stderr, "subburn %s: %s\n", command, reason.c_str());
+    return {status, reason};
+}
+}  // namespace
+
 int RunReported(const char* command, const std::function<int()>& body) {
+    return RunCaught(command, body).status;
+}
+
+RunOutcome RunCaught(const char* command, const std::function<int()>& body) {
     try {
-        return body();
+        return {body(), ""};
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "subburn %s: %s\n", command, e.what());
-        return 2;
+        return Failed(command, 2, e.what());
     } catch (const HostError& e) {
         if (CancelRequested()) {
-            std::fprintf(stderr, "\nsubburn %s: interrupted; nothing written\n", command);
-            return CancelExitStatus();
+            std::fprintf(stderr, "\n");
+            return Failed(command, CancelExitStatus(), "interrupted; nothing written");
         }
-        std::fprintf(stderr, "subburn %s: %s\n", command, e.what());
-        return 1;
+        return Failed(command, 1, e.what());
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "subburn %s: out of memory\n", command);
-        return 1;
+        return Failed(command, 1, "out of memory");
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "subburn %s: internal error: %s\n", command, e.what());
-        return 1;
+        return Failed(command, 1, std::string("internal error: ") + e.what());
     }
 }
 
@@ -34,8 +41,9 @@ void PrintWarning(const std::string& message) {
     std::fprintf(stderr, "subburn: warning: %s\n", message.c_str());
 }
 
-void RequireSubtitlesShow(const std::string& path) {
+void RequireSubtitlesShow(const std::string& path,
+                          const std::function<void(const std::string&)>& warn) {
     SubtitleCheck check = CheckSubtitleFile(path);
     if (check.level == SubtitleCheckLevel::kError) throw HostError(check.message);
-    if (check.level == SubtitleCheckLevel::kWarning) PrintWarning(check.message);
+    if (check.level == SubtitleCheckLevel::kWarning) warn(check.message);
 }

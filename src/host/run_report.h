@@ -6,8 +6,16 @@
 #include <functional>
 #include <string>
 
+struct RunOutcome {
+    int status = 0;
+    std::string reason;  // the error printed; empty when the body returned
+};
+
 int RunReported(const char* command, const std::function<int()>& body);
+// The same, telling the caller why the command ended.
+RunOutcome RunCaught(const char* command, const std::function<int()>& body);
 void PrintWarning(const std::string& message);
 // HostError unless the subtitle file will show; a file that loads but holds
-// no entry is a warning.
-void RequireSubtitlesShow(const std::string& path);
+// no entry is a warning, given to `warn`.
+void RequireSubtitlesShow(const std::string& path,
+                          const std::function<void(const std::string&)>& warn = PrintWarning);
