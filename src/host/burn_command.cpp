@@ -27,7 +27,7 @@ const std::vector<HostOption> kBurnOptions = {
     {"crf", "N", "constant quality for x264/x265-style encoders (default 20)"},
     {"preset", "NAME", "encoder preset, e.g. ultrafast ... veryslow (default medium)"},
     {"pix-fmt", "NAME", "pixel format to encode (default: the input's, if the encoder takes it)"},
-    {"format", "NAME", "container format (default: from OUTPUT's extension)"},
+    {"format", "NAME", "container format (default: from OUTPUT's extension; needed for -)"},
     {"no-audio", nullptr, "leave the audio out"},
     {"skip-existing", nullptr, "leave an existing OUTPUT alone and report it as skipped"},
     {"report", "FILE", "write what the run did as JSON to FILE, on failure too"},
@@ -51,8 +51,18 @@ void PrintBurnHelp(FILE* out) {
     std::fprintf(out, "\nplug-in options (single dash, passed to the plug-in as given):\n");
     PrintPluginOptions(out);
     std::fprintf(out,
-                 "\nexample:\n"
-                 "  subburn burn movie.mkv movie.srt movie-subbed.mp4 -fr 255 -fg 230 -fb 0\n");
+                 "\nINPUT or OUTPUT may be - for a pipe; OUTPUT - needs --format (matroska,\n"
+                 "mpegts, nut, or mp4 as fragments). With --start and --duration, frames\n"
+                 "whose time lies in [start, start + duration) are burnt, subtitles timed\n"
+                 "from the input's start; segments joined with ffmpeg -f concat -c copy\n"
+                 "give the whole burn (see docs/batch.md).\n");
+    PrintExitStatuses(out);
+    std::fprintf(
+        out,
+        "\nexamples:\n"
+        "  subburn burn movie.mkv movie.srt movie-subbed.mp4 -fr 255 -fg 230 -fb 0\n"
+        "  subburn burn movie.mkv movie.srt part2.mkv --start 10:00 --duration 10:00\n"
+        "  subburn burn ep1.mkv ep1.srt out/ep1.mkv --skip-existing --report out/ep1.json\n");
 }
 
 EncoderSettings EncoderSettingsFrom(const CommandLine& line) {
@@ -89,6 +99,8 @@ int Burn(const CommandLine& line, BurnReport& report) {
     const std::string& inputPath = line.positionals[0];
     const std::string& subtitles = line.positionals[1];
     const std::string& outputPath = line.positionals[2];
+    if (outputPath == "-" && !line.Has("format"))
+        throw UsageError("OUTPUT '-' (the standard output) needs --format, e.g. --format matroska");
     report.input = inputPath;
     report.subtitles = subtitles;
     report.output = outputPath;

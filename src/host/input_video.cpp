@@ -21,7 +21,8 @@ InputVideo::InputVideo(const std::string& path) : path_(path) {
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) throw HostError("out of memory opening '" + path + "'");
     raw->interrupt_callback.callback = CancelInterruptCallback;
-    int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+    // "-" is the standard input, for pipelines.
+    int rc = avformat_open_input(&raw, path == "-" ? "pipe:0" : path.c_str(), nullptr, nullptr);
     if (rc < 0) throw HostError("cannot open video '" + path + "': " + AvError(rc));
     format_.reset(raw);
     rc = avformat_find_stream_info(raw, nullptr);

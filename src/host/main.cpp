@@ -3,6 +3,7 @@
 
 #include "host/commands.h"
 #include "host/plugin_arguments.h"
+#include "host/run_report.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -39,6 +40,7 @@ void PrintHelp(FILE* out) {
                  "  subburn demo\n"
                  "\nplug-in options of burn and preview (single dash, after the file names):\n");
     PrintPluginOptions(out);
+    PrintExitStatuses(out);
     std::fprintf(out, "\nsubburn COMMAND --help lists the options of each command.\n");
 }
 }  // namespace

@@ -15,6 +15,15 @@ RunOutcome Failed(const char* command, int status, const std::string& reason) {
 }
 }  // namespace
 
+void PrintExitStatuses(FILE* out) {
+    std::fprintf(out,
+                 "\nexit status:\n"
+                 "  0      done (or, for burn --skip-existing, the output already existed)\n"
+                 "  1      bad input or a failed run; no output is left behind\n"
+                 "  2      bad usage: a mistyped command, option or value\n"
+                 "  128+N  ended by signal N (130: Ctrl-C, 143: SIGTERM); no output left\n");
+}
+
 int RunReported(const char* command, const std::function<int()>& body) {
     return RunCaught(command, body).status;
 }

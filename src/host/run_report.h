@@ -3,6 +3,7 @@
 // the exit status they call for (2 for a mistyped command, 128 + signal when
 // interrupted, 1 otherwise).
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -10,6 +11,9 @@ struct RunOutcome {
     int status = 0;
     std::string reason;  // the error printed; empty when the body returned
 };
+
+// The exit statuses above, for --help.
+void PrintExitStatuses(FILE* out);
 
 int RunReported(const char* command, const std::function<int()>& body);
 // The same, telling the caller why the command ended.
