@@ -104,6 +104,7 @@ int Burn(const CommandLine& line, BurnReport& report) {
     report.input = inputPath;
     report.subtitles = subtitles;
     report.output = outputPath;
+    if (line.Has("report")) BurnReport::CheckWritable(line.Value("report"));
     bool quiet = line.Has("quiet");
     bool verbose = line.Has("verbose");
     if (verbose) av_log_set_level(AV_LOG_WARNING);

@@ -101,6 +101,13 @@ std::string BurnReport::ToJson() const {
     return json + "}\n";
 }
 
+void BurnReport::CheckWritable(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (access(dir.c_str(), W_OK) != 0)
+        throw HostError("cannot write the report '" + path + "': " + std::strerror(errno));
+}
+
 void BurnReport::WriteTo(const std::string& path) const {
     size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

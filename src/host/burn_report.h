@@ -31,4 +31,7 @@ struct BurnReport {
     // Writes the JSON under a temporary name and renames it, so that a
     // reader never sees half a report. HostError naming the file on failure.
     void WriteTo(const std::string& path) const;
+    // HostError unless a report can be written at `path`, so that a run
+    // fails before its burn rather than after it.
+    static void CheckWritable(const std::string& path);
 };
