@@ -71,6 +71,7 @@ class FrameLoop {
     int64_t firstUs_ = 0;
     int64_t lastUs_ = INT64_MIN;
 };
+
 // The filter of a segment burn, with the input positioned shortly before
 // the span so that decoding starts at the keyframe before it; null for a
 // whole burn. Streams that cannot seek (pipes) are read from the start.

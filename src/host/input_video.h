@@ -13,8 +13,8 @@
 
 class InputVideo {
   public:
-    // Opens `path` ("-": the standard input); HostError naming the file when it cannot be read or
-    // holds no decodable video stream.
+    // Opens `path` ("-": the standard input); HostError naming the file
+    // when it cannot be read or holds no decodable video stream.
     explicit InputVideo(const std::string& path);
 
     const std::string& path() const { return path_; }

@@ -85,10 +85,13 @@ bool SpanFilter::Done() const {
 void SpanFilter::Release(Stream& s, bool all, const PacketWriter& write) {
     if (!startKnown_ && !all) return;
     const bool endKnown = videoEndUs_ != INT64_MAX;
+    // Without a frame after the span (the video ended first), the audio
+    // ends with the span.
+    const int64_t endUs = endKnown || !all ? videoEndUs_ : span_.endUs();
     while (!s.held.empty()) {
         Held& front = s.held.front();
         bool early = !startKnown_ || front.timeUs < firstUs_;
-        if (early || front.timeUs >= videoEndUs_) {
+        if (early || front.timeUs >= endUs) {
             s.held.pop_front();
             continue;
         }
@@ -102,7 +105,7 @@ void SpanFilter::Release(Stream& s, bool all, const PacketWriter& write) {
     }
 }
 
-void SpanFilter::Write(Stream& s, Held& held, const PacketWriter& write) {
+void SpanFilter::Write(const Stream& s, Held& held, const PacketWriter& write) {
     AVPacket* packet = held.packet.get();
     int64_t shift = av_rescale_q_rnd(shiftUs_, AV_TIME_BASE_Q, s.timeBase, AV_ROUND_DOWN);
     if (videoEndUs_ != INT64_MAX && packet->duration > 0) {

@@ -5,10 +5,11 @@
 // Times count from the input's own start, as the subtitles do. The video
 // frames kept are those whose time lies in [start, start + duration); the
 // audio runs from the first kept frame to the first frame after the span,
-// its last packet cut short to end there. The output starts at 0 with the
-// first kept frame. Segments that follow each other share nothing and miss
-// nothing, and a join that lays each segment after the one before (the
-// concat demuxer) puts every frame and packet back at its time.
+// its last packet cut short to end there. A segment's output starts at 0
+// with its first frame; a span from the input's start keeps the times of a
+// whole burn, audio priming before the first frame included. Segments that follow each other share
+// nothing and miss nothing, and a join that lays each segment after the one before (the concat
+// demuxer) puts every frame and packet back at its time.
 
 #include <cstdint>
 #include <deque>
@@ -61,7 +62,7 @@ class SpanFilter {
 
     int64_t TimeUs(const Stream& s, int64_t ts) const;
     void Release(Stream& s, bool all, const PacketWriter& write);
-    void Write(Stream& s, Held& held, const PacketWriter& write);
+    void Write(const Stream& s, Held& held, const PacketWriter& write);
 
     TimeSpan span_;
     int64_t inputStartUs_;
