@@ -85,13 +85,10 @@ bool SpanFilter::Done() const {
 void SpanFilter::Release(Stream& s, bool all, const PacketWriter& write) {
     if (!startKnown_ && !all) return;
     const bool endKnown = videoEndUs_ != INT64_MAX;
-    // Without a frame after the span (the video ended first), the audio
-    // ends with the span.
-    const int64_t endUs = endKnown || !all ? videoEndUs_ : span_.endUs();
     while (!s.held.empty()) {
         Held& front = s.held.front();
         bool early = !startKnown_ || front.timeUs < firstUs_;
-        if (early || front.timeUs >= endUs) {
+        if (early || front.timeUs >= videoEndUs_) {
             s.held.pop_front();
             continue;
         }

@@ -5,7 +5,8 @@
 // Times count from the input's own start, as the subtitles do. The video
 // frames kept are those whose time lies in [start, start + duration); the
 // audio runs from the first kept frame to the first frame after the span,
-// its last packet cut short to end there. A segment's output starts at 0
+// its last packet cut short to end there, or to the end of the input when
+// the video ends inside the span, as a whole burn's does. A segment's output starts at 0
 // with its first frame; a span from the input's start keeps the times of a
 // whole burn, audio priming before the first frame included. Segments that follow each other share
 // nothing and miss nothing, and a join that lays each segment after the one before (the concat
