@@ -237,3 +237,23 @@ TEST(BurnReportJson, NamesThatAreNotTextStayValidJson) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExitStatuses, AreDocumentedInHelpAndReadme) {
+    const std::vector<std::string> table = {"\nexit status:\n", "  0      done",
+                                            "  1      bad input", "  2      bad usage",
+                                            "  128+N  ended by signal N"};
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"burn", "--help"}}) {
+        e2e::RunResult run = e2e::RunHost(args);
+        EXPECT_EQ(run.status, 0);
+        for (const std::string& line : table)
+            EXPECT_NE(run.out.find(line), std::string::npos) << args[0] << ": " << line;
+    }
+    std::string readme = e2e::ReadFile(std::string(SUBBURN_SOURCE_DIR) + "/README.md");
+    for (const char* text : {"exit status is 0 when the run is done", "1 for bad input",
+                             "2 for bad", "128+N when signal N"})
+        EXPECT_NE(readme.find(text), std::string::npos) << text;
+}
+
+}  // namespace
