@@ -98,6 +98,15 @@ bool InputVideo::ReadPacket(AVPacket* packet) {
 }
 
 void InputVideo::SendToDecoder(const AVPacket* packet) {
+    // Containers without an index (MPEG-TS) seek to about the right place;
+    // what comes before the next keyframe cannot be decoded. A stream that
+    // marks no keyframe at all is decoded after a while all the same.
+    constexpr int kMostPacketsBeforeKeyframe = 1000;
+    if (packet && packetsToKeyframe_ >= 0) {
+        bool key = packet->flags & AV_PKT_FLAG_KEY;
+        if (!key && ++packetsToKeyframe_ <= kMostPacketsBeforeKeyframe) return;
+        packetsToKeyframe_ = -1;
+    }
     int rc = avcodec_send_packet(decoder_.get(), packet);
     if (rc == AVERROR_INVALIDDATA) {
         ++damagedPackets_;
@@ -135,4 +144,5 @@ void InputVideo::SeekBefore(int64_t timeUs) {
     if (rc < 0) rc = av_seek_frame(format_.get(), -1, target, AVSEEK_FLAG_BACKWARD);
     if (rc < 0) throw HostError("cannot seek in '" + path_ + "': " + AvError(rc));
     avcodec_flush_buffers(decoder_.get());
+    packetsToKeyframe_ = 0;
 }

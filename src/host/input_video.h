@@ -47,7 +47,7 @@ class InputVideo {
     // Whether SeekBefore can work (false for pipes).
     bool seekable() const;
     // Positions before `timeUs` (from the start of the input) and resets the
-    // decoder.
+    // decoder, which then starts at the next keyframe.
     void SeekBefore(int64_t timeUs);
     // Packets the decoder refused as damaged.
     int64_t damagedPackets() const { return damagedPackets_; }
@@ -60,4 +60,5 @@ class InputVideo {
     FrameRotator rotator_{0};
     int64_t startTimeUs_ = 0;
     int64_t damagedPackets_ = 0;
+    int packetsToKeyframe_ = -1;  // after a seek: packets skipped waiting for a keyframe
 };
