@@ -23,10 +23,10 @@ extern "C" {
 namespace {
 const std::vector<HostOption> kBurnOptions = {
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
-    {"encoder", "NAME", "video encoder (default libx264)"},
-    {"crf", "N", "constant quality for x264/x265-style encoders (default 20)"},
+    {"encoder", "NAME", "video encoder (default libx264; libvpx-vp9 for .webm)"},
+    {"crf", "N", "constant quality for x264/x265/VP9-style encoders (default 20; VP9 31)"},
     {"preset", "NAME", "encoder preset, e.g. ultrafast ... veryslow (default medium)"},
-    {"pix-fmt", "NAME", "pixel format to encode (default: the input's, if the encoder takes it)"},
+    {"pix-fmt", "NAME", "pixel format to encode (default yuv420p for H.264 and VP9)"},
     {"format", "NAME", "container format (default: from OUTPUT's extension; needed for -)"},
     {"no-audio", nullptr, "leave the audio out"},
     {"skip-existing", nullptr, "leave an existing OUTPUT alone and report it as skipped"},
@@ -45,7 +45,8 @@ void PrintBurnHelp(FILE* out) {
                  "into every frame of INPUT's first video stream and writes OUTPUT; audio\n"
                  "streams are copied (or re-encoded when OUTPUT's container cannot hold\n"
                  "them), other streams are left out. The container follows OUTPUT's\n"
-                 "extension.\n\n"
+                 "extension; by default the video is H.264 (VP9 for .webm) in 8-bit 4:2:0\n"
+                 "at an even size, which every player plays.\n\n"
                  "options:\n");
     PrintHostOptions(out, kBurnOptions);
     std::fprintf(out, "\nplug-in options (single dash, passed to the plug-in as given):\n");

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "host/cancellation.h"
+#include "host/frame_fitter.h"
 #include "host/host_error.h"
 #include "host/output_video.h"
 #include "host/progress_line.h"
@@ -15,9 +16,10 @@
 namespace {
 class FrameLoop {
   public:
-    FrameLoop(InputVideo& input, PluginChain& chain, OutputVideo& output, ProgressLine& progress,
-              SpanFilter* span)
+    FrameLoop(InputVideo& input, FrameFitter& fitter, PluginChain& chain, OutputVideo& output,
+              ProgressLine& progress, SpanFilter* span)
         : input_(input),
+          fitter_(fitter),
           chain_(chain),
           output_(output),
           progress_(progress),
@@ -34,7 +36,7 @@ class FrameLoop {
                 av_frame_unref(frame_.get());
                 continue;
             }
-            AVFrame* upright = input_.Upright(frame_.get());
+            AVFrame* upright = fitter_.Fit(input_.Upright(frame_.get()), timeUs);
             chain_.Process(upright, timeUs);
             output_.WriteVideo(upright);
             av_frame_unref(frame_.get());
@@ -62,6 +64,7 @@ class FrameLoop {
     }
 
     InputVideo& input_;
+    FrameFitter& fitter_;
     PluginChain& chain_;
     OutputVideo& output_;
     ProgressLine& progress_;
@@ -93,16 +96,30 @@ BurnResult BurnVideo(InputVideo& input, PluginChain& chain, const BurnSettings& 
     auto started = std::chrono::steady_clock::now();
     TemporaryOutput target(settings.output, settings.protectedFiles);
     OutputVideo output(settings.output, target.writePath(), settings.encoder.container);
-    output.AddVideo(input.videoFormat(), settings.encoder);
-    output.CopyMetadataFrom(input.format(), input.videoStream());
     BurnResult result;
-    if (settings.keepAudio) result.notes = output.AddAudioFrom(input.format());
+    result.notes = output.AddVideo(input.videoFormat(), settings.encoder);
+    output.CopyMetadataFrom(input.format(), input.videoStream());
+    if (settings.keepAudio) {
+        std::vector<std::string> audio = output.AddAudioFrom(input.format());
+        result.notes.insert(result.notes.end(), audio.begin(), audio.end());
+    }
     for (const std::string& text : result.notes) note(text);
     output.Start();
 
     std::unique_ptr<SpanFilter> span = OpenSpan(input, settings);
     ProgressLine progress(settings.showProgress);
-    FrameLoop loop(input, chain, output, progress, span.get());
+    // The plug-in draws on YUV 4:2:0 and converts other frames there and
+    // back; frames the encoder takes as YUV 4:2:0 are converted once, before
+    // it, instead.
+    VideoFormat frames = input.videoFormat();
+    if (output.EncodedFormat(frames).pixelFormat == AV_PIX_FMT_YUV420P)
+        frames = output.EncodedFormat(frames);
+    FrameFitter fitter(frames, [&](const std::string& text) {
+        progress.Finish();
+        result.notes.push_back(text);
+        note(text);
+    });
+    FrameLoop loop(input, fitter, chain, output, progress, span.get());
     PacketPtr packet = MakePacket();
     if (!packet) throw HostError("out of memory");
     auto writeAudio = [&output](AVPacket* p) { output.WriteInputPacket(p); };

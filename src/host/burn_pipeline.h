@@ -26,7 +26,7 @@ struct BurnResult {
     int64_t frames = 0;
     int64_t mediaUs = 0;  // from the first frame's start to the last one's end
     double seconds = 0;
-    std::vector<std::string> notes;  // audio streams re-encoded or dropped
+    std::vector<std::string> notes;  // what the host changed: encoding, audio, size
 };
 
 // HostError on failure (the output is then left as it was); a Ctrl-C shows

@@ -21,7 +21,7 @@ CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitl
         BuildPluginArguments(line.pluginOptions, subtitles, format.width, format.height, ownPlugin);
     if (verbose)
         std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
-    OpenPlugin(library_, line.Value("plugin", DefaultPluginPath()));
+    OpenPlugin(library_, ownPlugin ? DefaultPluginPath() : line.Value("plugin"));
     chain_ = std::make_unique<PluginChain>(library_, std::vector<std::vector<std::string>>{args},
                                            verbose || !ownPlugin);
 }

@@ -70,7 +70,7 @@ VideoFormat InputVideo::videoFormat() const {
         std::swap(f.width, f.height);
         if (f.sampleAspectRatio.num > 0) f.sampleAspectRatio = av_inv_q(f.sampleAspectRatio);
     }
-    f.pixelFormat = FrameRotator::UprightFormat(f.pixelFormat);
+    FrameRotator::ToUprightFormat(&f);
     return f;
 }
 

@@ -6,7 +6,7 @@
 
 #include "host/ffmpeg_handles.h"
 #include "host/host_error.h"
-#include "host/png_writer.h"
+#include "host/picture_writer.h"
 #include "render/overlay_font.h"
 
 namespace rendertest {
@@ -94,7 +94,7 @@ bool EncodePng(const YuvFrame& frame, const std::string& path) {
         picture->linesize[plane] = frame.lineSizes[plane == 0 ? 0 : 1];
     }
     try {
-        WritePng(picture.get(), path, {});
+        WritePicture(picture.get(), path, {});
     } catch (const HostError&) {
         return false;
     }
