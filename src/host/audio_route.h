@@ -25,7 +25,6 @@ class AudioRoute {
     // container's own default.
     static AVCodecID DefaultCodec(const AVOutputFormat* format);
 
-    const AVStream* output() const { return output_; }
     // A packet of the input stream, written through `write` as output packets.
     void Write(AVPacket* packet, const PacketWriter& write);
     void Finish(const PacketWriter& write);

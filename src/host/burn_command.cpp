@@ -63,7 +63,10 @@ void PrintBurnHelp(FILE* out) {
         "\nexamples:\n"
         "  subburn burn movie.mkv movie.srt movie-subbed.mp4 -fr 255 -fg 230 -fb 0\n"
         "  subburn burn movie.mkv movie.srt part2.mkv --start 10:00 --duration 10:00\n"
-        "  subburn burn ep1.mkv ep1.srt out/ep1.mkv --skip-existing --report out/ep1.json\n");
+        "  subburn burn ep1.mkv ep1.srt out/ep1.mkv --skip-existing --report out/ep1.json\n"
+        "  subburn burn -fh 30 -- -movie.mkv movie.srt out.mp4\n"
+        "    (%s; the options come before it)\n",
+        kDashNameHint);
 }
 
 EncoderSettings EncoderSettingsFrom(const CommandLine& line) {
@@ -96,7 +99,9 @@ bool IsFinishedOutput(const std::string& path) {
 
 int Burn(const CommandLine& line, BurnReport& report) {
     if (line.positionals.size() != 3)
-        throw UsageError("burn needs INPUT, SUBTITLES and OUTPUT (see subburn burn --help)");
+        throw UsageError(std::string("burn needs INPUT, SUBTITLES and OUTPUT (see subburn burn "
+                                     "--help; ") +
+                         kDashNameHint + ")");
     const std::string& inputPath = line.positionals[0];
     const std::string& subtitles = line.positionals[1];
     const std::string& outputPath = line.positionals[2];
@@ -144,6 +149,10 @@ int Burn(const CommandLine& line, BurnReport& report) {
     if (input.damagedPackets() > 0)
         warn(std::to_string(input.damagedPackets()) + " damaged video packets of '" + inputPath +
              "' were skipped");
+    if (!result.stoppedAtSpanEnd && input.EndedEarly(result.frames))
+        warn("'" + inputPath + "' ended early, as a truncated or damaged file does: " +
+             std::to_string(result.frames) + " of about " + std::to_string(input.expectedFrames()) +
+             " frames burnt");
     report.frames = result.frames;
     report.mediaSeconds = result.mediaUs / 1e6;
     report.burnSeconds = result.seconds;
@@ -172,17 +181,12 @@ std::string ReportPathIn(int argc, char** argv) {
 int RunBurnCommand(int argc, char** argv) {
     auto started = std::chrono::steady_clock::now();
     BurnReport report;
-    std::string reportPath;
-    RunOutcome outcome = RunCaught("burn", [&] {
-        reportPath = ReportPathIn(argc, argv);
-        CommandLine line = ParseCommandLine(argc, argv, kBurnOptions);
-        reportPath = line.Value("report");
-        if (line.Has("help")) {
-            PrintBurnHelp(stdout);
-            return 0;
-        }
-        return Burn(line, report);
-    });
+    std::string reportPath = ReportPathIn(argc, argv);
+    RunOutcome outcome = RunCommandCaught("burn", argc, argv, kBurnOptions, PrintBurnHelp,
+                                          [&](const CommandLine& line) {
+                                              reportPath = line.Value("report");
+                                              return Burn(line, report);
+                                          });
     if (reportPath.empty()) return outcome.status;
     report.exitStatus = outcome.status;
     if (outcome.status != 0) report.reason = outcome.reason;

@@ -148,6 +148,7 @@ BurnResult BurnVideo(InputVideo& input, PluginChain& chain, const BurnSettings& 
     if (loop.frames() == 0)
         throw HostError("no video frame of '" + input.path() + "' could be decoded");
     output.Finish();
+    ThrowIfCancelled();  // a signal while the encoders drained
     target.Commit();
     if (int64_t dropped = output.droppedAudioPackets(); dropped > 0) {
         result.notes.push_back(std::to_string(dropped) +
@@ -156,6 +157,7 @@ BurnResult BurnVideo(InputVideo& input, PluginChain& chain, const BurnSettings& 
     }
     result.frames = loop.frames();
     result.mediaUs = loop.mediaUs();
+    result.stoppedAtSpanEnd = span && span->Done();
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return result;

@@ -9,7 +9,11 @@
 
 void CommandPlugin::CheckBeforeInput(const CommandLine& line, const std::string& subtitles,
                                      const std::function<void(const std::string&)>& warn) {
-    if (!line.Has("plugin")) CheckPluginOptions(line.pluginOptions);
+    if (!line.Has("plugin")) {
+        CheckPluginOptions(line.pluginOptions);
+        if (const std::string warning = MissingFaceWarning(line.pluginOptions); !warning.empty())
+            warn(warning);
+    }
     RequireSubtitlesShow(subtitles, warn);
 }
 
@@ -17,6 +21,7 @@ CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitl
                              const VideoFormat& format) {
     const bool ownPlugin = !line.Has("plugin");
     const bool verbose = line.Has("verbose");
+    if (ownPlugin) CheckPluginOptions(line.pluginOptions, format.height);
     std::vector<std::string> args =
         BuildPluginArguments(line.pluginOptions, subtitles, format.width, format.height, ownPlugin);
     if (verbose)

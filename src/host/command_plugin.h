@@ -14,14 +14,17 @@
 
 class CommandPlugin {
   public:
-    // What can be checked before the input is opened: the option names (for
-    // the built plug-in) and that the subtitle file will show. Throws
-    // HostError with the reason; warnings go to `warn`.
+    // What can be checked before the input is opened: the option names and
+    // values (for the built plug-in; a warning when the font is missing) and
+    // that the subtitle file will show. Throws HostError with the reason;
+    // warnings go to `warn`.
     static void CheckBeforeInput(const CommandLine& line, const std::string& subtitles,
                                  const std::function<void(const std::string&)>& warn);
 
     // Loads and configures the plug-in; with --verbose prints its argument
-    // vector first. Throws HostError when the plug-in cannot be loaded.
+    // vector first. Throws UsageError for a value that does not fit the
+    // frame (the built plug-in's -fy, -fh, -fe), HostError when the plug-in
+    // cannot be loaded.
     CommandPlugin(const CommandLine& line, const std::string& subtitles, const VideoFormat& format);
 
     PluginChain& chain() { return *chain_; }

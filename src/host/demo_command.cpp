@@ -36,7 +36,8 @@ void PrintDemoHelp(FILE* out) {
                  "usage: subburn demo [OUTPUT]\n\n"
                  "Generates an 8-second 1280x720 clip with a test pattern and a tone, burns\n"
                  "the bundled demo.srt (bottom, white) and demo.ass (top, yellow) into it\n"
-                 "and writes OUTPUT (default %s) and a preview PNG beside it.\n\n"
+                 "and writes OUTPUT (default %s) and a preview PNG beside it.\n"
+                 "An OUTPUT that begins with '-' goes after '--': subburn demo -- -demo.mp4\n\n"
                  "options:\n",
                  kDefaultOutput);
     PrintHostOptions(out, kDemoOptions);
@@ -91,7 +92,8 @@ std::vector<std::vector<std::string>> DemoPluginArguments(int width, int height)
 }
 
 int Demo(const CommandLine& line) {
-    if (line.positionals.size() > 1) throw UsageError("demo takes at most one OUTPUT");
+    if (line.positionals.size() > 1)
+        throw UsageError(std::string("demo takes at most one OUTPUT (") + kDashNameHint + ")");
     std::string outputPath = line.positionals.empty() ? kDefaultOutput : line.positionals[0];
     std::string previewPath = WithExtension(outputPath, ".png");
     bool quiet = line.Has("quiet");
@@ -141,12 +143,5 @@ int Demo(const CommandLine& line) {
 }  // namespace
 
 int RunDemoCommand(int argc, char** argv) {
-    return RunReported("demo", [&] {
-        CommandLine line = ParseCommandLine(argc, argv, kDemoOptions);
-        if (line.Has("help")) {
-            PrintDemoHelp(stdout);
-            return 0;
-        }
-        return Demo(line);
-    });
+    return RunCommand("demo", argc, argv, kDemoOptions, PrintDemoHelp, Demo);
 }

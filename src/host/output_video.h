@@ -52,7 +52,6 @@ class OutputVideo {
     // Drains the encoders, writes the trailer and closes the file.
     void Finish();
 
-    const AVCodecContext* videoEncoder() const { return video_.get(); }
     // Audio packets left out because their times were damaged.
     int64_t droppedAudioPackets() const;
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/cancellation.h"
 #include "host/ffmpeg_handles.h"
 #include "host/frame_converter.h"
 #include "host/host_error.h"
@@ -91,5 +92,6 @@ void WritePicture(const AVFrame* frame, const std::string& path,
     bool ok = written == static_cast<size_t>(bytes->size);
     ok = (std::fclose(file) == 0) && ok;
     if (!ok) throw HostError("cannot write '" + path + "': " + std::strerror(errno));
+    ThrowIfCancelled();
     target.Commit();
 }

@@ -34,14 +34,19 @@ void PrintPreviewHelp(FILE* out) {
     PrintHostOptions(out, kPreviewOptions);
     std::fprintf(out, "\nplug-in options (single dash, passed to the plug-in as given):\n");
     PrintPluginOptions(out);
-    std::fprintf(
-        out, "\nexample:\n  subburn preview movie.mkv movie.srt --at 0:01:23 check.png -fh 28\n");
+    std::fprintf(out,
+                 "\nexamples:\n"
+                 "  subburn preview movie.mkv movie.srt --at 0:01:23 check.png -fh 28\n"
+                 "  subburn preview --at 83 -- -movie.mkv movie.srt check.png\n"
+                 "    (%s; the options come before it)\n",
+                 kDashNameHint);
 }
 
 int Preview(const CommandLine& line) {
     if (line.positionals.size() != 3)
-        throw UsageError(
-            "preview needs INPUT, SUBTITLES and OUTPUT.png (see subburn preview --help)");
+        throw UsageError(std::string("preview needs INPUT, SUBTITLES and OUTPUT.png (see subburn "
+                                     "preview --help; ") +
+                         kDashNameHint + ")");
     if (!line.Has("at")) throw UsageError("preview needs --at TIME");
     const std::string& inputPath = line.positionals[0];
     const std::string& subtitles = line.positionals[1];
@@ -69,12 +74,5 @@ int Preview(const CommandLine& line) {
 }  // namespace
 
 int RunPreviewCommand(int argc, char** argv) {
-    return RunReported("preview", [&] {
-        CommandLine line = ParseCommandLine(argc, argv, kPreviewOptions);
-        if (line.Has("help")) {
-            PrintPreviewHelp(stdout);
-            return 0;
-        }
-        return Preview(line);
-    });
+    return RunCommand("preview", argc, argv, kPreviewOptions, PrintPreviewHelp, Preview);
 }

@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,9 +41,11 @@ void QuietLeakChecker() {
     setenv("LSAN_OPTIONS", quiet.c_str(), 1);
 }
 
-// Starts `items` (a program found on PATH and its arguments).
+// Starts `items` (a program found on PATH and its arguments). The child
+// starts with the default action for every signal that ends a process,
+// whatever the test runner ignores, except for `ignored`.
 int SpawnProgram(std::vector<std::string> items, const std::string& outPath,
-                 const std::string& errPath) {
+                 const std::string& errPath, const std::vector<int>& ignored = {}) {
     QuietLeakChecker();
     std::vector<char*> argv;
     for (std::string& s : items) argv.push_back(s.data());
@@ -53,20 +57,31 @@ int SpawnProgram(std::vector<std::string> items, const std::string& outPath,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signo : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2})
+        if (std::find(ignored.begin(), ignored.end(), signo) == ignored.end())
+            sigaddset(&defaults, signo);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + items[0]);
     return pid;
 }
 
 int Spawn(const std::vector<std::string>& args, const std::string& outPath,
-          const std::string& errPath) {
+          const std::string& errPath, const std::vector<int>& ignored = {}) {
     std::vector<std::string> items = {testpaths::HostPath()};
     items.insert(items.end(), args.begin(), args.end());
-    return SpawnProgram(items, outPath, errPath);
+    return SpawnProgram(items, outPath, errPath, ignored);
 }
 
+// Waits for `pid`, whose output went to `dir`, and removes `dir`.
 RunResult Collect(int pid, const std::string& dir) {
     RunResult result;
     result.status = WaitHost(pid);
@@ -91,9 +106,9 @@ std::vector<uint8_t> LumaOf(const AVFrame* frame) {
 }
 }  // namespace
 
-RunResult RunHost(const std::vector<std::string>& args) {
+RunResult RunHost(const std::vector<std::string>& args, const std::string& stdoutPath) {
     std::string dir = testpaths::MakeTempDir();
-    return Collect(Spawn(args, dir + "/out", dir + "/err"), dir);
+    return Collect(Spawn(args, stdoutPath.empty() ? dir + "/out" : stdoutPath, dir + "/err"), dir);
 }
 
 RunResult RunProgram(const std::vector<std::string>& argv) {
@@ -101,8 +116,15 @@ RunResult RunProgram(const std::vector<std::string>& argv) {
     return Collect(SpawnProgram(argv, dir + "/out", dir + "/err"), dir);
 }
 
-int StartHost(const std::vector<std::string>& args) {
-    return Spawn(args, "/dev/null", "/dev/null");
+int StartHost(const std::vector<std::string>& args, const std::vector<int>& ignored) {
+    // A child inherits what its parent ignores.
+    std::vector<struct sigaction> kept(ignored.size());
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    for (size_t i = 0; i < ignored.size(); ++i) sigaction(ignored[i], &ignore, &kept[i]);
+    const int pid = Spawn(args, "/dev/null", "/dev/null", ignored);
+    for (size_t i = 0; i < ignored.size(); ++i) sigaction(ignored[i], &kept[i], nullptr);
+    return pid;
 }
 
 int WaitHost(int pid) {
