@@ -60,6 +60,12 @@ const Char* TakeAnswer(const Char* answer, Text& lastText, RenderState* state) {
     lastText.Assign(answer);
     return lastText.CStr();
 }
+
+// The answer just taken, as it is drawn: decoded to UTF-16 in its file's
+// code page, SRT markup removed.
+const char16_t* DrawnAnswer(HookContext* context, const RenderState* state) {
+    return context->subtitleSource->TextToDraw(!state->textUnchanged);
+}
 }  // namespace
 
 void OverlaySetup(HookContext* context) {
@@ -88,11 +94,11 @@ void OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineS
     if (manager.isUtf16) {
         const char16_t* text =
             TakeAnswer(manager.GetTextW(state->time), context->subtitleSource->lastTextW, state);
-        if (text) RenderFrame(state, planes, lineSizes, text, true);
+        if (text) RenderFrame(state, planes, lineSizes, DrawnAnswer(context, state), true);
     } else {
         const char* text =
             TakeAnswer(manager.GetText(state->time), context->subtitleSource->lastText, state);
-        if (text) RenderFrame(state, planes, lineSizes, text, false);
+        if (text) RenderFrame(state, planes, lineSizes, DrawnAnswer(context, state), true);
     }
 }
 

@@ -16,6 +16,7 @@ extern "C" {
 #include "host/command_plugin.h"
 #include "host/commands.h"
 #include "host/plugin_arguments.h"
+#include "host/prepared_subtitles.h"
 #include "host/run_report.h"
 #include "host/subtitle_check.h"
 #include "host/time_text.h"
@@ -23,6 +24,10 @@ extern "C" {
 namespace {
 const std::vector<HostOption> kBurnOptions = {
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
+    {"charenc", "NAME",
+     "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
+     "default: UTF-8 when valid, else detected"},
+    {"allow-empty", nullptr, "go on when nothing of SUBTITLES would be drawn"},
     {"encoder", "NAME", "video encoder (default libx264; libvpx-vp9 for .webm)"},
     {"crf", "N", "constant quality for x264/x265/VP9-style encoders (default 20; VP9 31)"},
     {"preset", "NAME", "encoder preset, e.g. ultrafast ... veryslow (default medium)"},
@@ -133,10 +138,14 @@ int Burn(const CommandLine& line, BurnReport& report) {
         note("skipped '" + outputPath + "': it exists");
         return 0;
     }
-    CommandPlugin::CheckBeforeInput(line, subtitles, warn);
+    CommandPlugin::CheckBeforeInput(line, warn);
+    SubtitleOptions subtitleOptions = SubtitleOptionsFrom(line);
+    subtitleOptions.warn = warn;
+    subtitleOptions.note = note;
+    const PreparedSubtitles prepared(subtitles, subtitleOptions);
     CancellationScope cancellation;
     InputVideo input(inputPath);
-    CommandPlugin plugin(line, subtitles, input.videoFormat());
+    CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat());
 
     BurnSettings settings;
     settings.output = outputPath;

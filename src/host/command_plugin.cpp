@@ -7,14 +7,13 @@
 #include "host/plugin_locator.h"
 #include "host/run_report.h"
 
-void CommandPlugin::CheckBeforeInput(const CommandLine& line, const std::string& subtitles,
+void CommandPlugin::CheckBeforeInput(const CommandLine& line,
                                      const std::function<void(const std::string&)>& warn) {
     if (!line.Has("plugin")) {
         CheckPluginOptions(line.pluginOptions);
         if (const std::string warning = MissingFaceWarning(line.pluginOptions); !warning.empty())
             warn(warning);
     }
-    RequireSubtitlesShow(subtitles, warn);
 }
 
 CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitles,

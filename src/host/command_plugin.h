@@ -15,10 +15,10 @@
 class CommandPlugin {
   public:
     // What can be checked before the input is opened: the option names and
-    // values (for the built plug-in; a warning when the font is missing) and
-    // that the subtitle file will show. Throws HostError with the reason;
-    // warnings go to `warn`.
-    static void CheckBeforeInput(const CommandLine& line, const std::string& subtitles,
+    // values (for the built plug-in; a warning, given to `warn`, when the
+    // font is missing). Throws HostError with the reason. Whether the
+    // subtitle file will show is PreparedSubtitles' check.
+    static void CheckBeforeInput(const CommandLine& line,
                                  const std::function<void(const std::string&)>& warn);
 
     // Loads and configures the plug-in; with --verbose prints its argument

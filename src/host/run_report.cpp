@@ -79,9 +79,8 @@ bool FlushStandardOutput() {
     return false;
 }
 
-void RequireSubtitlesShow(const std::string& path,
-                          const std::function<void(const std::string&)>& warn) {
+void RequireSubtitlesShow(const std::string& path) {
     SubtitleCheck check = CheckSubtitleFile(path);
     if (check.level == SubtitleCheckLevel::kError) throw HostError(check.message);
-    if (check.level == SubtitleCheckLevel::kWarning) warn(check.message);
+    if (check.level == SubtitleCheckLevel::kWarning) PrintWarning(check.message);
 }

@@ -34,6 +34,5 @@ void PrintWarning(const std::string& message);
 // printed once, when any of it could not be written.
 bool FlushStandardOutput();
 // HostError unless the subtitle file will show; a file that loads but holds
-// no entry is a warning, given to `warn`.
-void RequireSubtitlesShow(const std::string& path,
-                          const std::function<void(const std::string&)>& warn = PrintWarning);
+// no entry is a warning.
+void RequireSubtitlesShow(const std::string& path);

@@ -64,7 +64,7 @@ class ReportTest : public ::testing::Test {
 };
 
 TEST_F(ReportTest, EveryOutcomeIsReportedWithItsReason) {
-    // Loads as SubRip but holds no entry: a warning, not an error.
+    // Loads as SubRip but holds no entry: with --allow-empty a warning.
     std::string empty = Path("empty.srt");
     e2e::WriteFile(empty, "1\n00:00:10,000 --> 00:00:11,000\n\n");
     struct Case {
@@ -119,8 +119,8 @@ TEST_F(ReportTest, EveryOutcomeIsReportedWithItsReason) {
          "--bogus",
          "0",
          false},
-        {"no cues",
-         {"burn", clip_, empty, Path("out.mkv"), "--encoder", "ffv1"},
+        {"nothing to draw",
+         {"burn", clip_, empty, Path("out.mkv"), "--encoder", "ffv1", "--allow-empty"},
          0,
          "done",
          "burnt",
@@ -144,7 +144,8 @@ TEST_F(ReportTest, EveryOutcomeIsReportedWithItsReason) {
                                   "fps", "encoder", "notes", "warnings"})
             EXPECT_EQ(report.count(field), 1u) << field;
     }
-    // The last run warned that the file holds no cue; the report says so.
+    // The last run warned that nothing of the file is drawn; the report
+    // says so.
     Report report = ReadReport(Path("report.json"));
     EXPECT_NE(report["warnings"].find("empty.srt"), std::string::npos) << report["warnings"];
     EXPECT_EQ(Listing(),
