@@ -124,7 +124,7 @@ int Burn(const CommandLine& line, BurnReport& report) {
     TimeSpan span = SpanFrom(line);
     report.span = span;
     auto note = [&](const std::string& text) {
-        if (!quiet) std::fprintf(stderr, "subburn: %s\n", text.c_str());
+        if (!quiet) PrintNote(text);
         report.notes.push_back(text);
     };
     auto warn = [&](const std::string& text) {

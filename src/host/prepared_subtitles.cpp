@@ -51,14 +51,9 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
                          " and are drawn as \xef\xbf\xbd");
         manager_->Load(copy_->path().c_str());
     }
-    if (speak) {
-        const std::string said = "subtitles read as " + encoding_.name + " (" + encoding_.reason +
-                                 "; --charenc to change)";
-        if (options.note)
-            options.note(said);
-        else
-            std::fprintf(stderr, "subburn: %s\n", said.c_str());
-    }
+    if (speak)
+        options.note("subtitles read as " + encoding_.name + " (" + encoding_.reason +
+                     "; --charenc to change)");
     nothingDrawn_ = NothingDrawn(path, *manager_, check_, bytes);
     if (options.listing) return;
     if (nothingDrawn_.empty()) {

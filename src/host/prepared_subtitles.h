@@ -20,10 +20,9 @@ struct SubtitleOptions {
     // For listings: print nothing, and leave a file of which nothing would be
     // drawn to the caller (nothingDrawn()).
     bool listing = false;
-    // Where its warnings and its note of the encoding go; the note is
-    // printed as "subburn: ..." when not set.
+    // Where its warnings and its note of the encoding go.
     std::function<void(const std::string&)> warn = PrintWarning;
-    std::function<void(const std::string&)> note;
+    std::function<void(const std::string&)> note = PrintNote;
 };
 
 class PreparedSubtitles {

@@ -70,6 +70,10 @@ void PrintWarning(const std::string& message) {
     std::fprintf(stderr, "subburn: warning: %s\n", message.c_str());
 }
 
+void PrintNote(const std::string& message) {
+    std::fprintf(stderr, "subburn: %s\n", message.c_str());
+}
+
 bool FlushStandardOutput() {
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;

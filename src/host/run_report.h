@@ -30,6 +30,8 @@ RunOutcome RunCommandCaught(const char* command, int argc, char** argv,
                             const std::vector<HostOption>& options, void (*printHelp)(FILE*),
                             const std::function<int(const CommandLine&)>& body);
 void PrintWarning(const std::string& message);
+// "subburn: message", for what a command says it did.
+void PrintNote(const std::string& message);
 // Writes out what the standard output holds; false, with the reason
 // printed once, when any of it could not be written.
 bool FlushStandardOutput();
