@@ -70,22 +70,25 @@ void ConvertFromWorking(HookContext* context, const AVPicture* working, AVPictur
               picture->data, picture->linesize);
 }
 
-void RunOverlay(HookContext* context, AVPicture* working, int width, int height, int64_t pts) {
+bool RunOverlay(HookContext* context, AVPicture* working, int width, int height, int64_t pts) {
     uint8_t* const planes[3] = {working->data[0], working->data[1], working->data[2]};
     const int lineSizes[2] = {working->linesize[0], working->linesize[1]};
-    OverlayStep(context, planes, lineSizes, width, height, MediaTimeFromPts(pts));
+    return OverlayStep(context, planes, lineSizes, width, height, MediaTimeFromPts(pts));
 }
 
 }  // namespace
 
 int HookConfigure(void** ctx, int argc, char* argv[]) {
-    ParseOptions(argc, argv);
+    if (ctx) *ctx = nullptr;
+    const PluginOptionValues options = ParseOptionValues(argc, argv);
     std::fprintf(stderr, "Called with argc=%d\n", argc);
+    // Without a place to store it, an instance could never be released.
+    if (!ctx) return 0;
     auto* context = static_cast<HookContext*>(av_mallocz(sizeof(HookContext)));
-    if (ctx) *ctx = context;
+    *ctx = context;
     if (!context) return 0;
-    CopyOptionValues(context, gPluginOptions);
-    OverlaySetup(context);
+    CopyOptionValues(context, options);
+    OverlaySetup(context, options);
     return 0;
 }
 
@@ -101,8 +104,10 @@ void HookProcess(void* ctx, AVPicture* picture, int pixelFormat, int width, int 
     AVPicture working;
     uint8_t* buffer = ConvertToWorking(context, picture, format, width, height, &working);
     if (!buffer) return;
-    RunOverlay(context, &working, width, height, pts);
-    ConvertFromWorking(context, &working, picture, format, width, height);
+    // A failed overlay step leaves the frame as it came.
+    if (RunOverlay(context, &working, width, height, pts)) {
+        ConvertFromWorking(context, &working, picture, format, width, height);
+    }
     av_free(buffer);
 }
 

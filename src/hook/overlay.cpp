@@ -62,33 +62,27 @@ const Char* TakeAnswer(const Char* answer, Text& lastText, RenderState* state) {
 }
 
 // The answer just taken, as it is drawn: decoded to UTF-16 in its file's
-// code page, SRT markup removed.
+// code page, SRT markup removed. Made again whenever the renderer will
+// redraw, also after a failed drawing left it unfinished.
 const char16_t* DrawnAnswer(HookContext* context, const RenderState* state) {
-    return context->subtitleSource->TextToDraw(!state->textUnchanged);
+    return context->subtitleSource->TextToDraw(!state->textUnchanged || state->styleDirty);
 }
-}  // namespace
 
-void OverlaySetup(HookContext* context) {
+void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
     context->subtitleSource = new (std::nothrow) xcVideoSubTitle();
     if (!context->subtitleSource) return;
     context->renderState = CreateRenderState(context->width, context->height);
     RenderState* state = context->renderState;
     if (!state) return;
-    FontSpec fontSpec = FontSpecFromOptions(gPluginOptions);
+    FontSpec fontSpec = FontSpecFromOptions(options);
     if (context->fontRed == 255 && context->fontGreen == 255 && context->fontBlue == 255)
         context->fontBlue = 254;
     if (context->filePath) context->subtitleSource->manager.Load(context->filePath);
     ApplyStyle(context, state, fontSpec);
 }
 
-void OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
-                 int frameWidth, int frameHeight, int64_t time) {
-    RenderState* state = context->renderState;
-    if (time >= 0 && state) state->time = time;
-    if (!state || !state->enabled) return;
-    // The compositor reads and writes the surface's size: a frame of any
-    // other size would be overrun, so it passes without subtitles.
-    if (frameWidth != state->surfaceWidth || frameHeight != state->surfaceHeight) return;
+void DrawAnswer(HookContext* context, RenderState* state, uint8_t* const planes[3],
+                const int lineSizes[2]) {
     xcSubtitleManager& manager = context->subtitleSource->manager;
     if (!manager.IsLoaded()) return;
     if (manager.isUtf16) {
@@ -100,6 +94,35 @@ void OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineS
             TakeAnswer(manager.GetText(state->time), context->subtitleSource->lastText, state);
         if (text) RenderFrame(state, planes, lineSizes, DrawnAnswer(context, state), true);
     }
+}
+}  // namespace
+
+void OverlaySetup(HookContext* context, const PluginOptionValues& options) {
+    try {
+        SetUpOverlay(context, options);
+    } catch (...) {
+        // Half a set-up is none: the instance passes its frames unchanged.
+        OverlayTeardown(context);
+    }
+}
+
+bool OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
+                 int frameWidth, int frameHeight, int64_t time) {
+    RenderState* state = context->renderState;
+    if (time >= 0 && state) state->time = time;
+    if (!state || !state->enabled) return true;
+    // The compositor reads and writes the surface's size: a frame of any
+    // other size would be overrun, so it passes without subtitles.
+    if (frameWidth != state->surfaceWidth || frameHeight != state->surfaceHeight) return true;
+    try {
+        DrawAnswer(context, state, planes, lineSizes);
+    } catch (...) {
+        // The drawing stopped before the frame was written. The canvas may
+        // be half drawn: the next frame draws it afresh.
+        state->styleDirty = true;
+        return false;
+    }
+    return true;
 }
 
 void OverlayTeardown(HookContext* context) {

@@ -5,12 +5,17 @@
 #include <cstdint>
 
 struct HookContext;
+struct PluginOptionValues;
 
-void OverlaySetup(HookContext* context);
+// Creates the subtitle source and the render state from the copied values
+// and `options`. When it fails part-way (out of memory), nothing of the
+// overlay is kept.
+void OverlaySetup(HookContext* context, const PluginOptionValues& options);
 // planes: the working picture's three YUV 4:2:0 planes; lineSizes: its
 // first two line sizes; frameWidth x frameHeight: the frame's size, which
 // must match the surface for anything to be drawn; time: the media time in
-// milliseconds.
-void OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
+// milliseconds. False when the drawing failed before the frame was
+// written: the frame must then be left as it came.
+bool OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
                  int frameWidth, int frameHeight, int64_t time);
 void OverlayTeardown(HookContext* context);
