@@ -20,6 +20,7 @@
 #include "render/overlay_font.h"
 #include "render/reference_outline.h"  // tests/render
 #include "render/render_state.h"
+#include "render/styled_state.h"  // tests/render
 #include "render/text_canvas.h"
 #include "render/text_raster.h"
 #include "support/text_surface.h"
@@ -30,25 +31,12 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr char kText[] = "The quick brown fox jumps\nover the lazy dog";
 
-struct StateDeleter {
-    void operator()(RenderState* state) const { DestroyRenderState(state); }
-};
-using StatePtr = std::unique_ptr<RenderState, StateDeleter>;
+using rendertest::StatePtr;
 
+// A bold two-line cue at the bottom of a 1080p frame, the surface ready.
 StatePtr MakeState(int outlineWidth) {
-    StatePtr state(CreateRenderState(kWidth, kHeight));
-    FontSpec fontSpec{};
-    fontSpec.height = kHeight / 20;
-    fontSpec.weight = 700;
-    fontSpec.charSet = 1;
-    fontSpec.clipPrecision = 2;
-    fontSpec.quality = 6;
-    std::snprintf(fontSpec.faceName, sizeof(fontSpec.faceName), "DejaVu Sans");
-    CreateOverlayFont(state.get(), &fontSpec);
-    state->textColour = RgbColour{255, 255, 254};
-    state->outlineWidth = outlineWidth;
-    state->opacity = 100;
-    state->textBottom = kHeight - kHeight / 12;
+    StatePtr state = rendertest::MakeTextState(kWidth, kHeight, kHeight / 20, outlineWidth,
+                                               kHeight - kHeight / 12, "DejaVu Sans", 700);
     EnsureSurface(state.get());
     return state;
 }

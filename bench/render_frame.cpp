@@ -21,19 +21,14 @@ extern "C" {
 #include "render/compositor.h"
 #include "render/overlay_font.h"
 #include "render/render_state.h"
+#include "render/styled_state.h"  // tests/render
 
 namespace {
 
-constexpr size_t kPlanePadding = 64;
-
-struct StateDeleter {
-    void operator()(RenderState* state) const { DestroyRenderState(state); }
-};
-
 struct Frame {
     Frame(int width, int height)
-        : luma(static_cast<size_t>(width) * height + kPlanePadding, 90),
-          cb(static_cast<size_t>((width + 1) / 2) * ((height + 1) / 2) + kPlanePadding, 128),
+        : luma(static_cast<size_t>(width) * height + kPicturePadding, 90),
+          cb(static_cast<size_t>((width + 1) / 2) * ((height + 1) / 2) + kPicturePadding, 128),
           cr(cb.size(), 128),
           planes{luma.data(), cb.data(), cr.data()},
           lineSizes{width, (width + 1) / 2} {}
@@ -42,22 +37,10 @@ struct Frame {
     int lineSizes[2];
 };
 
-std::unique_ptr<RenderState, StateDeleter> MakeState(int width, int height) {
-    std::unique_ptr<RenderState, StateDeleter> state(CreateRenderState(width, height));
-    FontSpec fontSpec{};
-    fontSpec.height = height / 20;
-    fontSpec.weight = 400;
-    fontSpec.charSet = 1;
-    fontSpec.clipPrecision = 2;
-    fontSpec.quality = 6;
-    std::snprintf(fontSpec.faceName, sizeof(fontSpec.faceName), "DejaVu Sans");
-    CreateOverlayFont(state.get(), &fontSpec);
-    state->textColour = RgbColour{255, 255, 254};
-    state->outlineWidth = 2;
-    state->opacity = 100;
-    state->textBottom = height - height / 12;
-    state->styleDirty = true;
-    return state;
+// The plug-in's default look at this frame size: a regular font of a
+// twentieth of the height, an outline of 2, near the bottom.
+rendertest::StatePtr MakeState(int width, int height) {
+    return rendertest::MakeTextState(width, height, height / 20, 2, height - height / 12);
 }
 
 const char* const kTexts[] = {"The quick brown fox jumps\nover the lazy dog",
@@ -165,7 +148,7 @@ struct HookInstance {
 // A packed frame of `format`, mid grey, padded as decoders pad.
 struct HostFrame {
     HostFrame(AVPixelFormat format, int width, int height)
-        : bytes(static_cast<size_t>(avpicture_get_size(format, width, height)) + kPlanePadding,
+        : bytes(static_cast<size_t>(avpicture_get_size(format, width, height)) + kPicturePadding,
                 100) {
         avpicture_fill(&picture, bytes.data(), format, width, height);
     }

@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/picture.h"
 #include "render/compositor.h"
 #include "render/overlay_font.h"
 #include "render/render_state.h"
 
 namespace {
-
-// FFmpeg's usual padding after each plane, which the converters rely on.
-constexpr size_t kPlanePadding = 64;
 
 void RenderOnce(FuzzedDataProvider& input) {
     const int width = input.ConsumeIntegralInRange(1, 200);
@@ -48,8 +46,9 @@ void RenderOnce(FuzzedDataProvider& input) {
                                         static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
     }
     const size_t chromaBytes = static_cast<size_t>((width + 1) / 2) * ((height + 1) / 2);
-    std::vector<uint8_t> luma(static_cast<size_t>(width) * height + kPlanePadding, 16);
-    std::vector<uint8_t> cb(chromaBytes + kPlanePadding, 128), cr(chromaBytes + kPlanePadding, 128);
+    std::vector<uint8_t> luma(static_cast<size_t>(width) * height + kPicturePadding, 16);
+    std::vector<uint8_t> cb(chromaBytes + kPicturePadding, 128),
+        cr(chromaBytes + kPicturePadding, 128);
     uint8_t* const planes[3] = {luma.data(), cb.data(), cr.data()};
     const int lineSizes[2] = {width, (width + 1) / 2};
     const void* text = isWide ? static_cast<const void*>(wide.c_str()) : bytes.c_str();

@@ -3,36 +3,17 @@
 // page, SRT markup removed). The first input byte picks the extension (srt,
 // ass, ssa).
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "input_files.h"
 #include "subtitle/drawn_text.h"
 #include "subtitle/xc_subtitle_manager.h"
 
 namespace {
-
-// A private directory for the input file, removed again at exit.
-class TempDir {
-  public:
-    TempDir() {
-        char pattern[] = "/tmp/subburn-fuzz-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        dir_ = pattern;
-    }
-    ~TempDir() {
-        for (const char* ext : {"srt", "ass", "ssa"}) std::remove(File(ext).c_str());
-        rmdir(dir_.c_str());
-    }
-    std::string File(const char* ext) const { return dir_ + "/input." + ext; }
-
-  private:
-    std::string dir_;
-};
 
 void Ask(xcSubtitleManager& manager, int64_t time) {
     if (manager.isUtf16) {
@@ -46,13 +27,10 @@ void Ask(xcSubtitleManager& manager, int64_t time) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    static const TempDir dir;
-    static const char* const kExtensions[] = {"srt", "ass", "ssa"};
-    const std::string path = dir.File(kExtensions[data[0] % 3]);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data + 1, 1, size - 1, file);
-    std::fclose(file);
+    static InputFiles files;
+    static const char* const kNames[] = {"input.srt", "input.ass", "input.ssa"};
+    const std::string path = files.Write(kNames[data[0] % 3], data + 1, size - 1);
+    if (path.empty()) return 0;
 
     static xcSubtitleManager reused;  // parsers keep state between loads
     xcSubtitleManager fresh;

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,52 +19,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "host/plugin_library.h"
-#include "platform/picture.h"
 #include "support/arg_vector.h"
+#include "support/plugin_frame.h"
 #include "support/test_paths.h"
 
 using testpaths::Fixture;
 
 namespace {
-
-const PluginLibrary& Plugin() {
-    static PluginLibrary library;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        std::string error;
-        if (!library.Open(testpaths::PluginPath(), &error)) {
-            ADD_FAILURE() << testpaths::PluginPath() << ": " << error;
-        }
-    });
-    return library;
-}
-
-// A packed picture filled with a smooth pattern. The buffer is padded as
-// decoders pad theirs: the converters may read a little past a plane's end.
-class TestPicture {
-  public:
-    TestPicture(AVPixelFormat format, int width, int height) {
-        size_ = avpicture_get_size(format, width, height);
-        if (size_ <= 0) return;
-        buffer_.assign(static_cast<size_t>(size_) + kPadding, 0);
-        ok_ = avpicture_fill(&picture_, buffer_.data(), format, width, height) >= 0;
-        // Rows change slowly, so that chroma subsampling loses little.
-        for (int i = 0; ok_ && i < size_; ++i) buffer_[i] = 80 + (i / picture_.linesize[0]) % 64;
-    }
-    bool ok() const { return ok_; }
-    AVPicture* get() { return &picture_; }
-    std::vector<uint8_t> Bytes() const {
-        return std::vector<uint8_t>(buffer_.begin(), buffer_.begin() + size_);
-    }
-
-  private:
-    static constexpr size_t kPadding = 64;
-    std::vector<uint8_t> buffer_;
-    AVPicture picture_{};
-    bool ok_ = false;
-    int size_ = 0;
-};
 
 int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     int worst = 0;
@@ -100,12 +60,12 @@ TEST(PluginTest, FramesKeepSizeFormatAndContentWithoutSubtitles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(av_get_pix_fmt_name(c.format)) + " " + std::to_string(c.width) +
                      "x" + std::to_string(c.height));
-        PluginInstance instance(Plugin());
+        PluginInstance instance(LoadedPlugin());
         ArgVector args(
             {"subburn", "-width", std::to_string(c.width), "-height", std::to_string(c.height)});
         EXPECT_EQ(instance.Start(args.argc(), args.argv()), 0);
         ASSERT_NE(instance.context(), nullptr);
-        TestPicture frame(c.format, c.width, c.height);
+        HostFrame frame(c.format, c.width, c.height);
         ASSERT_TRUE(frame.ok());
         std::vector<uint8_t> before = frame.Bytes();
         uint8_t* plane = frame.get()->data[0];
@@ -116,13 +76,13 @@ TEST(PluginTest, FramesKeepSizeFormatAndContentWithoutSubtitles) {
 }
 
 TEST(PluginTest, NullInstanceNullPictureAndEmptyFramesAreHarmless) {
-    Plugin().process(nullptr, nullptr, PIX_FMT_YUV420P, 64, 48, 0);
-    Plugin().release(nullptr);
+    LoadedPlugin().process(nullptr, nullptr, PIX_FMT_YUV420P, 64, 48, 0);
+    LoadedPlugin().release(nullptr);
 
-    PluginInstance instance(Plugin());
+    PluginInstance instance(LoadedPlugin());
     ArgVector args({"subburn", "-width", "64", "-height", "48"});
     instance.Start(args.argc(), args.argv());
-    TestPicture frame(PIX_FMT_RGB24, 64, 48);
+    HostFrame frame(PIX_FMT_RGB24, 64, 48);
     std::vector<uint8_t> before = frame.Bytes();
     instance.Process(nullptr, PIX_FMT_RGB24, 64, 48, 0);
     for (int width : {0, -1}) {
@@ -136,12 +96,12 @@ TEST(PluginTest, ConfigureWritesItsLineAndAlwaysReturnsZero) {
     ArgVector args({"libsubburn.so"});
     testing::internal::CaptureStderr();
     void* context = nullptr;
-    int rc = Plugin().configure(&context, args.argc(), args.argv());
+    int rc = LoadedPlugin().configure(&context, args.argc(), args.argv());
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(rc, 0);
     EXPECT_NE(context, nullptr);
     EXPECT_EQ(err, "Called with argc=1\n");
-    Plugin().release(context);
+    LoadedPlugin().release(context);
 }
 
 TEST(PluginDeathTest, OptionErrorsEndTheHostProcess) {
@@ -149,14 +109,14 @@ TEST(PluginDeathTest, OptionErrorsEndTheHostProcess) {
         {
             ArgVector args({"subburn", "-width", "64", "-Width", "64"});
             void* context = nullptr;
-            Plugin().configure(&context, args.argc(), args.argv());
+            LoadedPlugin().configure(&context, args.argc(), args.argv());
         },
         ::testing::ExitedWithCode(1), "^subburn: unrecognized option '-Width'\n$");
     EXPECT_EXIT(
         {
             ArgVector args({"subburn", "-file"});
             void* context = nullptr;
-            Plugin().configure(&context, args.argc(), args.argv());
+            LoadedPlugin().configure(&context, args.argc(), args.argv());
         },
         ::testing::ExitedWithCode(1), "^subburn: missing argument for option '-file'\n$");
 }
@@ -175,15 +135,15 @@ TEST(PluginTest, ConverterFailuresAreLoggedAndLeaveTheFrame) {
     gLogLines = &lines;
     av_log_set_callback(CollectLog);
 
-    PluginInstance instance(Plugin());
+    PluginInstance instance(LoadedPlugin());
     ArgVector args({"subburn", "-width", "16", "-height", "16"});
     instance.Start(args.argc(), args.argv());
     // Bayer input can be read but not written; a hardware format neither.
-    TestPicture bayer(AV_PIX_FMT_BAYER_BGGR8, 16, 16);
+    HostFrame bayer(AV_PIX_FMT_BAYER_BGGR8, 16, 16);
     std::vector<uint8_t> before = bayer.Bytes();
     instance.Process(bayer.get(), AV_PIX_FMT_BAYER_BGGR8, 16, 16, 0);
     EXPECT_EQ(bayer.Bytes(), before);
-    TestPicture rgb(PIX_FMT_RGB24, 16, 16);
+    HostFrame rgb(PIX_FMT_RGB24, 16, 16);
     instance.Process(rgb.get(), AV_PIX_FMT_CUDA, 16, 16, 0);
 
     av_log_set_callback(av_log_default_callback);
@@ -256,7 +216,7 @@ TEST(PluginTest, FramesOfEveryReadableFormatAreTouchedOnlyInsideTheirPlanes) {
     } sizes[] = {{721, 481, 20}, {64, 48, 20}, {1920, 128, 60}, {2, 2, 20}};
     for (const auto& size : sizes) {
         const std::string w = std::to_string(size.width), h = std::to_string(size.height);
-        PluginInstance instance(Plugin());
+        PluginInstance instance(LoadedPlugin());
         ArgVector args({"subburn", "-width", w, "-height", h, "-fy",
                         std::to_string(size.height - 2), "-fh", std::to_string(size.fontHeight),
                         "-file", Fixture("hook/two_cues.srt")});
@@ -285,13 +245,13 @@ TEST(PluginTest, UnknownAndUnwritableFormatsLeaveTheFrameWithTheirMessage) {
     std::vector<std::string> lines;
     gLogLines = &lines;
     av_log_set_callback(CollectLog);
-    PluginInstance instance(Plugin());
+    PluginInstance instance(LoadedPlugin());
     ArgVector args({"subburn", "-width", "64", "-height", "48", "-fy", "46", "-fh", "20", "-file",
                     Fixture("hook/two_cues.srt")});
     testing::internal::CaptureStderr();
     instance.Start(args.argc(), args.argv());
     testing::internal::GetCapturedStderr();
-    TestPicture rgb(PIX_FMT_RGB24, 64, 48);
+    HostFrame rgb(PIX_FMT_RGB24, 64, 48);
     const std::vector<uint8_t> before = rgb.Bytes();
     for (int number : {-1, -2, static_cast<int>(AV_PIX_FMT_NB), 1000, 9999}) {
         instance.Process(rgb.get(), number, 64, 48, 500000);
@@ -299,7 +259,7 @@ TEST(PluginTest, UnknownAndUnwritableFormatsLeaveTheFrameWithTheirMessage) {
     EXPECT_EQ(rgb.Bytes(), before);
     // Bayer frames can be read but not written: they keep their pixels,
     // with the message of the converter back.
-    TestPicture bayer(AV_PIX_FMT_BAYER_RGGB8, 64, 48);
+    HostFrame bayer(AV_PIX_FMT_BAYER_RGGB8, 64, 48);
     const std::vector<uint8_t> bayerBefore = bayer.Bytes();
     instance.Process(bayer.get(), AV_PIX_FMT_BAYER_RGGB8, 64, 48, 500000);
     EXPECT_EQ(bayer.Bytes(), bayerBefore);

@@ -23,6 +23,7 @@ extern "C" {
 namespace {
 
 const std::string kCue = testpaths::Fixture("host/cue.srt");  // 0.6 s to 1.4 s
+const char kLosslessX264[] = "-c:v libx264 -qp 0 -preset ultrafast";
 
 class DefaultOutputTest : public ::testing::Test {
   protected:
@@ -38,6 +39,19 @@ class DefaultOutputTest : public ::testing::Test {
         std::string command = "ffmpeg -loglevel error -y " + arguments + " " + path;
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return path;
+    }
+    // A stream whose frame size changes at 1 s: two MPEG-TS parts of the
+    // lavfi `source` (its size last) encoded with `encoder`, joined.
+    std::string SizeChange(const std::string& source, const char* firstSize, const char* secondSize,
+                           const std::string& encoder) {
+        const std::string part = "-f lavfi -i " + source;
+        const std::string first =
+            Make("first.ts", part + firstSize + ":rate=25:duration=1 " + encoder);
+        const std::string second = Make("second.ts", part + secondSize + ":rate=25:duration=1 " +
+                                                         encoder + " -output_ts_offset 1");
+        const std::string joined = dir_ + "/joined.ts";
+        EXPECT_EQ(std::system(("cat " + first + " " + second + " > " + joined).c_str()), 0);
+        return joined;
     }
     std::string dir_;
 };
@@ -99,16 +113,9 @@ TEST_F(DefaultOutputTest, DefaultBurnsPlayEverywhereWithTheSourcesColours) {
                " -vf scale=" + size + ",format=" + format + " -c:v " + codec +
                (silent ? "" : " -c:a flac");
     };
-    // A stream that changes size at 1 s: two MPEG-TS parts joined.
-    std::string first = Make("first.ts",
-                             "-f lavfi -i color=c=0xFD0000:size=320x240:rate=25:"
-                             "duration=1 -c:v libx264 -qp 0 -preset ultrafast");
-    std::string second = Make("second.ts",
-                              "-f lavfi -i color=c=0xFD0000:size=480x200:rate=25:"
-                              "duration=1 -c:v libx264 -qp 0 -preset ultrafast "
-                              "-output_ts_offset 1");
-    std::string joined = dir_ + "/joined.ts";
-    ASSERT_EQ(std::system(("cat " + first + " " + second + " > " + joined).c_str()), 0);
+    const std::string joined =
+        SizeChange("color=c=0xFD0000:size=", "320x240", "480x200", kLosslessX264);
+    ASSERT_FALSE(HasFailure());
 
     struct Case {
         const char* label;
@@ -248,15 +255,9 @@ TEST_F(DefaultOutputTest, DefaultBurnsPlayEverywhereWithTheSourcesColours) {
 }
 
 TEST_F(DefaultOutputTest, LaterFramesOfAnotherShapeAreLetterboxed) {
-    std::string first = Make("first.ts",
-                             "-f lavfi -i color=c=white:size=320x240:rate=25:"
-                             "duration=1 -c:v libx264 -qp 0 -preset ultrafast");
-    std::string second = Make("second.ts",
-                              "-f lavfi -i color=c=white:size=480x200:rate=25:"
-                              "duration=1 -c:v libx264 -qp 0 -preset ultrafast "
-                              "-output_ts_offset 1");
-    std::string joined = dir_ + "/joined.ts";
-    ASSERT_EQ(std::system(("cat " + first + " " + second + " > " + joined).c_str()), 0);
+    const std::string joined =
+        SizeChange("color=c=white:size=", "320x240", "480x200", kLosslessX264);
+    ASSERT_FALSE(HasFailure());
     std::string output = dir_ + "/out.mkv";
     e2e::RunResult run =
         e2e::RunHost({"burn", joined, testpaths::Fixture("host/late_cue.srt"), output, "--quiet"});
@@ -350,12 +351,8 @@ TEST_F(DefaultOutputTest, PreviewFindsFramesFarFromTheKeyFrameBeforeThem) {
     const std::string x264 = " -c:v libx264 -preset ultrafast -g 1000";
     std::string sparse =
         Make("sparse.ts", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=4" + x264);
-    std::string first =
-        Make("first.ts", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=1" + x264);
-    std::string second = Make("second.ts", "-f lavfi -i testsrc2=size=240x100:rate=25:duration=1" +
-                                               x264 + " -output_ts_offset 1");
-    std::string joined = dir_ + "/joined.ts";
-    ASSERT_EQ(std::system(("cat " + first + " " + second + " > " + joined).c_str()), 0);
+    const std::string joined = SizeChange("testsrc2=size=", "160x120", "240x100", x264);
+    ASSERT_FALSE(HasFailure());
     struct Case {
         std::string source;
         const char* at;

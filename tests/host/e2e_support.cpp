@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "host/ffmpeg_handles.h"
@@ -25,13 +24,6 @@ extern char** environ;
 
 namespace e2e {
 namespace {
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Under the leak checker the child would end its stderr with a list of the
 // suppressions it used; the tests read that stderr as the user would.
 void QuietLeakChecker() {
@@ -85,8 +77,8 @@ int Spawn(const std::vector<std::string>& args, const std::string& outPath,
 RunResult Collect(int pid, const std::string& dir) {
     RunResult result;
     result.status = WaitHost(pid);
-    result.out = ReadAll(dir + "/out");
-    result.err = ReadAll(dir + "/err");
+    result.out = testpaths::ReadFile(dir + "/out");
+    result.err = testpaths::ReadFile(dir + "/err");
     unlink((dir + "/out").c_str());
     unlink((dir + "/err").c_str());
     rmdir(dir.c_str());
@@ -226,8 +218,6 @@ std::vector<PacketTime> AudioPacketTimes(const std::string& path) {
     }
     return times;
 }
-
-std::string ReadFile(const std::string& path) { return ReadAll(path); }
 
 bool Exists(const std::string& path) {
     struct stat st;

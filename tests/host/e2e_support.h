@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_paths.h"
+
 namespace e2e {
 
 struct RunResult {
@@ -64,6 +66,6 @@ std::vector<PacketTime> AudioPacketTimes(const std::string& path);
 std::vector<std::string> ListDirectory(const std::string& dir);
 bool Exists(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
-std::string ReadFile(const std::string& path);
+using testpaths::ReadFile;
 
 }  // namespace e2e

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,13 +13,6 @@
 #include "support/test_paths.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts(1);
@@ -62,7 +53,7 @@ std::u16string Decoded(const std::string& bytes, size_t mark, const std::string&
 TEST(RealFilesDrawnTest, EachFileReadsAsItsManifestSaysUnderEveryLocale) {
     const std::string dir = testpaths::RealSubtitlesDir();
     if (dir.empty()) GTEST_SKIP() << "no real subtitle files";
-    const std::vector<std::string> rows = Split(ReadAll(dir + "/MANIFEST.tsv"), '\n');
+    const std::vector<std::string> rows = Split(testpaths::ReadFile(dir + "/MANIFEST.tsv"), '\n');
     int checked = 0;
     for (size_t r = 1; r < rows.size(); ++r) {
         const std::vector<std::string> columns = Split(rows[r], '\t');
@@ -72,7 +63,7 @@ TEST(RealFilesDrawnTest, EachFileReadsAsItsManifestSaysUnderEveryLocale) {
         if (expected.empty()) continue;
         const std::string path = dir + "/" + columns[0];
         SCOPED_TRACE(columns[0] + " (" + columns[6] + ")");
-        const std::string bytes = ReadAll(path);
+        const std::string bytes = testpaths::ReadFile(path);
         std::string reference;
         for (const char* lang : {"C.UTF-8", "en_US.UTF-8"}) {
             SCOPED_TRACE(lang);

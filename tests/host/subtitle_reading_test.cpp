@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,13 +18,6 @@ namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string Encode(const std::string& utf8, const char* encoding) {
     iconv_t cd = iconv_open(encoding, "UTF-8");
@@ -75,7 +66,7 @@ class SubtitleReadingTest : public ::testing::Test {
         const e2e::RunResult run = e2e::RunHost(args);
         EXPECT_EQ(run.status, 0) << run.err;
         if (said) *said = run.err;
-        const std::string bytes = ReadAll(png);
+        const std::string bytes = testpaths::ReadFile(png);
         unlink(png.c_str());
         return bytes;
     }

@@ -9,15 +9,11 @@
 #include "host/host_error.h"
 #include "host/input_video.h"
 #include "host/picture_writer.h"
-#include "render/overlay_font.h"
+#include "platform/picture.h"
 
 namespace rendertest {
 
 namespace {
-// Frames handed to the converters carry FFmpeg's usual padding after each
-// plane: their vector code reads and writes a little past the last row.
-constexpr size_t kPlanePadding = 64;
-
 // The renderer's tests draw with the fonts the tests carry
 // (tests/fixtures/fonts/fonts.conf), however they are started: fontconfig
 // reads FONTCONFIG_FILE when it is first used, which is after this.
@@ -30,9 +26,9 @@ YuvFrame::YuvFrame(int width, int height, uint8_t lumaValue, uint8_t cbValue, ui
     : width(width),
       height(height),
       chromaWidth((width + 1) / 2),
-      luma(static_cast<size_t>(width) * height + kPlanePadding, lumaValue),
-      cb(static_cast<size_t>(chromaWidth) * ((height + 1) / 2) + kPlanePadding, cbValue),
-      cr(static_cast<size_t>(chromaWidth) * ((height + 1) / 2) + kPlanePadding, crValue),
+      luma(static_cast<size_t>(width) * height + kPicturePadding, lumaValue),
+      cb(static_cast<size_t>(chromaWidth) * ((height + 1) / 2) + kPicturePadding, cbValue),
+      cr(static_cast<size_t>(chromaWidth) * ((height + 1) / 2) + kPicturePadding, crValue),
       planes{luma.data(), cb.data(), cr.data()},
       lineSizes{width, chromaWidth} {}
 
@@ -76,27 +72,6 @@ InkBox CanvasInk(const RenderState& state, bool fillOnly) {
         }
     }
     return box;
-}
-
-StatePtr MakeTextState(int width, int height, int pointSize, int outlineWidth, int textBottom,
-                       const char* face) {
-    StatePtr state(CreateRenderState(width, height));
-    if (!state) return state;
-    FontSpec fontSpec{};
-    fontSpec.height = pointSize;
-    fontSpec.weight = 400;
-    fontSpec.charSet = 1;
-    fontSpec.clipPrecision = 2;
-    fontSpec.quality = 6;
-    std::snprintf(fontSpec.faceName, sizeof(fontSpec.faceName), "%s", face);
-    CreateOverlayFont(state.get(), &fontSpec);
-    state->textColour = RgbColour{255, 255, 254};
-    state->outlineColour = RgbColour{0, 0, 0};
-    state->outlineWidth = outlineWidth;
-    state->opacity = 100;
-    state->textBottom = textBottom;
-    state->styleDirty = true;
-    return state;
 }
 
 namespace {

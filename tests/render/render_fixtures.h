@@ -1,20 +1,15 @@
 #pragma once
 // Helpers for the renderer's tests: frames, hand-made bitmaps, styled
-// render states and PNG dumps of what was drawn.
+// render states (styled_state.h) and PNG dumps of what was drawn.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "render/render_state.h"
+#include "styled_state.h"
 
 namespace rendertest {
-
-struct StateDeleter {
-    void operator()(RenderState* state) const { DestroyRenderState(state); }
-};
-using StatePtr = std::unique_ptr<RenderState, StateDeleter>;
 
 // A planar YUV 4:2:0 frame filled with one colour.
 struct YuvFrame {
@@ -58,11 +53,6 @@ struct InkBox {
     bool Empty() const { return firstRow > lastRow; }
 };
 InkBox CanvasInk(const RenderState& state, bool fillOnly = false);
-
-// A render state with an enabled surface, white text with a black outline
-// of `outlineWidth`, opacity 100 and a font of `pointSize` in `face`.
-StatePtr MakeTextState(int width, int height, int pointSize, int outlineWidth, int textBottom,
-                       const char* face = "DejaVu Sans");
 
 // Writes the frame as a PNG into $SUBBURN_PNG_DIR when that is set, so that
 // a person can look at it. Returns the path written, or empty.

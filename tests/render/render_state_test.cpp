@@ -9,22 +9,8 @@
 #include "render/overlay_font.h"
 #include "render_fixtures.h"
 
+using rendertest::OptionFontSpec;
 using rendertest::StatePtr;
-
-namespace {
-
-FontSpec OptionFontSpec(int height, const char* face) {
-    FontSpec fontSpec{};
-    fontSpec.height = height;
-    fontSpec.weight = 400;
-    fontSpec.charSet = 1;
-    fontSpec.clipPrecision = 2;
-    fontSpec.quality = 6;
-    std::strncpy(fontSpec.faceName, face, sizeof(fontSpec.faceName) - 1);
-    return fontSpec;
-}
-
-}  // namespace
 
 TEST(CreateRenderState, StartsEnabledWithSizesBuffersAndConverters) {
     StatePtr state(CreateRenderState(64, 48));

@@ -9,6 +9,7 @@
 
 #include "subtitle/ass/xc_ass_parser.h"
 #include "subtitle/ass/xc_ass_parser_u.h"
+#include "support/entry_table.h"
 #include "support/locale_environment.h"
 #include "support/test_paths.h"
 
@@ -19,28 +20,9 @@ using namespace std::string_literals;
 using testpaths::Utf16LeFile;
 using testpaths::WriteTempFile;
 
-// key start end [text], line feeds shown as |, other units outside ASCII as <hex>.
 template <typename Parser>
 std::string Table(const Parser& parser) {
-    std::string out;
-    for (const auto& [key, event] : parser.Events()) {
-        out += std::to_string(key) + " " + std::to_string(event.start) + " " +
-               std::to_string(event.end) + " [";
-        for (int32_t i = 0; i < event.text.Length(); ++i) {
-            const auto c = static_cast<unsigned>(event.text.CharAt(i)) & 0xffffu;
-            if (c == '\n') {
-                out += '|';
-            } else if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else {
-                std::ostringstream hex;
-                hex << '<' << std::hex << c << '>';
-                out += hex.str();
-            }
-        }
-        out += "]\n";
-    }
-    return out;
+    return EntryTable(parser.Events());
 }
 
 // Keeps the ANSI code page fixed for scripts that rely on it.

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,13 +21,6 @@ struct HostRun {
     std::string err;
 };
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Runs the built host with `args` (already shell-quoted) in `dir`.
 HostRun RunHost(const std::string& dir, const std::string& args) {
     static const std::string errPath = testpaths::MakeTempDir() + "/stderr";
@@ -41,7 +33,7 @@ HostRun RunHost(const std::string& dir, const std::string& args) {
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = ReadAll(errPath);
+    run.err = testpaths::ReadFile(errPath);
     return run;
 }
 
@@ -66,7 +58,7 @@ TEST(CuesGoldenTest, EveryFixtureListsAsStored) {
         SCOPED_TRACE(name);
         const HostRun run = RunHost(dir, "'" + name + "'");
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, ReadAll(dir + "/" + name + ".cues"));
+        EXPECT_EQ(run.out, testpaths::ReadFile(dir + "/" + name + ".cues"));
     }
 }
 

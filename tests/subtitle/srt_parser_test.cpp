@@ -5,6 +5,7 @@
 
 #include "subtitle/srt/xc_srt_parser.h"
 #include "subtitle/srt/xc_srt_parser_u.h"
+#include "support/entry_table.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -16,23 +17,13 @@ using testpaths::WriteTempFile;
 
 template <typename Parser>
 std::string Table(const Parser& parser) {
-    std::string out;
-    for (const auto& [key, cue] : parser.Cues()) {
-        out += std::to_string(key) + " " + std::to_string(cue.start) + " " +
-               std::to_string(cue.end) + " [";
-        for (int32_t i = 0; i < cue.text.Length(); ++i) {
-            const auto c = static_cast<unsigned>(cue.text.CharAt(i)) & 0xffffu;
-            out += c == '\n' ? std::string("|") : std::string(1, static_cast<char>(c));
-        }
-        out += "]\n";
-    }
-    return out;
+    return EntryTable(parser.Cues());
 }
 
 struct Case {
     const char* name;
     std::string file;
-    const char* table;  // key start end [text, line feeds shown as |]
+    const char* table;  // EntryTable
 };
 
 const Case kCases[] = {
@@ -80,7 +71,7 @@ const Case kCases[] = {
      "1\n00:00:01,000 --> 00:00:02,000\nx\n",
      "1 1000 2000 [x|]\n"},
     {"utf-8 mark elsewhere is text", "1\n00:00:01,000 --> 00:00:02,000\n\xef\xbb\xbfx\n",
-     "1 1000 2000 [\xef\xbb\xbfx|]\n"},
+     "1 1000 2000 [<ef><bb><bf>x|]\n"},
     {"timing line with no text leaves no entry",
      "1\n00:00:01,000 --> 00:00:02,000\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
      "2 3000 4000 [B|]\n"},

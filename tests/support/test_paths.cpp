@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,13 @@ std::string WriteTempFile(const std::string& name, const std::string& bytes) {
     const std::string path = dir + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 std::string Utf16LeFile(const std::u16string& text) {

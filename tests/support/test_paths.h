@@ -23,6 +23,9 @@ std::string MakeTempDir();
 // suite; returns its path.
 std::string WriteTempFile(const std::string& name, const std::string& bytes);
 
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
 // The bytes of a UTF-16LE file with its byte-order mark: every unit of
 // `text`, or every byte of `latin1` as one unit.
 std::string Utf16LeFile(const std::u16string& text);
