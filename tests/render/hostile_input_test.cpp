@@ -72,9 +72,15 @@ void RenderAll(int width, int height, const Settings& s) {
 }  // namespace
 
 // Texts of any length and extreme settings on surfaces of any size draw
-// only inside the renderer's buffers.
-TEST(HostileInput, ExtremeSettingsStayInsideTheBuffers) {
-    const int sizes[][2] = {{1, 1}, {2, 2}, {3, 7}, {9, 9}, {21, 5}, {160, 120}};
+// only inside the renderer's buffers. One test a size, so that they run
+// side by side.
+struct SurfaceSize {
+    int width, height;
+};
+
+class HostileInput : public testing::TestWithParam<SurfaceSize> {};
+
+TEST_P(HostileInput, ExtremeSettingsStayInsideTheBuffers) {
     std::vector<Settings> table;
     for (int outline : {-5, 1, 7, 60, INT_MAX, INT_MIN}) {
         Settings s;
@@ -101,11 +107,18 @@ TEST(HostileInput, ExtremeSettingsStayInsideTheBuffers) {
         s.pointSize = points;
         table.push_back(s);
     }
-    for (const auto& size : sizes) {
-        for (const Settings& s : table) {
-            RenderAll(size[0], size[1], s);
-            if (HasFatalFailure()) return;
-        }
+    for (const Settings& s : table) {
+        RenderAll(GetParam().width, GetParam().height, s);
+        if (HasFatalFailure()) return;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HostileInput,
+                         testing::Values(SurfaceSize{1, 1}, SurfaceSize{2, 2}, SurfaceSize{3, 7},
+                                         SurfaceSize{9, 9}, SurfaceSize{21, 5},
+                                         SurfaceSize{160, 120}),
+                         [](const testing::TestParamInfo<SurfaceSize>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 #endif
