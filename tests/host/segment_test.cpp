@@ -38,7 +38,7 @@ class SegmentTest : public ::testing::Test {
         // encoders commonly deliver, in MP4 and in MPEG-TS (which starts at
         // 1.4 s and has no index to seek by).
         std::vector<std::string> encode = Words(
-            "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i "
+            "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i "
             "sine=frequency=440:sample_rate=48000 -t 10 -c:v libx264 -g 50 -keyint_min 50 "
             "-sc_threshold 0 -pix_fmt yuv420p -c:a aac -shortest");
         encode.push_back(Path("input.mp4"));
