@@ -14,10 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <memory>
 
-#include "render/overlay_font.h"
 #include "render/reference_outline.h"  // tests/render
 #include "render/render_state.h"
 #include "render/styled_state.h"  // tests/render

@@ -6,9 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +17,6 @@ extern "C" {
 #include "hook/hook.h"
 #include "platform/picture.h"
 #include "render/compositor.h"
-#include "render/overlay_font.h"
 #include "render/render_state.h"
 #include "render/styled_state.h"  // tests/render
 
