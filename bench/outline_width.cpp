@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 #include "render/reference_outline.h"  // tests/render
 #include "render/render_state.h"
 #include "render/styled_state.h"  // tests/render
