@@ -19,19 +19,13 @@ extern "C" {
 #include "render/compositor.h"
 #include "render/render_state.h"
 #include "render/styled_state.h"  // tests/render
+#include "render/yuv_frame.h"     // tests/render
 
 namespace {
 
-struct Frame {
-    Frame(int width, int height)
-        : luma(static_cast<size_t>(width) * height + kPicturePadding, 90),
-          cb(static_cast<size_t>((width + 1) / 2) * ((height + 1) / 2) + kPicturePadding, 128),
-          cr(cb.size(), 128),
-          planes{luma.data(), cb.data(), cr.data()},
-          lineSizes{width, (width + 1) / 2} {}
-    std::vector<uint8_t> luma, cb, cr;
-    uint8_t* planes[3];
-    int lineSizes[2];
+// A mid-grey frame.
+struct Frame : rendertest::YuvFrame {
+    Frame(int width, int height) : YuvFrame(width, height, 90) {}
 };
 
 // The plug-in's default look at this frame size: a regular font of a

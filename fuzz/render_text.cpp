@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
 #include "render/compositor.h"
 #include "render/overlay_font.h"
 #include "render/render_state.h"
+#include "render/yuv_frame.h"  // tests/render
 
 namespace {
 
@@ -45,16 +45,11 @@ void RenderOnce(FuzzedDataProvider& input) {
         wide[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) |
                                         static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
     }
-    const size_t chromaBytes = static_cast<size_t>((width + 1) / 2) * ((height + 1) / 2);
-    std::vector<uint8_t> luma(static_cast<size_t>(width) * height + kPicturePadding, 16);
-    std::vector<uint8_t> cb(chromaBytes + kPicturePadding, 128),
-        cr(chromaBytes + kPicturePadding, 128);
-    uint8_t* const planes[3] = {luma.data(), cb.data(), cr.data()};
-    const int lineSizes[2] = {width, (width + 1) / 2};
+    rendertest::YuvFrame frame(width, height, 16);
     const void* text = isWide ? static_cast<const void*>(wide.c_str()) : bytes.c_str();
-    RenderFrame(state, planes, lineSizes, text, isWide);
+    RenderFrame(state, frame.planes, frame.lineSizes, text, isWide);
     state->textUnchanged = true;
-    RenderFrame(state, planes, lineSizes, text, isWide);
+    RenderFrame(state, frame.planes, frame.lineSizes, text, isWide);
     DestroyRenderState(state);
 }
 

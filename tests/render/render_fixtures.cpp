@@ -9,7 +9,6 @@
 #include "host/host_error.h"
 #include "host/input_video.h"
 #include "host/picture_writer.h"
-#include "platform/picture.h"
 
 namespace rendertest {
 
@@ -21,26 +20,6 @@ const bool kFontsPinned = setenv("FONTCONFIG_FILE", SUBBURN_FIXTURES "/fonts/fon
 }  // namespace
 
 bool FontsPinned() { return kFontsPinned; }
-
-YuvFrame::YuvFrame(int width, int height, uint8_t lumaValue, uint8_t cbValue, uint8_t crValue)
-    : width(width),
-      height(height),
-      chromaWidth((width + 1) / 2),
-      luma(static_cast<size_t>(width) * height + kPicturePadding, lumaValue),
-      cb(static_cast<size_t>(chromaWidth) * ((height + 1) / 2) + kPicturePadding, cbValue),
-      cr(static_cast<size_t>(chromaWidth) * ((height + 1) / 2) + kPicturePadding, crValue),
-      planes{luma.data(), cb.data(), cr.data()},
-      lineSizes{width, chromaWidth} {}
-
-YuvFrame::YuvFrame(const YuvFrame& other)
-    : width(other.width),
-      height(other.height),
-      chromaWidth(other.chromaWidth),
-      luma(other.luma),
-      cb(other.cb),
-      cr(other.cr),
-      planes{luma.data(), cb.data(), cr.data()},
-      lineSizes{other.lineSizes[0], other.lineSizes[1]} {}
 
 HandBitmap::HandBitmap(int width, int height)
     : width(width),

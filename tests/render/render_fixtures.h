@@ -8,25 +8,9 @@
 
 #include "render/render_state.h"
 #include "styled_state.h"
+#include "yuv_frame.h"
 
 namespace rendertest {
-
-// A planar YUV 4:2:0 frame filled with one colour.
-struct YuvFrame {
-    YuvFrame(int width, int height, uint8_t luma, uint8_t cb = 128, uint8_t cr = 128);
-    // A copy whose planes are its own.
-    YuvFrame(const YuvFrame& other);
-    YuvFrame& operator=(const YuvFrame&) = delete;
-    int width;
-    int height;
-    int chromaWidth;
-    std::vector<uint8_t> luma;
-    std::vector<uint8_t> cb;
-    std::vector<uint8_t> cr;
-    uint8_t* planes[3];
-    int lineSizes[2];
-    uint8_t Luma(int x, int y) const { return luma[static_cast<size_t>(y) * width + x]; }
-};
 
 // A black bottom-up 24-bit bitmap, rows rounded up to 4 bytes.
 struct HandBitmap {
