@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for the renderer's tests: frames, hand-made bitmaps, styled
-// render states (styled_state.h) and PNG dumps of what was drawn.
+// Helpers for the renderer's tests: frames (yuv_frame.h), hand-made bitmaps,
+// styled render states (styled_state.h) and PNG dumps of what was drawn.
 
 #include <cstdint>
 #include <string>
