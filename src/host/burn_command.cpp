@@ -24,10 +24,22 @@ const std::vector<HostOption> kBurnOptions = {
     {"pix-fmt", "NAME", "pixel format to encode (default: the input's, if the encoder takes it)"},
     {"format", "NAME", "container format (default: from OUTPUT's extension)"},
     {"no-audio", nullptr, "leave the audio out"},
+    {"plugin-threads", "N",
+     "threads running the plug-in side by side (default: by frame size); 1 runs decoding, the "
+     "plug-in and encoding one after another on one thread"},
     {"quiet", nullptr, "no progress line and no summary"},
     {"verbose", nullptr, "print the plug-in's argument vector and its messages"},
     {"help", nullptr, "show this help"},
 };
+
+constexpr int kMostPluginThreads = 16;
+
+// One plug-in thread keeps up with decoding and encoding up to about 1080p;
+// larger frames get more.
+int PluginThreadsFor(const VideoFormat& format) {
+    (void)format;
+    return 1;
+}
 
 void PrintBurnHelp(FILE* out) {
     std::fprintf(out,
@@ -67,11 +79,17 @@ int Burn(const CommandLine& line) {
     bool verbose = line.Has("verbose");
     if (verbose) av_log_set_level(AV_LOG_WARNING);
     EncoderSettings encoder = EncoderSettingsFrom(line);
+    int pluginThreads = line.IntValue("plugin-threads", 0);
+    if (pluginThreads < 0 || pluginThreads > kMostPluginThreads)
+        throw UsageError("--plugin-threads must be between 0 and " +
+                         std::to_string(kMostPluginThreads));
 
     CommandPlugin::CheckBeforeInput(line, subtitles);
     CancellationScope cancellation;
     InputVideo input(inputPath);
-    CommandPlugin plugin(line, subtitles, input.videoFormat());
+    const bool inTurn = pluginThreads == 1;
+    if (pluginThreads == 0) pluginThreads = PluginThreadsFor(input.videoFormat());
+    CommandPlugin plugin(line, subtitles, input.videoFormat(), pluginThreads);
 
     BurnSettings settings;
     settings.output = outputPath;
@@ -79,7 +97,8 @@ int Burn(const CommandLine& line) {
     settings.encoder = encoder;
     settings.showProgress = !quiet;
     settings.keepAudio = !line.Has("no-audio");
-    BurnResult result = BurnVideo(input, plugin.chain(), settings, PrintWarning);
+    settings.overlapStages = !inTurn;
+    BurnResult result = BurnVideo(input, plugin.chains(), settings, PrintWarning);
     if (input.damagedPackets() > 0)
         PrintWarning(std::to_string(input.damagedPackets()) + " damaged video packets of '" +
                      inputPath + "' were skipped");

@@ -4,46 +4,67 @@
 #include <functional>
 
 #include "host/cancellation.h"
+#include "host/frame_source.h"
 #include "host/host_error.h"
 #include "host/output_video.h"
 #include "host/progress_line.h"
+#include "host/stage_threads.h"
 #include "host/temporary_output.h"
 
 namespace {
-class FrameLoop {
+// The encoding stage: frames into the video encoder, packets of the other
+// streams into the output as they are, the progress line kept up to date.
+class EncodeStage {
   public:
-    FrameLoop(InputVideo& input, PluginChain& chain, OutputVideo& output, ProgressLine& progress)
-        : input_(input), chain_(chain), output_(output), progress_(progress), frame_(MakeFrame()) {
-        if (!frame_) throw HostError("out of memory");
-    }
+    EncodeStage(OutputVideo& output, ProgressLine& progress, int64_t durationUs)
+        : output_(output), progress_(progress), durationUs_(durationUs) {}
 
-    // Frames taken from the decoder since the last call, each burnt and encoded.
-    void Drain() {
-        while (input_.ReceiveFrame(frame_.get())) {
-            int64_t timeUs = input_.FrameTimeUs(frame_.get());
-            AVFrame* upright = input_.Upright(frame_.get());
-            chain_.Process(upright, timeUs);
-            output_.WriteVideo(upright);
-            av_frame_unref(frame_.get());
-            ++frames_;
-            progress_.Update(frames_, timeUs, input_.durationUs());
-            ThrowIfCancelled();
+    void Write(BurnItem& item) {
+        if (!item.frame) {
+            output_.WriteInputPacket(item.packet.get());
+            return;
         }
+        output_.WriteVideo(item.frame.get());
+        ++frames_;
+        progress_.Update(frames_, item.timeUs, durationUs_);
     }
     int64_t frames() const { return frames_; }
 
   private:
-    InputVideo& input_;
-    PluginChain& chain_;
     OutputVideo& output_;
     ProgressLine& progress_;
-    FramePtr frame_;
+    int64_t durationUs_;
     int64_t frames_ = 0;
 };
+
+// Every item through decoding, the plug-in and encoding in turn, on the
+// calling thread.
+void RunInTurn(FrameSource& source, PluginChain& chain, EncodeStage& encode) {
+    BurnItem item;
+    while (source.Next(&item)) {
+        if (item.frame) chain.Process(item.frame.get(), item.timeUs);
+        encode.Write(item);
+        ThrowIfCancelled();
+    }
+}
+
+// Decoding and the plug-in on threads of their own, encoding here.
+void RunOverlapped(FrameSource& source, const std::vector<PluginChain*>& chains,
+                   EncodeStage& encode) {
+    StageThreads stages(source, chains);
+    BurnItem item;
+    while (stages.Next(&item)) {
+        encode.Write(item);
+        ThrowIfCancelled();
+    }
+    stages.Finish();
+}
 }  // namespace
 
-BurnResult BurnVideo(InputVideo& input, PluginChain& chain, const BurnSettings& settings,
+BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
+                     const BurnSettings& settings,
                      const std::function<void(const std::string&)>& note) {
+    if (chains.empty()) throw HostError("internal: a burn needs a plug-in chain");
     auto started = std::chrono::steady_clock::now();
     TemporaryOutput target(settings.output, settings.protectedFiles);
     OutputVideo output(settings.output, target.writePath(), settings.encoder.container);
@@ -55,24 +76,14 @@ BurnResult BurnVideo(InputVideo& input, PluginChain& chain, const BurnSettings& 
     output.Start();
 
     ProgressLine progress(settings.showProgress);
-    FrameLoop loop(input, chain, output, progress);
-    PacketPtr packet = MakePacket();
-    if (!packet) throw HostError("out of memory");
-    while (input.ReadPacket(packet.get())) {
-        ThrowIfCancelled();
-        if (packet->stream_index == input.videoIndex()) {
-            input.SendToDecoder(packet.get());
-            loop.Drain();
-        } else {
-            output.WriteInputPacket(packet.get());
-        }
-        av_packet_unref(packet.get());
-    }
-    ThrowIfCancelled();
-    input.SendToDecoder(nullptr);
-    loop.Drain();
+    EncodeStage encode(output, progress, input.durationUs());
+    FrameSource source(input);
+    if (settings.overlapStages)
+        RunOverlapped(source, chains, encode);
+    else
+        RunInTurn(source, *chains.front(), encode);
     progress.Finish();
-    if (loop.frames() == 0)
+    if (encode.frames() == 0)
         throw HostError("no video frame of '" + input.path() + "' could be decoded");
     output.Finish();
     target.Commit();
@@ -81,7 +92,7 @@ BurnResult BurnVideo(InputVideo& input, PluginChain& chain, const BurnSettings& 
                                " audio packets with damaged times were left out");
         note(result.notes.back());
     }
-    result.frames = loop.frames();
+    result.frames = encode.frames();
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return result;

@@ -18,6 +18,9 @@ struct BurnSettings {
     EncoderSettings encoder;
     bool showProgress = true;
     bool keepAudio = true;
+    // Decoding, the plug-in and encoding on threads of their own; false runs
+    // them one after another on the calling thread, with the first chain.
+    bool overlapStages = true;
 };
 
 struct BurnResult {
@@ -26,7 +29,10 @@ struct BurnResult {
     std::vector<std::string> notes;  // audio streams re-encoded or dropped
 };
 
-// HostError on failure (the output is then left as it was); a Ctrl-C shows
-// as a HostError too, with CancelRequested() true.
-BurnResult BurnVideo(InputVideo& input, PluginChain& chain, const BurnSettings& settings,
+// `chains` are alike (configured with the same arguments); overlapped, each
+// runs on its own thread and takes the next frame waiting, so that several
+// of them share the plug-in's work on interleaved frames. HostError on failure (the output is then
+// left as it was); a Ctrl-C shows as a HostError too, with CancelRequested() true.
+BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
+                     const BurnSettings& settings,
                      const std::function<void(const std::string&)>& note);

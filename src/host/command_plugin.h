@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/command_line.h"
 #include "host/plugin_chain.h"
@@ -18,13 +19,17 @@ class CommandPlugin {
     // HostError with the reason.
     static void CheckBeforeInput(const CommandLine& line, const std::string& subtitles);
 
-    // Loads and configures the plug-in; with --verbose prints its argument
-    // vector first. Throws HostError when the plug-in cannot be loaded.
-    CommandPlugin(const CommandLine& line, const std::string& subtitles, const VideoFormat& format);
+    // Loads and configures the plug-in, `copies` alike chains of it for
+    // threads of their own; with --verbose prints its argument vector first
+    // (and shows what the first chain's Configure says). Throws HostError
+    // when the plug-in cannot be loaded.
+    CommandPlugin(const CommandLine& line, const std::string& subtitles, const VideoFormat& format,
+                  int copies = 1);
 
-    PluginChain& chain() { return *chain_; }
+    PluginChain& chain() { return *chains_.front(); }
+    std::vector<PluginChain*> chains() const;
 
   private:
     PluginLibrary library_;
-    std::unique_ptr<PluginChain> chain_;
+    std::vector<std::unique_ptr<PluginChain>> chains_;
 };
