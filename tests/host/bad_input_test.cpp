@@ -66,6 +66,8 @@ TEST_F(BadInputTest, FailuresNameTheProblemAndLeaveNoOutput) {
         {{"burn", clip_, srt_, out, "--crf"}, 2, "'--crf' needs a value"},
         {{"burn", clip_, srt_, out, "--crf", "high"}, 2, "--crf wants a whole number"},
         {{"burn", clip_, srt_, out, "--bogus"}, 2, "unknown option '--bogus'"},
+        {{"burn", clip_, srt_, out, "--plugin-threads", "-1"}, 2, "--plugin-threads must be"},
+        {{"burn", clip_, srt_, out, "--plugin-threads", "99"}, 2, "--plugin-threads must be"},
         {{"burn", clip_, srt_}, 2, "needs INPUT, SUBTITLES and OUTPUT"},
         {{"burn", clip_, srt_, out, "--encoder", "nosuch"}, 1, "unknown video encoder 'nosuch'"},
         {{"burn", clip_, srt_, out, "--pix-fmt", "nosuch"}, 1, "unknown pixel format"},
@@ -118,6 +120,24 @@ TEST_F(BadInputTest, InterruptRemovesTheTemporaryOutput) {
     kill(pid, SIGINT);
     EXPECT_EQ(e2e::WaitHost(pid), 130);
     ExpectOnly({"clip.mkv", "slow.mkv"});
+}
+
+// The output fails while frames are still being decoded and drawn: every
+// way of running the stages stops, reports the cause and leaves nothing.
+TEST_F(BadInputTest, AWriteFailureMidwayStopsEveryStage) {
+    // Ten seconds: the container writes its first cluster after five.
+    std::string large = dir_ + "/large.mkv";
+    e2e::MakeClip(large, 320, 240, 250, true);
+    for (const char* threads : {"1", "0", "3"}) {
+        SCOPED_TRACE(std::string("--plugin-threads ") + threads);
+        e2e::RunResult run = e2e::RunHost({"burn", large, srt_, "/dev/full", "--encoder", "ffv1",
+                                           "--format", "matroska", "--plugin-threads", threads});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("cannot write '/dev/full': No space left on device"),
+                  std::string::npos)
+            << run.err;
+        ExpectOnly({"clip.mkv", "large.mkv"});
+    }
 }
 
 }  // namespace

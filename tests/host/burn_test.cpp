@@ -95,4 +95,53 @@ TEST_F(BurnTest, SubtitlesShowInsideTheirCueAndNowhereElse) {
     }
 }
 
+// Decoding, the plug-in and encoding on threads of their own, with one or
+// several plug-in instances taking turns, give the very frames (every sample
+// of every plane) and audio packets of a burn done one step after another.
+TEST_F(BurnTest, OverlappedStagesGiveTheFramesOfABurnInTurn) {
+    // A rotated input: the frames are turned into a buffer the rotator
+    // reuses, while earlier ones are still on their way to the encoder.
+    std::string coded = *dir_ + "/coded.mp4";
+    std::string rotated = *dir_ + "/rotated.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -i " + *source_ +
+                           " -c:v libx264 -qp 0 -preset ultrafast -c:a copy -y " + coded)
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -i " + coded +
+                           " -c copy -metadata:s:v rotate=90 -y " + rotated)
+                              .c_str()),
+              0);
+    struct Case {
+        std::string input;
+        const char* subtitles;
+    } cases[] = {
+        {*source_, "host/cue.srt"},
+        {*source_, "host/cue.ass"},
+        {rotated, "host/cue.srt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input + " " + c.subtitles);
+        auto burn = [&](const std::string& threads) {
+            std::string output = *dir_ + "/threads" + threads + ".mkv";
+            e2e::RunResult run =
+                e2e::RunHost({"burn", c.input, testpaths::Fixture(c.subtitles), output, "--encoder",
+                              "ffv1", "--quiet", "--plugin-threads", threads});
+            EXPECT_EQ(run.status, 0) << run.err;
+            return e2e::DecodeFile(output);
+        };
+        e2e::Decoded inTurn = burn("1");
+        ASSERT_GE(inTurn.frames.size(), static_cast<size_t>(kFrames));
+        for (const char* threads : {"0", "2", "3"}) {
+            SCOPED_TRACE(std::string("--plugin-threads ") + threads);
+            e2e::Decoded overlapped = burn(threads);
+            ASSERT_EQ(overlapped.frames.size(), inTurn.frames.size());
+            EXPECT_EQ(overlapped.audioPackets, inTurn.audioPackets);
+            for (size_t i = 0; i < inTurn.frames.size(); ++i) {
+                EXPECT_EQ(overlapped.frames[i].timeUs, inTurn.frames[i].timeUs) << "frame " << i;
+                EXPECT_EQ(overlapped.frames[i].crc, inTurn.frames[i].crc) << "frame " << i;
+            }
+        }
+    }
+}
+
 }  // namespace
