@@ -1,8 +1,10 @@
 // subburn burn INPUT SUBTITLES OUTPUT [PLUGIN-OPTIONS...] [--host-options]
 
+#include <algorithm>
 #include <cstdio>
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/log.h>
 }
 
@@ -34,11 +36,15 @@ const std::vector<HostOption> kBurnOptions = {
 
 constexpr int kMostPluginThreads = 16;
 
-// One plug-in thread keeps up with decoding and encoding up to about 1080p;
-// larger frames get more.
+// The plug-in's work grows with the frame: one thread for each 720p-sized
+// share of it, at most one for every four cores (decoding and encoding keep
+// the others busy) and at most four in all.
 int PluginThreadsFor(const VideoFormat& format) {
-    (void)format;
-    return 1;
+    constexpr int64_t kShare = 1280 * 720;
+    int64_t pixels = static_cast<int64_t>(format.width) * format.height;
+    int64_t bySize = (pixels + kShare - 1) / kShare;
+    int64_t byCores = std::max(1, av_cpu_count() / 4);
+    return static_cast<int>(std::clamp<int64_t>(std::min(bySize, byCores), 1, 4));
 }
 
 void PrintBurnHelp(FILE* out) {
