@@ -1,13 +1,15 @@
 #pragma once
 // One unit of a burn on its way from the input to the output: a decoded
-// video frame, or a packet of another stream that is passed on as it is.
+// video frame with the packets of other streams read before it, which are
+// passed on as they are and written first.
 
 #include <cstdint>
+#include <vector>
 
 #include "host/ffmpeg_handles.h"
 
 struct BurnItem {
-    FramePtr frame;      // an upright video frame, or null
-    PacketPtr packet;    // otherwise a packet of another stream
+    std::vector<PacketPtr> packets;
+    FramePtr frame;      // an upright video frame; null when only packets came
     int64_t timeUs = 0;  // the frame's time from the start of the input
 };

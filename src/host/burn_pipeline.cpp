@@ -12,18 +12,16 @@
 #include "host/temporary_output.h"
 
 namespace {
-// The encoding stage: frames into the video encoder, packets of the other
-// streams into the output as they are, the progress line kept up to date.
+// The encoding stage: the packets of the other streams into the output as
+// they are, then the frame into the video encoder, the progress line kept up to date.
 class EncodeStage {
   public:
     EncodeStage(OutputVideo& output, ProgressLine& progress, int64_t durationUs)
         : output_(output), progress_(progress), durationUs_(durationUs) {}
 
     void Write(BurnItem& item) {
-        if (!item.frame) {
-            output_.WriteInputPacket(item.packet.get());
-            return;
-        }
+        for (PacketPtr& packet : item.packets) output_.WriteInputPacket(packet.get());
+        if (!item.frame) return;
         output_.WriteVideo(item.frame.get());
         ++frames_;
         progress_.Update(frames_, item.timeUs, durationUs_);

@@ -7,9 +7,15 @@ FrameSource::FrameSource(InputVideo& input) : input_(input), decoded_(MakeFrame(
     if (!decoded_) throw HostError("out of memory");
 }
 
+namespace {
+// Packets held back at most before they go on without a frame, so that a
+// stretch of input without video (a trailing audio track) is not gathered
+// in memory.
+constexpr size_t kMostPackets = 32;
+}  // namespace
+
 bool FrameSource::NextFrame(BurnItem* item) {
     if (!input_.ReceiveFrame(decoded_.get())) return false;
-    item->packet.reset();
     item->timeUs = input_.FrameTimeUs(decoded_.get());
     AVFrame* upright = input_.Upright(decoded_.get());
     item->frame = MakeFrame();
@@ -27,12 +33,16 @@ bool FrameSource::NextFrame(BurnItem* item) {
 bool FrameSource::Next(BurnItem* item) {
     // Every frame of the last video packet comes out before the next packet
     // is read, so that the items keep the order of a simple decoding loop.
+    item->packets.clear();
+    item->frame.reset();
+    item->timeUs = 0;
     while (!finished_) {
         if (NextFrame(item)) return true;
         if (draining_) {
             finished_ = true;
             break;
         }
+        if (item->packets.size() >= kMostPackets) return true;
         ThrowIfCancelled();
         PacketPtr packet = MakePacket();
         if (!packet) throw HostError("out of memory");
@@ -46,10 +56,7 @@ bool FrameSource::Next(BurnItem* item) {
             input_.SendToDecoder(packet.get());
             continue;
         }
-        item->frame.reset();
-        item->packet = std::move(packet);
-        item->timeUs = 0;
-        return true;
+        item->packets.push_back(std::move(packet));
     }
-    return false;
+    return !item->packets.empty();
 }

@@ -3,15 +3,15 @@
 #include <utility>
 
 namespace {
-// Room for a frame or two per drawing thread besides the one it works on;
-// packets of other streams take slots too.
-size_t QueueSlots(size_t drawers) { return 4 + 2 * drawers; }
+// Frames decoded ahead of the drawing threads.
+constexpr size_t kDecodedAhead = 2;
+// Drawn frames are taken in order: room for every thread's frame and one
+// more each, so that a thread that finished early goes on with the next.
+size_t DrawnSlots(size_t drawers) { return 2 * drawers; }
 }  // namespace
 
 StageThreads::StageThreads(FrameSource& source, const std::vector<PluginChain*>& chains)
-    : decoded_(QueueSlots(chains.size())),
-      drawn_(QueueSlots(chains.size())),
-      drawersLeft_(chains.size()) {
+    : decoded_(kDecodedAhead), drawn_(DrawnSlots(chains.size())), drawersLeft_(chains.size()) {
     try {
         threads_.emplace_back(&StageThreads::Decode, this, std::ref(source));
         for (PluginChain* chain : chains)
