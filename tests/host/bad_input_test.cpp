@@ -108,18 +108,22 @@ TEST_F(BadInputTest, InterruptRemovesTheTemporaryOutput) {
     std::string slow = dir_ + "/slow.mkv";
     e2e::MakeClip(slow, 640, 480, 250, false);
     std::string out = dir_ + "/out.mp4";
-    int pid = e2e::StartHost({"burn", slow, srt_, out, "--preset", "veryslow"});
-    // Wait for the temporary file, then press Ctrl-C.
-    bool started = false;
-    for (int i = 0; i < 6000 && !started; ++i) {
-        for (const std::string& name : e2e::ListDirectory(dir_))
-            started = started || name.rfind(".out.mp4.", 0) == 0;
-        if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (const char* threads : {"0", "1"}) {
+        SCOPED_TRACE(std::string("--plugin-threads ") + threads);
+        int pid = e2e::StartHost(
+            {"burn", slow, srt_, out, "--preset", "veryslow", "--plugin-threads", threads});
+        // Wait for the temporary file, then press Ctrl-C.
+        bool started = false;
+        for (int i = 0; i < 6000 && !started; ++i) {
+            for (const std::string& name : e2e::ListDirectory(dir_))
+                started = started || name.rfind(".out.mp4.", 0) == 0;
+            if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(started);
+        kill(pid, SIGINT);
+        EXPECT_EQ(e2e::WaitHost(pid), 130);
+        ExpectOnly({"clip.mkv", "slow.mkv"});
     }
-    ASSERT_TRUE(started);
-    kill(pid, SIGINT);
-    EXPECT_EQ(e2e::WaitHost(pid), 130);
-    ExpectOnly({"clip.mkv", "slow.mkv"});
 }
 
 // The output fails while frames are still being decoded and drawn: every
