@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,23 @@ TEST_F(BurnTest, OverlappedStagesGiveTheFramesOfABurnInTurn) {
             }
         }
     }
+}
+
+// Muxed in the same order, an mp4 from libx264 (which gives the same bytes
+// for the same frames) comes out byte for byte the same.
+TEST_F(BurnTest, OverlappedStagesWriteTheBytesOfABurnInTurn) {
+    auto burn = [&](const std::string& threads) {
+        std::string output = *dir_ + "/threads" + threads + ".mp4";
+        e2e::RunResult run =
+            e2e::RunHost({"burn", *source_, testpaths::Fixture("host/cue.srt"), output, "--preset",
+                          "ultrafast", "--quiet", "--plugin-threads", threads});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::ifstream in(output, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::string inTurn = burn("1");
+    ASSERT_FALSE(inTurn.empty());
+    for (const char* threads : {"0", "3"}) EXPECT_TRUE(burn(threads) == inTurn) << threads;
 }
 
 }  // namespace
