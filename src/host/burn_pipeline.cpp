@@ -13,7 +13,7 @@
 
 namespace {
 // The encoding stage: the packets of the other streams into the output as
-// they are, then the frame into the video encoder, the progress line kept up to date.
+// they are, then the frame into the video encoder; keeps the progress line.
 class EncodeStage {
   public:
     EncodeStage(OutputVideo& output, ProgressLine& progress, int64_t durationUs)

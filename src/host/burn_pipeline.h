@@ -29,10 +29,11 @@ struct BurnResult {
     std::vector<std::string> notes;  // audio streams re-encoded or dropped
 };
 
-// `chains` are alike (configured with the same arguments); overlapped, each
+// `chains` are alike (configured with the same arguments). Overlapped, each
 // runs on its own thread and takes the next frame waiting, so that several
-// of them share the plug-in's work on interleaved frames. HostError on failure (the output is then
-// left as it was); a Ctrl-C shows as a HostError too, with CancelRequested() true.
+// share the plug-in's work on interleaved frames. HostError on failure (the
+// output is then left as it was); a Ctrl-C shows as a HostError too, with
+// CancelRequested() true.
 BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
                      const BurnSettings& settings,
                      const std::function<void(const std::string&)>& note);
