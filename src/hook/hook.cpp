@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -12,6 +13,8 @@ extern "C" {
 #include "hook/options.h"
 #include "hook/overlay.h"
 #include "platform/scaler_flags.h"
+#include "render/compositor.h"
+#include "render/render_state.h"
 
 namespace {
 
@@ -31,48 +34,78 @@ void CopyOptionValues(HookContext* context, const PluginOptionValues& options) {
     context->lineSpacing = options.fe;
 }
 
-// Brings a frame in another pixel format into a temporary YUV 4:2:0 picture.
-// Returns the temporary buffer (owned by the caller) or null when the frame
-// must be left as it is.
-uint8_t* ConvertToWorking(HookContext* context, const AVPicture* picture, AVPixelFormat pixelFormat,
-                          int width, int height, AVPicture* working) {
-    int size = avpicture_get_size(PIX_FMT_YUV420P, width, height);
-    if (size < 0) return nullptr;
-    auto* buffer = static_cast<uint8_t*>(av_mallocz(static_cast<size_t>(size) + kPicturePadding));
-    if (!buffer) return nullptr;
-    if (avpicture_fill(working, buffer, PIX_FMT_YUV420P, width, height) < 0) {
-        av_free(buffer);
-        return nullptr;
+void LogToWorkingFailure() {
+    av_log(nullptr, AV_LOG_PANIC, "Cannot initialize the toRGB conversion context\n");
+}
+
+void LogFromWorkingFailure() {
+    av_log(nullptr, AV_LOG_PANIC, "Cannot initialize the fromRGB conversion context\n");
+}
+
+// The hook's own copy of the frame in its format and size, kept across
+// frames; false when it cannot be made.
+bool EnsureFrameCopy(HookContext* context, AVPixelFormat format, int width, int height) {
+    if (context->frameCopy.data[0] && context->frameCopyFormat == format &&
+        context->frameCopyWidth == width && context->frameCopyHeight == height) {
+        return true;
     }
+    avpicture_free(&context->frameCopy);
+    if (AllocateAlignedPicture(&context->frameCopy, format, width, height) < 0) return false;
+    context->frameCopyFormat = format;
+    context->frameCopyWidth = width;
+    context->frameCopyHeight = height;
+    return true;
+}
+
+// The converters between the band of a frame in `format` and YUV 4:2:0,
+// each logged when it cannot be made.
+bool EnsureBandConverters(HookContext* context, AVPixelFormat format, int width, int rows) {
     context->toWorkingContext =
-        sws_getCachedContext(context->toWorkingContext, width, height, pixelFormat, width, height,
+        sws_getCachedContext(context->toWorkingContext, width, rows, format, width, rows,
                              PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!context->toWorkingContext) {
-        av_log(nullptr, AV_LOG_PANIC, "Cannot initialize the toRGB conversion context\n");
-        av_free(buffer);
-        return nullptr;
+        LogToWorkingFailure();
+        return false;
     }
-    sws_scale(context->toWorkingContext, picture->data, picture->linesize, 0, height, working->data,
-              working->linesize);
-    return buffer;
-}
-
-void ConvertFromWorking(HookContext* context, const AVPicture* working, AVPicture* picture,
-                        AVPixelFormat pixelFormat, int width, int height) {
     context->fromWorkingContext = sws_getCachedContext(
-        context->fromWorkingContext, width, height, PIX_FMT_YUV420P, width, height, pixelFormat,
+        context->fromWorkingContext, width, rows, PIX_FMT_YUV420P, width, rows, format,
         YuvToRgbScalerFlags(SWS_BICUBIC, width), nullptr, nullptr, nullptr);
     if (!context->fromWorkingContext) {
-        av_log(nullptr, AV_LOG_PANIC, "Cannot initialize the fromRGB conversion context\n");
-        return;
+        LogFromWorkingFailure();
+        return false;
     }
-    sws_scale(context->fromWorkingContext, working->data, working->linesize, 0, height,
-              picture->data, picture->linesize);
+    return true;
 }
 
-void RunOverlay(HookContext* context, AVPicture* working, int width, int height, int64_t pts) {
-    uint8_t* const planes[3] = {working->data[0], working->data[1], working->data[2]};
-    const int lineSizes[2] = {working->linesize[0], working->linesize[1]};
+// Draws into a frame in another format than YUV 4:2:0: the rows with text
+// are copied, converted into the renderer's YUV 4:2:0 band, composited and
+// converted back, and only the covered samples reach the frame.
+void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelFormat format,
+                              int width, int height, const void* text, bool isWide) {
+    RenderState* state = context->renderState;
+    if (!PrepareCanvas(state, text, isWide)) return;
+    const FrameBand band = BandToComposite(*state);
+    if (band.Empty()) return;
+    if (!EnsureFrameCopy(context, format, width, height)) return;
+    if (!EnsureBandConverters(context, format, width, band.rows)) return;
+    if (!CopyPictureRows(&context->frameCopy, *picture, format, width, band.firstRow, band.rows)) {
+        return;
+    }
+    AVPicture copy = PictureFromRow(context->frameCopy, format, band.firstRow);
+    AVPicture working = PictureFromRow(state->bandPicture, PIX_FMT_YUV420P, band.firstRow);
+    if (sws_scale(context->toWorkingContext, copy.data, copy.linesize, 0, band.rows, working.data,
+                  working.linesize) < 0 ||
+        !CompositeBand(state, band) ||
+        sws_scale(context->fromWorkingContext, working.data, working.linesize, 0, band.rows,
+                  copy.data, copy.linesize) < 0) {
+        return;
+    }
+    WriteCoveredSamples(picture, context->frameCopy, format, CoveredByBlend(*state));
+}
+
+void RunOverlay(HookContext* context, AVPicture* picture, int width, int height, int64_t pts) {
+    uint8_t* const planes[3] = {picture->data[0], picture->data[1], picture->data[2]};
+    const int lineSizes[2] = {picture->linesize[0], picture->linesize[1]};
     OverlayStep(context, planes, lineSizes, width, height, MediaTimeFromPts(pts));
 }
 
@@ -93,17 +126,28 @@ void HookProcess(void* ctx, AVPicture* picture, int pixelFormat, int width, int 
                  int64_t pts) {
     auto* context = static_cast<HookContext*>(ctx);
     if (!context || !picture || width <= 0 || height <= 0) return;
-    const auto format = static_cast<AVPixelFormat>(pixelFormat);
-    if (format == PIX_FMT_YUV420P) {
+    if (pixelFormat == PIX_FMT_YUV420P) {
         RunOverlay(context, picture, width, height, pts);
         return;
     }
-    AVPicture working;
-    uint8_t* buffer = ConvertToWorking(context, picture, format, width, height, &working);
-    if (!buffer) return;
-    RunOverlay(context, &working, width, height, pts);
-    ConvertFromWorking(context, &working, picture, format, width, height);
-    av_free(buffer);
+    // Numbers libswscale does not know, and formats it cannot read, take the
+    // path of a converter that cannot be made.
+    if (pixelFormat < 0 || pixelFormat >= AV_PIX_FMT_NB) {
+        LogToWorkingFailure();
+        return;
+    }
+    const auto format = static_cast<AVPixelFormat>(pixelFormat);
+    if (!av_pix_fmt_desc_get(format) || !sws_isSupportedInput(format)) {
+        LogToWorkingFailure();
+        return;
+    }
+    bool isWide = false;
+    const void* text = OverlayText(context, width, height, MediaTimeFromPts(pts), &isWide);
+    if (!sws_isSupportedOutput(format)) {
+        LogFromWorkingFailure();
+        return;
+    }
+    if (text) DrawThroughWorkingFormat(context, picture, format, width, height, text, isWide);
 }
 
 void HookRelease(void* ctx) {
@@ -112,5 +156,6 @@ void HookRelease(void* ctx) {
     OverlayTeardown(context);
     sws_freeContext(context->toWorkingContext);
     sws_freeContext(context->fromWorkingContext);
+    avpicture_free(&context->frameCopy);
     av_free(context);
 }

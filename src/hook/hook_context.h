@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/picture.h"
+
 struct SwsContext;
 class xcVideoSubTitle;
 struct RenderState;
@@ -25,4 +27,10 @@ struct HookContext {
     int32_t fontBlue;
     int32_t outlineWidth;
     int32_t lineSpacing;
+    // The frame's rows being composited, in the frame's own format, with
+    // aligned rows for the converters; own buffer, made on first need.
+    AVPicture frameCopy;
+    int32_t frameCopyFormat;
+    int32_t frameCopyWidth;
+    int32_t frameCopyHeight;
 };

@@ -75,25 +75,28 @@ void OverlaySetup(HookContext* context) {
     ApplyStyle(context, state, fontSpec);
 }
 
-void OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
-                 int frameWidth, int frameHeight, int64_t time) {
+const void* OverlayText(HookContext* context, int frameWidth, int frameHeight, int64_t time,
+                        bool* isWide) {
     RenderState* state = context->renderState;
     if (time >= 0 && state) state->time = time;
-    if (!state || !state->enabled) return;
+    if (!state || !state->enabled) return nullptr;
     // The compositor reads and writes the surface's size: a frame of any
     // other size would be overrun, so it passes without subtitles.
-    if (frameWidth != state->surfaceWidth || frameHeight != state->surfaceHeight) return;
+    if (frameWidth != state->surfaceWidth || frameHeight != state->surfaceHeight) return nullptr;
     xcSubtitleManager& manager = context->subtitleSource->manager;
-    if (!manager.IsLoaded()) return;
+    if (!manager.IsLoaded()) return nullptr;
+    *isWide = manager.isUtf16;
     if (manager.isUtf16) {
-        const char16_t* text =
-            TakeAnswer(manager.GetTextW(state->time), context->subtitleSource->lastTextW, state);
-        if (text) RenderFrame(state, planes, lineSizes, text, true);
-    } else {
-        const char* text =
-            TakeAnswer(manager.GetText(state->time), context->subtitleSource->lastText, state);
-        if (text) RenderFrame(state, planes, lineSizes, text, false);
+        return TakeAnswer(manager.GetTextW(state->time), context->subtitleSource->lastTextW, state);
     }
+    return TakeAnswer(manager.GetText(state->time), context->subtitleSource->lastText, state);
+}
+
+void OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
+                 int frameWidth, int frameHeight, int64_t time) {
+    bool isWide = false;
+    const void* text = OverlayText(context, frameWidth, frameHeight, time, &isWide);
+    if (text) RenderFrame(context->renderState, planes, lineSizes, text, isWide);
 }
 
 void OverlayTeardown(HookContext* context) {

@@ -6,10 +6,14 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace {
 constexpr int kPackedAlign = 1;
+// Rows on this boundary suit every vector width libswscale uses.
+constexpr int kVectorAlign = 64;
+constexpr size_t kPaletteBytes = 256 * 4;
 
 void ClearPicture(AVPicture* picture) { std::memset(picture, 0, sizeof(*picture)); }
 }  // namespace
@@ -32,22 +36,78 @@ int avpicture_fill(AVPicture* picture, const uint8_t* buffer, AVPixelFormat pixe
     return rc;
 }
 
-int avpicture_alloc(AVPicture* picture, AVPixelFormat pixelFormat, int width, int height) {
+namespace {
+int AllocatePicture(AVPicture* picture, AVPixelFormat pixelFormat, int width, int height,
+                    int align) {
     ClearPicture(picture);
-    int size = avpicture_get_size(pixelFormat, width, height);
+    int rc = av_image_check_size(static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                 nullptr);
+    if (rc < 0) return rc;
+    int size = av_image_get_buffer_size(pixelFormat, width, height, align);
     if (size < 0) return size;
     auto* buffer = static_cast<uint8_t*>(av_mallocz(static_cast<size_t>(size) + kPicturePadding));
     if (!buffer) return AVERROR(ENOMEM);
-    int rc = avpicture_fill(picture, buffer, pixelFormat, width, height);
+    rc = av_image_fill_arrays(picture->data, picture->linesize, buffer, pixelFormat, width, height,
+                              align);
     if (rc < 0) {
         av_free(buffer);
+        ClearPicture(picture);
         return rc;
     }
     return 0;
+}
+}  // namespace
+
+int avpicture_alloc(AVPicture* picture, AVPixelFormat pixelFormat, int width, int height) {
+    return AllocatePicture(picture, pixelFormat, width, height, kPackedAlign);
+}
+
+int AllocateAlignedPicture(AVPicture* picture, AVPixelFormat pixelFormat, int width, int height) {
+    return AllocatePicture(picture, pixelFormat, width, height, kVectorAlign);
 }
 
 void avpicture_free(AVPicture* picture) {
     if (!picture) return;
     av_freep(&picture->data[0]);
     ClearPicture(picture);
+}
+
+bool CopyPictureRows(AVPicture* target, const AVPicture& source, AVPixelFormat pixelFormat,
+                     int width, int firstRow, int rows) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(pixelFormat);
+    if (!desc || rows <= 0) return false;
+    const int planes = av_pix_fmt_count_planes(pixelFormat);
+    for (int plane = 0; plane < planes; ++plane) {
+        if (!source.data[plane] || !target->data[plane]) return false;
+        if (av_image_get_linesize(pixelFormat, width, plane) <= 0) return false;
+    }
+    for (int plane = 0; plane < planes; ++plane) {
+        if (plane == 1 && (desc->flags & AV_PIX_FMT_FLAG_PAL)) {
+            std::memcpy(target->data[1], source.data[1], kPaletteBytes);
+            continue;
+        }
+        const int shift = (plane == 1 || plane == 2) ? desc->log2_chroma_h : 0;
+        const int first = firstRow >> shift;
+        const int end = AV_CEIL_RSHIFT(firstRow + rows, shift);
+        const int rowBytes = av_image_get_linesize(pixelFormat, width, plane);
+        for (int row = first; row < end; ++row) {
+            std::memcpy(target->data[plane] + static_cast<ptrdiff_t>(row) * target->linesize[plane],
+                        source.data[plane] + static_cast<ptrdiff_t>(row) * source.linesize[plane],
+                        static_cast<size_t>(rowBytes));
+        }
+    }
+    return true;
+}
+
+AVPicture PictureFromRow(const AVPicture& picture, AVPixelFormat pixelFormat, int row) {
+    AVPicture view = picture;
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(pixelFormat);
+    if (!desc) return view;
+    for (int plane = 0; plane < 4; ++plane) {
+        if (!view.data[plane]) continue;
+        if (plane == 1 && (desc->flags & AV_PIX_FMT_FLAG_PAL)) continue;
+        const int planeRow = (plane == 1 || plane == 2) ? row >> desc->log2_chroma_h : row;
+        view.data[plane] += static_cast<ptrdiff_t>(planeRow) * view.linesize[plane];
+    }
+    return view;
 }

@@ -41,5 +41,24 @@ int avpicture_fill(AVPicture* picture, const uint8_t* buffer, AVPixelFormat pixe
 // Returns 0 on success, a negative error code otherwise (picture cleared).
 int avpicture_alloc(AVPicture* picture, AVPixelFormat pixelFormat, int width, int height);
 
-// Frees the buffer that avpicture_alloc made; safe on a cleared picture.
+// Frees the buffer that avpicture_alloc or AllocateAlignedPicture made;
+// safe on a cleared picture.
 void avpicture_free(AVPicture* picture);
+
+// Allocates one zeroed buffer for a picture whose rows start on the
+// converters' vector alignment, with room past its end for their vector
+// code, and lays the picture over it. Returns 0 on success, a negative error
+// code otherwise (picture cleared).
+int AllocateAlignedPicture(AVPicture* picture, AVPixelFormat pixelFormat, int width, int height);
+
+// The picture's plane pointers moved down to its row `row` (a multiple of
+// the format's vertical chroma subsampling); a palette stays where it is.
+AVPicture PictureFromRow(const AVPicture& picture, AVPixelFormat pixelFormat, int row);
+
+// Copies rows [firstRow, firstRow + rows) of two pictures of this format
+// and width, exactly the bytes each plane's rows hold, and a palette whole.
+// firstRow is a multiple of the format's vertical chroma subsampling, and
+// so is firstRow + rows unless it is the pictures' height. Returns false,
+// copying nothing, for a format without a description or a missing plane.
+bool CopyPictureRows(AVPicture* target, const AVPicture& source, AVPixelFormat pixelFormat,
+                     int width, int firstRow, int rows);

@@ -1,8 +1,12 @@
 #pragma once
 // Compositing: the per-frame operation that blends the rendered text into a
-// YUV 4:2:0 frame in place.
+// frame in place. Only the rows that hold text are converted into the
+// 24-bit working copy and back, and only the samples that drawn pixels
+// cover are written into the frame; every other sample keeps its value.
 
 #include <cstdint>
+
+#include "render/covered_samples.h"
 
 struct RenderState;
 
@@ -14,6 +18,32 @@ struct RenderState;
 int RenderFrame(RenderState* renderState, uint8_t* const planes[3], const int lineSizes[2],
                 const void* text, bool isWide);
 
+// Creates the drawing surface when it is missing and draws the text again
+// when it or a style setting changed. Returns 0 when the surface cannot be
+// created.
+int PrepareCanvas(RenderState* renderState, const void* text, bool isWide);
+
+// Frame rows [firstRow, firstRow + rows) that a composite converts: the
+// rows the canvas may change, with the margin the converters' filters reach
+// across, aligned to 16 rows (or the frame's edges). Empty when nothing would
+// be drawn: no canvas, an empty canvas or an opacity of 0 or less.
+struct FrameBand {
+    int32_t firstRow;
+    int32_t rows;
+    bool Empty() const { return rows <= 0; }
+};
+FrameBand BandToComposite(const RenderState& renderState);
+
+// The band's rows of `bandPicture` hold the frame's pixels: converts them
+// into the working copy, blends the canvas and converts them back into
+// `bandPicture`; `coverMask` then tells the covered pixels. Returns false,
+// leaving the band's pixels, when a converter is missing or cannot be made.
+bool CompositeBand(RenderState* renderState, const FrameBand& band);
+
+// The pixels the last blend covered, by frame row.
+CoveredPixels CoveredByBlend(const RenderState& renderState);
+
 // Blends the canvas into the working picture with its coverage and the
-// overall opacity.
+// overall opacity, and marks in `coverMask` the pixels that the blend
+// changes.
 void BlendCanvas(RenderState* renderState);

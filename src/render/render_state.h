@@ -45,6 +45,12 @@ struct RenderState {
     // paintedFirstRow > paintedLastRow.
     int32_t paintedFirstRow;
     int32_t paintedLastRow;
+    // YUV 4:2:0 at the surface size with aligned rows, own buffer: the rows
+    // of the frame being composited, converted from and back into here.
+    AVPicture bandPicture;
+    // canvasWidth x canvasHeight bytes, top row first: 1 where the last
+    // blend changed the working copy, 0 elsewhere, in the painted rows.
+    uint8_t* coverMask;
 };
 
 // A new record for a surface of width x height, or null when the record

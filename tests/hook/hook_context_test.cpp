@@ -10,6 +10,7 @@
 #include "hook/hook.h"
 #include "hook/options.h"
 #include "support/hook_test_fixture.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -43,22 +44,27 @@ TEST_F(HookTest, CopiesTheOptionValues) {
 }
 
 TEST_F(HookTest, WorkingFormatFramesNeedNoConverter) {
-    HookContext* c = Configure({"-width", "32", "-height", "32"});
-    std::vector<uint8_t> buffer(32 * 32 * 3 / 2, 128);
+    HookContext* c = Configure({"-width", "64", "-height", "48", "-fy", "44", "-fh", "12", "-file",
+                                testpaths::Fixture("hook/two_cues.srt")});
+    std::vector<uint8_t> buffer(64 * 48 * 3 / 2, 128);
     AVPicture picture;
-    avpicture_fill(&picture, buffer.data(), PIX_FMT_YUV420P, 32, 32);
-    HookProcess(c, &picture, PIX_FMT_YUV420P, 32, 32, 0);
+    avpicture_fill(&picture, buffer.data(), PIX_FMT_YUV420P, 64, 48);
+    HookProcess(c, &picture, PIX_FMT_YUV420P, 64, 48, 0);
     EXPECT_EQ(c->toWorkingContext, nullptr);
     EXPECT_EQ(c->fromWorkingContext, nullptr);
 
-    std::vector<uint8_t> rgb(32 * 32 * 3, 90);
-    avpicture_fill(&picture, rgb.data(), PIX_FMT_RGB24, 32, 32);
-    HookProcess(c, &picture, PIX_FMT_RGB24, 32, 32, 0);
+    std::vector<uint8_t> rgb(64 * 48 * 3, 90);
+    avpicture_fill(&picture, rgb.data(), PIX_FMT_RGB24, 64, 48);
+    // Between the cues nothing is drawn, so nothing is converted.
+    HookProcess(c, &picture, PIX_FMT_RGB24, 64, 48, 1500000);
+    EXPECT_EQ(c->toWorkingContext, nullptr);
+    EXPECT_EQ(c->fromWorkingContext, nullptr);
+    HookProcess(c, &picture, PIX_FMT_RGB24, 64, 48, 0);
     SwsContext* to = c->toWorkingContext;
     SwsContext* from = c->fromWorkingContext;
     EXPECT_NE(to, nullptr);
     EXPECT_NE(from, nullptr);
-    HookProcess(c, &picture, PIX_FMT_RGB24, 32, 32, 40000);
+    HookProcess(c, &picture, PIX_FMT_RGB24, 64, 48, 40000);
     EXPECT_EQ(c->toWorkingContext, to) << "converters are cached across frames";
     EXPECT_EQ(c->fromWorkingContext, from);
 }

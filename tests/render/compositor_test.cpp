@@ -7,10 +7,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/scaler_flags.h"
 #include "render/compositor.h"
 #include "render/render_state.h"
 #include "render_fixtures.h"
 
+using rendertest::MakeTextState;
 using rendertest::StatePtr;
 using rendertest::YuvFrame;
 
@@ -151,4 +153,129 @@ TEST(RenderFrame, MissingConverterKeepsTheFrame) {
     EXPECT_EQ(RenderFrame(state.get(), frame.planes, frame.lineSizes, u"text", true), 1);
     EXPECT_EQ(frame.Luma(10, 10), 150);
     EXPECT_EQ(frame.Luma(31, 31), 150);
+}
+
+namespace {
+
+// A frame with detail in every plane, so that any conversion shows.
+YuvFrame PatternFrame(int width, int height) {
+    YuvFrame frame(width, height, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            frame.luma[static_cast<size_t>(y) * width + x] =
+                static_cast<uint8_t>(16 + (x * 7 + y * 13) % 220);
+        }
+    }
+    for (int y = 0; y < (height + 1) / 2; ++y) {
+        for (int x = 0; x < frame.chromaWidth; ++x) {
+            const size_t i = static_cast<size_t>(y) * frame.chromaWidth + x;
+            frame.cb[i] = static_cast<uint8_t>(40 + (x * 5 + y * 3) % 170);
+            frame.cr[i] = static_cast<uint8_t>(60 + (x * 3 + y * 11) % 150);
+        }
+    }
+    return frame;
+}
+
+// The composite as it was done before bands: the whole frame into the
+// working copy, the blend, and the whole copy back into the frame.
+void WholeFrameComposite(RenderState* state, YuvFrame& frame) {
+    const int width = frame.width, height = frame.height;
+    SwsContext* toBgr =
+        sws_getContext(width, height, PIX_FMT_YUV420P, width, height, PIX_FMT_BGR24,
+                       YuvToRgbScalerFlags(SWS_BICUBIC, width), nullptr, nullptr, nullptr);
+    SwsContext* toYuv = sws_getContext(width, height, PIX_FMT_BGR24, width, height, PIX_FMT_YUV420P,
+                                       SWS_BICUBIC, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(toBgr && toYuv);
+    const int lineSizes[4] = {frame.lineSizes[0], frame.lineSizes[1], frame.lineSizes[1], 0};
+    uint8_t* const planes[4] = {frame.planes[0], frame.planes[1], frame.planes[2], nullptr};
+    AVPicture& working = state->workingPicture;
+    sws_scale(toBgr, planes, lineSizes, 0, height, working.data, working.linesize);
+    BlendCanvas(state);
+    sws_scale(toYuv, working.data, working.linesize, 0, height, planes, lineSizes);
+    sws_freeContext(toBgr);
+    sws_freeContext(toYuv);
+}
+
+bool Covered(const RenderState& state, int x, int y) {
+    const int firstRow = state.canvasHeight - 1 - state.paintedLastRow;
+    const int lastRow = state.canvasHeight - 1 - state.paintedFirstRow;
+    if (y < firstRow || y > lastRow || x >= state.canvasWidth || y >= state.canvasHeight) {
+        return false;
+    }
+    return state.coverMask[static_cast<size_t>(y) * state.canvasWidth + x] != 0;
+}
+
+// Counts covered samples of one plane and checks every sample: covered ones
+// as the reference has them, the others as the frame came.
+int CheckPlane(const RenderState& state, const std::vector<uint8_t>& banded,
+               const std::vector<uint8_t>& reference, const std::vector<uint8_t>& original,
+               int planeWidth, int planeHeight, int step, const char* name) {
+    int covered = 0;
+    for (int y = 0; y < planeHeight; ++y) {
+        for (int x = 0; x < planeWidth; ++x) {
+            const bool cover = Covered(state, x * step, y * step) ||
+                               Covered(state, x * step + step - 1, y * step) ||
+                               Covered(state, x * step, y * step + step - 1) ||
+                               Covered(state, x * step + step - 1, y * step + step - 1);
+            const size_t i = static_cast<size_t>(y) * planeWidth + x;
+            covered += cover;
+            const int expected = cover ? reference[i] : original[i];
+            if (banded[i] != expected) {
+                ADD_FAILURE() << name << " sample " << x << "," << y << (cover ? " covered" : "")
+                              << ": " << int(banded[i]) << " instead of " << expected;
+                return covered;
+            }
+        }
+    }
+    return covered;
+}
+
+}  // namespace
+
+// Covered samples come out as the whole-frame composite gives them, every
+// other sample keeps its value: sizes with widths off the converters' block
+// size, odd sizes, text cut by the top and the bottom edge, outlines and
+// opacities.
+TEST(RenderFrame, CoveredSamplesMatchTheWholeFrameComposite) {
+    const struct {
+        int width, height;
+        int textBottom;  // negative: counted from the frame's bottom
+        int outlineWidth, opacity;
+        bool drawn;  // false: the text lies wholly outside the frame
+    } cases[] = {
+        {854, 480, -20, 2, 100, true},   {1280, 720, -40, 3, 100, true},
+        {1366, 768, -30, 0, 100, true},  {642, 362, -1, 4, 70, true},
+        {640, 360, 20, 2, 100, true},    {720, 576, 50, 1, 35, true},
+        {641, 361, -15, 2, 100, true},   {320, 241, -10, 3, 50, true},
+        {190, 64, 30, 2, 100, true},     {33, 30, 28, 1, 100, true},
+        {640, 360, 0, 2, 100, false}, {640, 360, 420, 2, 100, false},
+        {1920, 1080, -60, 5, 90, true},  {1920, 1080, 1100, 5, 100, true},
+        {720, 576, 12, 1, 35, false},
+    };
+    for (const auto& c : cases) {
+        const int bottom = c.textBottom < 0 ? c.height + c.textBottom : c.textBottom;
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " bottom " +
+                     std::to_string(bottom) + " outline " + std::to_string(c.outlineWidth) +
+                     " opacity " + std::to_string(c.opacity));
+        StatePtr state =
+            MakeTextState(c.width, c.height, std::max(8, c.height / 20), c.outlineWidth, bottom);
+        ASSERT_TRUE(state && state->enabled);
+        state->opacity = c.opacity;
+        const YuvFrame original = PatternFrame(c.width, c.height);
+        YuvFrame banded = original;
+        ASSERT_EQ(
+            RenderFrame(state.get(), banded.planes, banded.lineSizes, "Wg Hello,\nÿ quiet", false),
+            1);
+        YuvFrame reference = original;
+        WholeFrameComposite(state.get(), reference);
+
+        const int chromaHeight = (c.height + 1) / 2;
+        const int lumaCovered = CheckPlane(*state, banded.luma, reference.luma, original.luma,
+                                           c.width, c.height, 1, "luma");
+        CheckPlane(*state, banded.cb, reference.cb, original.cb, banded.chromaWidth, chromaHeight,
+                   2, "cb");
+        CheckPlane(*state, banded.cr, reference.cr, original.cr, banded.chromaWidth, chromaHeight,
+                   2, "cr");
+        EXPECT_EQ(lumaCovered > 0, c.drawn) << lumaCovered;
+    }
 }

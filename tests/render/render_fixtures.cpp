@@ -27,6 +27,16 @@ YuvFrame::YuvFrame(int width, int height, uint8_t lumaValue, uint8_t cbValue, ui
       planes{luma.data(), cb.data(), cr.data()},
       lineSizes{width, chromaWidth} {}
 
+YuvFrame::YuvFrame(const YuvFrame& other)
+    : width(other.width),
+      height(other.height),
+      chromaWidth(other.chromaWidth),
+      luma(other.luma),
+      cb(other.cb),
+      cr(other.cr),
+      planes{luma.data(), cb.data(), cr.data()},
+      lineSizes{other.lineSizes[0], other.lineSizes[1]} {}
+
 HandBitmap::HandBitmap(int width, int height)
     : width(width),
       height(height),

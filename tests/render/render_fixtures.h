@@ -19,6 +19,9 @@ using StatePtr = std::unique_ptr<RenderState, StateDeleter>;
 // A planar YUV 4:2:0 frame filled with one colour.
 struct YuvFrame {
     YuvFrame(int width, int height, uint8_t luma, uint8_t cb = 128, uint8_t cr = 128);
+    // A copy whose planes are its own.
+    YuvFrame(const YuvFrame& other);
+    YuvFrame& operator=(const YuvFrame&) = delete;
     int width;
     int height;
     int chromaWidth;
