@@ -1,5 +1,7 @@
 #include "host/stage_threads.h"
 
+#include <pthread.h>
+
 #include <utility>
 
 namespace {
@@ -25,6 +27,7 @@ StageThreads::StageThreads(FrameSource& source, const std::vector<PluginChain*>&
 StageThreads::~StageThreads() { Join(); }
 
 void StageThreads::Decode(FrameSource& source) {
+    pthread_setname_np(pthread_self(), "subburn-decode");
     try {
         BurnItem item;
         for (uint64_t seq = 0; source.Next(&item); ++seq)
@@ -36,6 +39,7 @@ void StageThreads::Decode(FrameSource& source) {
 }
 
 void StageThreads::Draw(PluginChain& chain) {
+    pthread_setname_np(pthread_self(), "subburn-draw");
     try {
         BurnItem item;
         uint64_t seq = 0;
