@@ -37,14 +37,16 @@ const std::vector<HostOption> kBurnOptions = {
 constexpr int kMostPluginThreads = 16;
 
 // The plug-in's work grows with the frame: one thread for each 720p-sized
-// share of it, at most one for every four cores (decoding and encoding keep
-// the others busy) and at most four in all.
+// share of it, but one for every four cores at most (decoding and encoding
+// keep the others busy). Two keep up with decoding even at 4K; each more
+// holds another copy of the plug-in's frame-sized buffers.
 int PluginThreadsFor(const VideoFormat& format) {
     constexpr int64_t kShare = 1280 * 720;
+    constexpr int64_t kMostByDefault = 2;
     int64_t pixels = static_cast<int64_t>(format.width) * format.height;
     int64_t bySize = (pixels + kShare - 1) / kShare;
     int64_t byCores = std::max(1, av_cpu_count() / 4);
-    return static_cast<int>(std::clamp<int64_t>(std::min(bySize, byCores), 1, 4));
+    return static_cast<int>(std::clamp<int64_t>(std::min(bySize, byCores), 1, kMostByDefault));
 }
 
 void PrintBurnHelp(FILE* out) {
