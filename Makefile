@@ -7,8 +7,10 @@ FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps build demo test test-sanitize fuzz bench format clean
+.PHONY: all deps build demo test test-sanitize install fuzz bench format clean
 
 all: build
 
@@ -24,6 +26,11 @@ demo: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# subburn into PREFIX/bin, the plug-in into PREFIX/lib/subburn and the demo's
+# data into PREFIX/share/subburn; DESTDIR stages the tree for packaging.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 test-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSUBBURN_SANITIZE=ON -DSUBBURN_BENCH=OFF

@@ -62,9 +62,9 @@ char* KeepStringCopy(const char* arg) {
     return copy;
 }
 
-// atoi as the C library defines it for in-range values, with an
-// out-of-range value clamped by strtol and then cut to int instead of
-// being undefined.
+// atoi as the C library defines it for values that fit an int. Where atoi
+// is undefined, a longer number keeps the low 32 bits of what strtol reads
+// (strtol itself saturates at the range of long): no clamping to int.
 int ParseInt(const char* arg) { return static_cast<int>(std::strtol(arg, nullptr, 10)); }
 
 // Decimal; strtoll clamps overflow to the 64-bit range.

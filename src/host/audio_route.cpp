@@ -65,6 +65,13 @@ CodecContextPtr OpenDecoder(const AVStream* input) {
 }
 }  // namespace
 
+AVCodecID AudioRoute::DefaultCodec(const AVOutputFormat* format) {
+    // MPEG-TS answers no codec query, but carries AAC.
+    bool takesAac = avformat_query_codec(format, AV_CODEC_ID_AAC, FF_COMPLIANCE_NORMAL) == 1 ||
+                    !std::strcmp(format->name, "mpegts");
+    return takesAac ? AV_CODEC_ID_AAC : format->audio_codec;
+}
+
 std::unique_ptr<AudioRoute> AudioRoute::Create(AVFormatContext* output, const AVStream* input,
                                                std::string* note) {
     const AVCodecParameters* par = input->codecpar;
@@ -80,7 +87,7 @@ std::unique_ptr<AudioRoute> AudioRoute::Create(AVFormatContext* output, const AV
         av_dict_copy(&stream->metadata, input->metadata, 0);
         return std::unique_ptr<AudioRoute>(new AudioRoute(input, stream));
     }
-    AVCodecID target = output->oformat->audio_codec;
+    AVCodecID target = DefaultCodec(output->oformat);
     if (target == AV_CODEC_ID_NONE || !avcodec_find_encoder(target)) {
         *note = label + " dropped: the " + output->oformat->name + " container cannot hold it";
         return nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // One audio stream of the input on its way into the output: copied packet by
 // packet when the output container can hold its codec, re-encoded into the
-// container's own audio codec otherwise.
+// container's usual audio codec otherwise.
 
 #include <functional>
 #include <memory>
@@ -20,7 +20,11 @@ class AudioRoute {
     static std::unique_ptr<AudioRoute> Create(AVFormatContext* output, const AVStream* input,
                                               std::string* note);
 
-    const AVStream* output() const { return output_; }
+    // The audio codec for streams that must be encoded for `format`: AAC
+    // where the container takes it (it plays nearly everywhere), else the
+    // container's own default.
+    static AVCodecID DefaultCodec(const AVOutputFormat* format);
+
     // A packet of the input stream, written through `write` as output packets.
     void Write(AVPacket* packet, const PacketWriter& write);
     void Finish(const PacketWriter& write);

@@ -20,10 +20,10 @@ extern "C" {
 namespace {
 const std::vector<HostOption> kBurnOptions = {
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
-    {"encoder", "NAME", "video encoder (default libx264)"},
-    {"crf", "N", "constant quality for x264/x265-style encoders (default 20)"},
+    {"encoder", "NAME", "video encoder (default libx264; libvpx-vp9 for .webm)"},
+    {"crf", "N", "constant quality for x264/x265/VP9-style encoders (default 20; VP9 31)"},
     {"preset", "NAME", "encoder preset, e.g. ultrafast ... veryslow (default medium)"},
-    {"pix-fmt", "NAME", "pixel format to encode (default: the input's, if the encoder takes it)"},
+    {"pix-fmt", "NAME", "pixel format to encode (default yuv420p for H.264 and VP9)"},
     {"format", "NAME", "container format (default: from OUTPUT's extension)"},
     {"no-audio", nullptr, "leave the audio out"},
     {"plugin-threads", "N",
@@ -56,14 +56,18 @@ void PrintBurnHelp(FILE* out) {
                  "into every frame of INPUT's first video stream and writes OUTPUT; audio\n"
                  "streams are copied (or re-encoded when OUTPUT's container cannot hold\n"
                  "them), other streams are left out. The container follows OUTPUT's\n"
-                 "extension.\n\n"
+                 "extension; by default the video is H.264 (VP9 for .webm) in 8-bit 4:2:0\n"
+                 "at an even size, which every player plays.\n\n"
                  "options:\n");
     PrintHostOptions(out, kBurnOptions);
     std::fprintf(out, "\nplug-in options (single dash, passed to the plug-in as given):\n");
     PrintPluginOptions(out);
     std::fprintf(out,
-                 "\nexample:\n"
-                 "  subburn burn movie.mkv movie.srt movie-subbed.mp4 -fr 255 -fg 230 -fb 0\n");
+                 "\nexamples:\n"
+                 "  subburn burn movie.mkv movie.srt movie-subbed.mp4 -fr 255 -fg 230 -fb 0\n"
+                 "  subburn burn -fh 30 -- -movie.mkv movie.srt out.mp4\n"
+                 "    (%s; the options come before it)\n",
+                 kDashNameHint);
 }
 
 EncoderSettings EncoderSettingsFrom(const CommandLine& line) {
@@ -79,7 +83,9 @@ EncoderSettings EncoderSettingsFrom(const CommandLine& line) {
 
 int Burn(const CommandLine& line) {
     if (line.positionals.size() != 3)
-        throw UsageError("burn needs INPUT, SUBTITLES and OUTPUT (see subburn burn --help)");
+        throw UsageError(std::string("burn needs INPUT, SUBTITLES and OUTPUT (see subburn burn "
+                                     "--help; ") +
+                         kDashNameHint + ")");
     const std::string& inputPath = line.positionals[0];
     const std::string& subtitles = line.positionals[1];
     const std::string& outputPath = line.positionals[2];
@@ -110,6 +116,10 @@ int Burn(const CommandLine& line) {
     if (input.damagedPackets() > 0)
         PrintWarning(std::to_string(input.damagedPackets()) + " damaged video packets of '" +
                      inputPath + "' were skipped");
+    if (input.EndedEarly(result.frames))
+        PrintWarning("'" + inputPath + "' ended early, as a truncated or damaged file does: " +
+                     std::to_string(result.frames) + " of about " +
+                     std::to_string(input.expectedFrames()) + " frames burnt");
     if (!quiet)
         std::fprintf(stderr, "subburn: wrote '%s': %lld frames in %.1f s (%.1f fps)\n",
                      outputPath.c_str(), static_cast<long long>(result.frames), result.seconds,
@@ -119,12 +129,5 @@ int Burn(const CommandLine& line) {
 }  // namespace
 
 int RunBurnCommand(int argc, char** argv) {
-    return RunReported("burn", [&] {
-        CommandLine line = ParseCommandLine(argc, argv, kBurnOptions);
-        if (line.Has("help")) {
-            PrintBurnHelp(stdout);
-            return 0;
-        }
-        return Burn(line);
-    });
+    return RunCommand("burn", argc, argv, kBurnOptions, PrintBurnHelp, Burn);
 }

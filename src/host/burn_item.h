@@ -4,12 +4,14 @@
 // passed on as they are and written first.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/ffmpeg_handles.h"
 
 struct BurnItem {
     std::vector<PacketPtr> packets;
-    FramePtr frame;      // an upright video frame; null when only packets came
-    int64_t timeUs = 0;  // the frame's time from the start of the input
+    FramePtr frame;                  // an upright video frame; null when only packets came
+    int64_t timeUs = 0;              // the frame's time from the start of the input
+    std::vector<std::string> notes;  // changes of the stream's picture seen at this frame
 };

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <utility>
 
 #include "host/cancellation.h"
 #include "host/frame_source.h"
@@ -13,14 +14,17 @@
 
 namespace {
 // The encoding stage: the packets of the other streams into the output as
-// they are, then the frame into the video encoder; keeps the progress line.
+// they are, then the frame into the video encoder; keeps the progress line
+// and passes on what the decoding stage noticed about the frame.
 class EncodeStage {
   public:
-    EncodeStage(OutputVideo& output, ProgressLine& progress, int64_t durationUs)
-        : output_(output), progress_(progress), durationUs_(durationUs) {}
+    using Note = std::function<void(const std::string&)>;
+    EncodeStage(OutputVideo& output, ProgressLine& progress, int64_t durationUs, Note note)
+        : output_(output), progress_(progress), durationUs_(durationUs), note_(std::move(note)) {}
 
     void Write(BurnItem& item) {
         for (PacketPtr& packet : item.packets) output_.WriteInputPacket(packet.get());
+        for (const std::string& text : item.notes) note_(text);
         if (!item.frame) return;
         output_.WriteVideo(item.frame.get());
         ++frames_;
@@ -32,6 +36,7 @@ class EncodeStage {
     OutputVideo& output_;
     ProgressLine& progress_;
     int64_t durationUs_;
+    Note note_;
     int64_t frames_ = 0;
 };
 
@@ -66,16 +71,29 @@ BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
     auto started = std::chrono::steady_clock::now();
     TemporaryOutput target(settings.output, settings.protectedFiles);
     OutputVideo output(settings.output, target.writePath(), settings.encoder.container);
-    output.AddVideo(input.videoFormat(), settings.encoder);
-    output.CopyMetadataFrom(input.format(), input.videoStream());
     BurnResult result;
-    if (settings.keepAudio) result.notes = output.AddAudioFrom(input.format());
+    result.notes = output.AddVideo(input.videoFormat(), settings.encoder);
+    output.CopyMetadataFrom(input.format(), input.videoStream());
+    if (settings.keepAudio) {
+        std::vector<std::string> audio = output.AddAudioFrom(input.format());
+        result.notes.insert(result.notes.end(), audio.begin(), audio.end());
+    }
     for (const std::string& text : result.notes) note(text);
     output.Start();
 
     ProgressLine progress(settings.showProgress);
-    EncodeStage encode(output, progress, input.durationUs());
-    FrameSource source(input);
+    // The plug-in draws on YUV 4:2:0 and converts other frames there and
+    // back; frames the encoder takes as YUV 4:2:0 are converted once, before
+    // it, instead.
+    VideoFormat frames = input.videoFormat();
+    if (output.EncodedFormat(frames).pixelFormat == AV_PIX_FMT_YUV420P)
+        frames = output.EncodedFormat(frames);
+    EncodeStage encode(output, progress, input.durationUs(), [&](const std::string& text) {
+        progress.Finish();
+        result.notes.push_back(text);
+        note(text);
+    });
+    FrameSource source(input, frames);
     if (settings.overlapStages)
         RunOverlapped(source, chains, encode);
     else
@@ -84,6 +102,7 @@ BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
     if (encode.frames() == 0)
         throw HostError("no video frame of '" + input.path() + "' could be decoded");
     output.Finish();
+    ThrowIfCancelled();  // a signal while the encoders drained
     target.Commit();
     if (int64_t dropped = output.droppedAudioPackets(); dropped > 0) {
         result.notes.push_back(std::to_string(dropped) +

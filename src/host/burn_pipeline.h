@@ -26,7 +26,7 @@ struct BurnSettings {
 struct BurnResult {
     int64_t frames = 0;
     double seconds = 0;
-    std::vector<std::string> notes;  // audio streams re-encoded or dropped
+    std::vector<std::string> notes;  // what the host changed: encoding, audio, size
 };
 
 // `chains` are alike (configured with the same arguments). Overlapped, each

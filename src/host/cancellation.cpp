@@ -9,11 +9,18 @@
 #include "host/host_error.h"
 
 namespace {
+// Every signal whose default action ends the process and that can be
+// caught: a closed terminal or ssh session, Ctrl-C and Ctrl-\, kill, a
+// reader gone from a pipe, timers and the user signals.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGTERM, SIGQUIT,
+                                  SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+constexpr size_t kSignalCount = sizeof(kEndingSignals) / sizeof(kEndingSignals[0]);
+
 std::atomic<int> g_signal{0};
 // Fixed storage: the handler may only touch what is already in memory.
 char g_removeOnSignal[4096];
-struct sigaction g_oldInt;
-struct sigaction g_oldTerm;
+struct sigaction g_previous[kSignalCount];
+bool g_installed[kSignalCount];
 
 void OnSignal(int signo) {
     if (g_signal.exchange(signo) != 0) {
@@ -29,13 +36,18 @@ CancellationScope::CancellationScope() {
     std::memset(&action, 0, sizeof(action));
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &g_oldInt);
-    sigaction(SIGTERM, &action, &g_oldTerm);
+    for (size_t i = 0; i < kSignalCount; ++i) {
+        // A signal the caller ignores (nohup, a background job) stays
+        // ignored: the run must then survive it.
+        g_installed[i] = sigaction(kEndingSignals[i], nullptr, &g_previous[i]) == 0 &&
+                         g_previous[i].sa_handler != SIG_IGN &&
+                         sigaction(kEndingSignals[i], &action, nullptr) == 0;
+    }
 }
 
 CancellationScope::~CancellationScope() {
-    sigaction(SIGINT, &g_oldInt, nullptr);
-    sigaction(SIGTERM, &g_oldTerm, nullptr);
+    for (size_t i = 0; i < kSignalCount; ++i)
+        if (g_installed[i]) sigaction(kEndingSignals[i], &g_previous[i], nullptr);
     SetFileToRemoveOnSignal("");
 }
 

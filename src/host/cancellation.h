@@ -1,7 +1,8 @@
 #pragma once
-// Ctrl-C and SIGTERM during a run: the first signal asks the run to stop (it
-// then cleans up and exits 128 + signal); a second one removes the file
-// registered here and ends the process at once.
+// Signals that would end the process during a run (HUP, INT, TERM, QUIT,
+// PIPE, ALRM, USR1, USR2): the first asks the run to stop (it then cleans up
+// and exits 128 + signal); a second one removes the file registered here
+// and ends the process at once. Signals the caller ignores stay ignored.
 
 #include <string>
 

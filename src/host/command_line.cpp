@@ -44,7 +44,9 @@ CommandLine ParseCommandLine(int argc, char** argv, const std::vector<HostOption
             continue;
         }
         if (arg[1] != '-') {
-            if (i + 1 >= argc) throw UsageError("plug-in option '" + arg + "' needs a value");
+            if (i + 1 >= argc)
+                throw UsageError("plug-in option '" + arg + "' needs a value (" + kDashNameHint +
+                                 ")");
             line.pluginOptions.emplace_back(arg.substr(1), argv[++i]);
             continue;
         }

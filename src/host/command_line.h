@@ -33,6 +33,9 @@ struct CommandLine {
     int IntValue(const std::string& name, int otherwise) const;
 };
 
+// How to name a file that begins with '-', for usage messages.
+constexpr const char* kDashNameHint = "a file name that begins with '-' goes after '--'";
+
 // argv[0] is the command's name. UsageError on an unknown host option or an
 // option without its value.
 CommandLine ParseCommandLine(int argc, char** argv, const std::vector<HostOption>& known);

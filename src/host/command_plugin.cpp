@@ -9,7 +9,11 @@
 #include "host/run_report.h"
 
 void CommandPlugin::CheckBeforeInput(const CommandLine& line, const std::string& subtitles) {
-    if (!line.Has("plugin")) CheckPluginOptions(line.pluginOptions);
+    if (!line.Has("plugin")) {
+        CheckPluginOptions(line.pluginOptions);
+        if (const std::string warning = MissingFaceWarning(line.pluginOptions); !warning.empty())
+            PrintWarning(warning);
+    }
     RequireSubtitlesShow(subtitles);
 }
 
@@ -17,11 +21,12 @@ CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitl
                              const VideoFormat& format, int copies) {
     const bool ownPlugin = !line.Has("plugin");
     const bool verbose = line.Has("verbose");
+    if (ownPlugin) CheckPluginOptions(line.pluginOptions, format.height);
     std::vector<std::string> args =
         BuildPluginArguments(line.pluginOptions, subtitles, format.width, format.height, ownPlugin);
     if (verbose)
         std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
-    OpenPlugin(library_, line.Value("plugin", DefaultPluginPath()));
+    OpenPlugin(library_, ownPlugin ? DefaultPluginPath() : line.Value("plugin"));
     const std::vector<std::vector<std::string>> argvs{args};
     for (int i = 0; i < std::max(1, copies); ++i)
         chains_.push_back(

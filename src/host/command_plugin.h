@@ -14,15 +14,16 @@
 
 class CommandPlugin {
   public:
-    // What can be checked before the input is opened: the option names (for
-    // the built plug-in) and that the subtitle file will show. Throws
-    // HostError with the reason.
+    // What can be checked before the input is opened: the option names and
+    // values (for the built plug-in; a warning when the font is missing) and
+    // that the subtitle file will show. Throws HostError with the reason.
     static void CheckBeforeInput(const CommandLine& line, const std::string& subtitles);
 
     // Loads and configures the plug-in, `copies` alike chains of it for
     // threads of their own; with --verbose prints its argument vector first
-    // (and shows what the first chain's Configure says). Throws HostError
-    // when the plug-in cannot be loaded.
+    // (and shows what the first chain's Configure says). Throws UsageError
+    // for a value that does not fit the frame (the built plug-in's -fy, -fh,
+    // -fe), HostError when the plug-in cannot be loaded.
     CommandPlugin(const CommandLine& line, const std::string& subtitles, const VideoFormat& format,
                   int copies = 1);
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/commands.h"
+#include "host/run_report.h"
 #include "host/subtitle_check.h"
 #include "subtitle/xc_subtitle_manager.h"
 
@@ -27,7 +28,8 @@ const char kUsage[] =
     "TEXT is escaped: \\\\ \\n \\r \\t, and \\xHH (8-bit files) or \\uHHHH\n"
     "(UTF-16 files) for anything else outside 0x20-0x7E.\n"
     "Problems with the file are reported on stderr; the exit status is 1 when\n"
-    "no subtitles would be shown.\n";
+    "no subtitles would be shown. A name that begins with '-' goes after '--':\n"
+    "  subburn cues -- -movie.srt\n";
 
 // One byte or code unit of text as the listing shows it.
 void PutEscaped(std::string& out, uint32_t unit, bool wide) {
@@ -108,25 +110,27 @@ int UsageError(const std::string& message) {
 int RunCuesCommand(int argc, char** argv) {
     const char* path = nullptr;
     bool haveTime = false;
+    bool optionsOn = true;
     int64_t time = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+        if (!optionsOn || arg.size() < 2 || arg[0] != '-') {
+            if (path) return UsageError("more than one subtitle file named");
+            path = argv[i];
+        } else if (arg == "--") {
+            optionsOn = false;
+        } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
-        }
-        if (arg == "--at") {
+        } else if (arg == "--at") {
             if (i + 1 >= argc) return UsageError("--at needs a time in milliseconds");
             if (!ParseMilliseconds(argv[++i], time))
                 return UsageError(std::string("--at: '") + argv[i] +
                                   "' is not a whole number of milliseconds");
             haveTime = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return UsageError("unknown option '" + arg + "'");
-        } else if (path) {
-            return UsageError("more than one subtitle file named");
         } else {
-            path = argv[i];
+            return UsageError("unknown option '" + arg +
+                              "' (a file name that begins with '-' goes after '--')");
         }
     }
     if (!path) return UsageError("no subtitle file named");
@@ -139,12 +143,12 @@ int RunCuesCommand(int argc, char** argv) {
         PrintAnswer(*manager, time);
     else
         PrintTable(*manager);
-    std::fflush(stdout);
+    const bool written = FlushStandardOutput();
     if (check.level == SubtitleCheckLevel::kError) {
         std::fprintf(stderr, "subburn cues: %s\n", check.message.c_str());
         return 1;
     }
     if (check.level == SubtitleCheckLevel::kWarning)
         std::fprintf(stderr, "subburn cues: warning: %s\n", check.message.c_str());
-    return 0;
+    return written ? 0 : 1;
 }

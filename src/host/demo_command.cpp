@@ -14,9 +14,9 @@
 #include "host/command_line.h"
 #include "host/commands.h"
 #include "host/frame_at_time.h"
+#include "host/picture_writer.h"
 #include "host/plugin_arguments.h"
 #include "host/plugin_locator.h"
-#include "host/png_writer.h"
 #include "host/run_report.h"
 #include "host/test_pattern.h"
 
@@ -36,28 +36,11 @@ void PrintDemoHelp(FILE* out) {
                  "usage: subburn demo [OUTPUT]\n\n"
                  "Generates an 8-second 1280x720 clip with a test pattern and a tone, burns\n"
                  "the bundled demo.srt (bottom, white) and demo.ass (top, yellow) into it\n"
-                 "and writes OUTPUT (default %s) and a preview PNG beside it.\n\n"
+                 "and writes OUTPUT (default %s) and a preview PNG beside it.\n"
+                 "An OUTPUT that begins with '-' goes after '--': subburn demo -- -demo.mp4\n\n"
                  "options:\n",
                  kDefaultOutput);
     PrintHostOptions(out, kDemoOptions);
-}
-
-bool IsFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The bundled subtitles: in the source tree, or installed beside the program.
-std::string FindDemoData(const std::string& name) {
-    const std::string candidates[] = {
-        std::string(SUBBURN_SOURCE_DIR) + "/data/demo/" + name,
-        ExecutableDirectory() + "/data/demo/" + name,
-        ExecutableDirectory() + "/../share/subburn/demo/" + name,
-    };
-    for (const std::string& path : candidates)
-        if (IsFile(path)) return path;
-    throw HostError("cannot find the demo subtitles (" + name + ") in " + SUBBURN_SOURCE_DIR +
-                    "/data/demo or beside the program");
 }
 
 std::string WithExtension(const std::string& path, const std::string& extension) {
@@ -101,20 +84,21 @@ class ScratchDirectory {
 
 std::vector<std::vector<std::string>> DemoPluginArguments(int width, int height) {
     std::vector<std::vector<std::string>> argvs;
-    argvs.push_back(BuildPluginArguments({}, FindDemoData("demo.srt"), width, height, true));
+    argvs.push_back(BuildPluginArguments({}, DemoDataPath("demo.srt"), width, height, true));
     PluginOptionList top = {
         {"fy", std::to_string(height * 22 / 100)}, {"fr", "255"}, {"fg", "220"}, {"fb", "0"}};
-    argvs.push_back(BuildPluginArguments(top, FindDemoData("demo.ass"), width, height, true));
+    argvs.push_back(BuildPluginArguments(top, DemoDataPath("demo.ass"), width, height, true));
     return argvs;
 }
 
 int Demo(const CommandLine& line) {
-    if (line.positionals.size() > 1) throw UsageError("demo takes at most one OUTPUT");
+    if (line.positionals.size() > 1)
+        throw UsageError(std::string("demo takes at most one OUTPUT (") + kDashNameHint + ")");
     std::string outputPath = line.positionals.empty() ? kDefaultOutput : line.positionals[0];
     std::string previewPath = WithExtension(outputPath, ".png");
     bool quiet = line.Has("quiet");
     bool verbose = line.Has("verbose");
-    std::string pluginPath = line.Value("plugin", DefaultPluginPath());
+    std::string pluginPath = line.Has("plugin") ? line.Value("plugin") : DefaultPluginPath();
 
     TestPattern pattern;
     auto argvs = DemoPluginArguments(pattern.width, pattern.height);
@@ -150,7 +134,7 @@ int Demo(const CommandLine& line) {
     AVFrame* upright = input.Upright(frame.get());
     previewChain.Process(upright, frameTimeUs);
     ThrowIfCancelled();
-    WritePng(upright, previewPath, {});
+    WritePicture(upright, previewPath, {});
     if (!quiet)
         std::fprintf(stderr, "subburn: wrote '%s' and '%s'\n", outputPath.c_str(),
                      previewPath.c_str());
@@ -159,12 +143,5 @@ int Demo(const CommandLine& line) {
 }  // namespace
 
 int RunDemoCommand(int argc, char** argv) {
-    return RunReported("demo", [&] {
-        CommandLine line = ParseCommandLine(argc, argv, kDemoOptions);
-        if (line.Has("help")) {
-            PrintDemoHelp(stdout);
-            return 0;
-        }
-        return Demo(line);
-    });
+    return RunCommand("demo", argc, argv, kDemoOptions, PrintDemoHelp, Demo);
 }

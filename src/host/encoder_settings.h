@@ -5,9 +5,9 @@
 #include <string>
 
 struct EncoderSettings {
-    std::string encoder = "libx264";
-    int crf = -1;             // -1: the encoder's quality default (20 for x264)
+    std::string encoder;      // empty: the container's (libx264 where it takes H.264)
+    int crf = -1;             // -1: the host's quality default (20 for x264, 31 for VP9)
     std::string preset;       // empty: the encoder's default
-    std::string pixelFormat;  // empty: the source's, when the encoder takes it
+    std::string pixelFormat;  // empty: 8-bit 4:2:0 for H.264/HEVC/VP9/AV1, else the source's
     std::string container;    // empty: from the output file's extension
 };

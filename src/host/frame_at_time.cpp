@@ -1,5 +1,7 @@
 #include "host/frame_at_time.h"
 
+#include <algorithm>
+
 #include "host/host_error.h"
 #include "host/time_text.h"
 
@@ -17,6 +19,7 @@ class FrameSearch {
             int64_t time = input_.FrameTimeUs(frame.get());
             // The first frame stands for any earlier time.
             if (time > target_ && best_) return true;
+            if (!best_) firstTime_ = time;
             best_ = std::move(frame);
             bestTime_ = time;
             if (time >= target_) return true;
@@ -27,12 +30,15 @@ class FrameSearch {
         return std::move(best_);
     }
     bool HasFrame() const { return best_ != nullptr; }
+    // Whether the first frame decoded comes after the target time.
+    bool StartsLate() const { return !best_ || firstTime_ > target_; }
 
   private:
     InputVideo& input_;
     int64_t target_;
     FramePtr best_;
     int64_t bestTime_ = 0;
+    int64_t firstTime_ = 0;
 };
 
 // A frame that lasts past the end of the stream still shows at times
@@ -44,11 +50,11 @@ bool PastTheEnd(const InputVideo& input, int64_t timeUs, int64_t lastFrameUs) {
     int64_t frameUs = rate.num > 0 ? av_rescale(1000000, rate.den, rate.num) : 0;
     return timeUs >= lastFrameUs + frameUs;
 }
-}  // namespace
 
-FramePtr DecodeFrameAt(InputVideo& input, int64_t timeUs, int64_t* frameTimeUs) {
-    if (timeUs > 0) input.SeekBefore(timeUs);
-    FrameSearch search(input, timeUs);
+// Decodes from `seekUs` (from the start when `rewind`, else where the input
+// stands) until `search` has its frame; false when the input ended first.
+bool DecodeFrom(InputVideo& input, int64_t seekUs, bool rewind, FrameSearch& search) {
+    if (seekUs > 0 || rewind) input.SeekBefore(seekUs);
     PacketPtr packet = MakePacket();
     if (!packet) throw HostError("out of memory");
     bool found = false;
@@ -63,11 +69,30 @@ FramePtr DecodeFrameAt(InputVideo& input, int64_t timeUs, int64_t* frameTimeUs) 
         input.SendToDecoder(nullptr);
         search.TakeDecoded();
     }
-    if (!search.HasFrame())
-        throw HostError("no video frame of '" + input.path() + "' could be decoded");
-    FramePtr frame = search.Result(frameTimeUs);
-    if (!found && PastTheEnd(input, timeUs, *frameTimeUs))
-        throw HostError(FormatTimeUs(timeUs) + " is past the end of '" + input.path() + "' (" +
-                        FormatTimeUs(input.durationUs()) + ")");
-    return frame;
+    return found;
+}
+}  // namespace
+
+FramePtr DecodeFrameAt(InputVideo& input, int64_t timeUs, int64_t* frameTimeUs) {
+    // A seek may land after the last key frame before the time (MPEG-TS has
+    // no index), and the decoder then gives nothing before the next one:
+    // each retry starts twice as far back, the last from the start.
+    constexpr int64_t kFirstStepBackUs = 1000000;
+    int64_t stepBack = 0;
+    for (;;) {
+        int64_t seekUs = std::max<int64_t>(0, timeUs - stepBack);
+        FrameSearch search(input, timeUs);
+        bool found = DecodeFrom(input, seekUs, stepBack > 0, search);
+        if (search.StartsLate() && seekUs > 0) {
+            stepBack = stepBack ? stepBack * 2 : kFirstStepBackUs;
+            continue;
+        }
+        if (!search.HasFrame())
+            throw HostError("no video frame of '" + input.path() + "' could be decoded");
+        FramePtr frame = search.Result(frameTimeUs);
+        if (!found && PastTheEnd(input, timeUs, *frameTimeUs))
+            throw HostError(FormatTimeUs(timeUs) + " is past the end of '" + input.path() + "' (" +
+                            FormatTimeUs(input.durationUs()) + ")");
+        return frame;
+    }
 }

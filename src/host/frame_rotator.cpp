@@ -42,6 +42,15 @@ void TurnPlane(const uint8_t* src, int srcStride, int w, int h, uint8_t* dst, in
     }
 }
 
+// Frames that do not turn plane by plane are turned as YUV 4:4:4; RGB ones
+// become YUV of the matrix a player assumes for their size.
+constexpr AVPixelFormat kPlanarFormat = AV_PIX_FMT_YUV444P;
+
+FrameColours PlanarColours(int format, AVColorSpace matrix, AVColorRange range, int height) {
+    if (IsRgbFormat(format)) return {GuessedMatrix(height), AVCOL_RANGE_MPEG};
+    return {matrix, range};
+}
+
 FramePtr MakeVideoFrame(int format, int width, int height) {
     FramePtr frame = MakeFrame();
     if (!frame) throw HostError("out of memory");
@@ -64,22 +73,31 @@ int FrameRotator::QuarterTurnsOf(const AVStream* stream) {
     return static_cast<int>(((quarters % 4) + 4) % 4);
 }
 
-AVPixelFormat FrameRotator::UprightFormat(AVPixelFormat format) {
-    return TurnsPlaneByPlane(format) ? format : AV_PIX_FMT_YUV444P;
+void FrameRotator::ToUprightFormat(VideoFormat* format) {
+    if (TurnsPlaneByPlane(format->pixelFormat)) return;
+    FrameColours colours =
+        PlanarColours(format->pixelFormat, format->colorSpace, format->colorRange, format->height);
+    format->pixelFormat = kPlanarFormat;
+    format->colorSpace = colours.matrix;
+    format->colorRange = colours.range;
 }
 
 AVFrame* FrameRotator::ToPlanar(AVFrame* frame) {
     if (TurnsPlaneByPlane(frame->format)) return frame;
-    toPlanar_.reset(sws_getCachedContext(
-        toPlanar_.release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-        frame->width, frame->height, AV_PIX_FMT_YUV444P, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!toPlanar_) throw HostError("cannot convert a frame for turning it upright");
     if (!planar_ || planar_->width != frame->width || planar_->height != frame->height)
-        planar_ = MakeVideoFrame(AV_PIX_FMT_YUV444P, frame->width, frame->height);
+        planar_ = MakeVideoFrame(kPlanarFormat, frame->width, frame->height);
     if (av_frame_make_writable(planar_.get()) < 0) throw HostError("out of memory");
-    sws_scale(toPlanar_.get(), frame->data, frame->linesize, 0, frame->height, planar_->data,
-              planar_->linesize);
+    // The turned frame is as tall as the source is wide: its matrix is
+    // guessed from the height it will have.
+    int uprightHeight = turns_ == 2 ? frame->height : frame->width;
+    FrameColours colours =
+        PlanarColours(frame->format, frame->colorspace, frame->color_range, uprightHeight);
+    planar_->colorspace = colours.matrix;
+    planar_->color_range = colours.range;
+    toPlanar_.Convert(frame, frame->width, frame->height, planar_.get());
     av_frame_copy_props(planar_.get(), frame);
+    planar_->colorspace = colours.matrix;
+    planar_->color_range = colours.range;
     return planar_.get();
 }
 

@@ -4,14 +4,17 @@
 // and the output needs no rotation of its own.
 
 #include "host/ffmpeg_handles.h"
+#include "host/frame_converter.h"
+#include "host/video_format.h"
 
 class FrameRotator {
   public:
     // Clockwise quarter turns a player applies to show `stream` upright.
     static int QuarterTurnsOf(const AVStream* stream);
 
-    // The pixel format of the turned frames of a stream in `format`.
-    static AVPixelFormat UprightFormat(AVPixelFormat format);
+    // The pixel format and colour tags of the turned frames of a stream
+    // whose frames are as `format` says (its size already turned).
+    static void ToUprightFormat(VideoFormat* format);
 
     explicit FrameRotator(int quarterTurns) : turns_(quarterTurns & 3) {}
     int quarterTurns() const { return turns_; }
@@ -24,7 +27,7 @@ class FrameRotator {
     AVFrame* ToPlanar(AVFrame* frame);
 
     int turns_;
-    SwsPtr toPlanar_;
+    FrameConverter toPlanar_;
     FramePtr planar_;
     FramePtr upright_;
 };

@@ -3,7 +3,10 @@
 #include "host/cancellation.h"
 #include "host/host_error.h"
 
-FrameSource::FrameSource(InputVideo& input) : input_(input), decoded_(MakeFrame()) {
+FrameSource::FrameSource(InputVideo& input, const VideoFormat& frames)
+    : input_(input),
+      fitter_(frames, [this](const std::string& text) { notes_.push_back(text); }),
+      decoded_(MakeFrame()) {
     if (!decoded_) throw HostError("out of memory");
 }
 
@@ -17,14 +20,17 @@ constexpr size_t kMostPackets = 32;
 bool FrameSource::NextFrame(BurnItem* item) {
     if (!input_.ReceiveFrame(decoded_.get())) return false;
     item->timeUs = input_.FrameTimeUs(decoded_.get());
-    AVFrame* upright = input_.Upright(decoded_.get());
+    AVFrame* fitted = fitter_.Fit(input_.Upright(decoded_.get()), item->timeUs);
+    item->notes = std::move(notes_);
+    notes_.clear();
     item->frame = MakeFrame();
     if (!item->frame) throw HostError("out of memory");
-    if (upright == decoded_.get()) {
-        av_frame_move_ref(item->frame.get(), upright);
+    if (fitted == decoded_.get()) {
+        av_frame_move_ref(item->frame.get(), fitted);
     } else {
-        // The rotator keeps its frame for the next call: take a reference.
-        if (av_frame_ref(item->frame.get(), upright) < 0) throw HostError("out of memory");
+        // The rotator and the fitter keep their frame for the next call:
+        // take a reference.
+        if (av_frame_ref(item->frame.get(), fitted) < 0) throw HostError("out of memory");
         av_frame_unref(decoded_.get());
     }
     return true;
@@ -36,6 +42,7 @@ bool FrameSource::Next(BurnItem* item) {
     item->packets.clear();
     item->frame.reset();
     item->timeUs = 0;
+    item->notes.clear();
     while (!finished_) {
         if (NextFrame(item)) return true;
         if (draining_) {

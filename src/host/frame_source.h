@@ -2,13 +2,20 @@
 // The decoding stage of a burn: the input's packets in file order, each
 // video packet replaced by the frames the decoder gives for it, upright.
 // Each item is one frame with the other streams' packets read before it.
+// Frames of another size or format than the plug-in was configured for are
+// fitted to it here.
+
+#include <string>
+#include <vector>
 
 #include "host/burn_item.h"
+#include "host/frame_fitter.h"
 #include "host/input_video.h"
 
 class FrameSource {
   public:
-    explicit FrameSource(InputVideo& input);
+    // `frames`: the size and format the plug-in is to get (FrameFitter).
+    FrameSource(InputVideo& input, const VideoFormat& frames);
 
     // The next item of the input; false at its end. An item without a frame
     // holds packets only: those after the last frame, or a long run of them
@@ -20,6 +27,8 @@ class FrameSource {
     bool NextFrame(BurnItem* item);
 
     InputVideo& input_;
+    FrameFitter fitter_;
+    std::vector<std::string> notes_;  // the fitter's, for the next item
     FramePtr decoded_;
     bool draining_ = false;
     bool finished_ = false;

@@ -5,6 +5,10 @@
 #include "host/cancellation.h"
 #include "host/host_error.h"
 
+extern "C" {
+#include <libavutil/parseutils.h>
+}
+
 namespace {
 int FindVideoStream(AVFormatContext* format) {
     for (unsigned i = 0; i < format->nb_streams; ++i) {
@@ -69,7 +73,7 @@ VideoFormat InputVideo::videoFormat() const {
         std::swap(f.width, f.height);
         if (f.sampleAspectRatio.num > 0) f.sampleAspectRatio = av_inv_q(f.sampleAspectRatio);
     }
-    f.pixelFormat = FrameRotator::UprightFormat(f.pixelFormat);
+    FrameRotator::ToUprightFormat(&f);
     return f;
 }
 
@@ -85,7 +89,27 @@ int64_t InputVideo::expectedFrames() const {
     if (stream->nb_frames > 0) return stream->nb_frames;
     AVRational rate = videoFormat().frameRate;
     if (rate.num <= 0 || rate.den <= 0) return 0;
-    return av_rescale_q(durationUs(), AV_TIME_BASE_Q, av_inv_q(rate));
+    return av_rescale_q(VideoDurationUs(), AV_TIME_BASE_Q, av_inv_q(rate));
+}
+
+int64_t InputVideo::VideoDurationUs() const {
+    const AVStream* stream = videoStream();
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        return av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q);
+    // Matroska keeps each stream's length in a tag; the container's length
+    // is that of its longest stream, often the audio.
+    const AVDictionaryEntry* tag = av_dict_get(stream->metadata, "DURATION", nullptr, 0);
+    int64_t tagged = 0;
+    if (tag && av_parse_time(&tagged, tag->value, 1) == 0 && tagged > 0) return tagged;
+    return durationUs();
+}
+
+bool InputVideo::EndedEarly(int64_t framesDecoded) const {
+    constexpr int64_t kSlackUs = 1000000;
+    const int64_t expected = expectedFrames();
+    const int64_t duration = VideoDurationUs();
+    return expected > 0 && framesDecoded < expected && duration > 0 &&
+           lastFrameTimeUs_ + kSlackUs < duration;
 }
 
 bool InputVideo::ReadPacket(AVPacket* packet) {
@@ -109,7 +133,10 @@ void InputVideo::SendToDecoder(const AVPacket* packet) {
 bool InputVideo::ReceiveFrame(AVFrame* frame) {
     for (;;) {
         int rc = avcodec_receive_frame(decoder_.get(), frame);
-        if (rc == 0) return true;
+        if (rc == 0) {
+            lastFrameTimeUs_ = FrameTimeUs(frame);
+            return true;
+        }
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return false;
         if (rc != AVERROR_INVALIDDATA)
             throw HostError("cannot decode the video of '" + path_ + "': " + AvError(rc));

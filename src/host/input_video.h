@@ -30,6 +30,10 @@ class InputVideo {
     int64_t durationUs() const;
     // Frames the video stream is expected to hold, 0 when unknown.
     int64_t expectedFrames() const;
+    // Whether the frames decoded so far (counted by the caller) fall short
+    // of what the container announces, by frame count and by more than a
+    // second of time: the sign of a truncated or damaged file.
+    bool EndedEarly(int64_t framesDecoded) const;
 
     // The next packet of any stream; false at the end of the input.
     bool ReadPacket(AVPacket* packet);
@@ -51,6 +55,10 @@ class InputVideo {
     int64_t damagedPackets() const { return damagedPackets_; }
 
   private:
+    // The video stream's own length where the container states it, else
+    // the container's.
+    int64_t VideoDurationUs() const;
+
     std::string path_;
     InputFormatPtr format_;
     CodecContextPtr decoder_;
@@ -58,4 +66,5 @@ class InputVideo {
     FrameRotator rotator_{0};
     int64_t startTimeUs_ = 0;
     int64_t damagedPackets_ = 0;
+    int64_t lastFrameTimeUs_ = 0;  // of the latest frame ReceiveFrame gave
 };

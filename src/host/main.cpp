@@ -3,6 +3,7 @@
 
 #include "host/commands.h"
 #include "host/plugin_arguments.h"
+#include "host/run_report.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -39,11 +40,13 @@ void PrintHelp(FILE* out) {
                  "  subburn demo\n"
                  "\nplug-in options of burn and preview (single dash, after the file names):\n");
     PrintPluginOptions(out);
-    std::fprintf(out, "\nsubburn COMMAND --help lists the options of each command.\n");
+    std::fprintf(out,
+                 "\nsubburn COMMAND --help lists the options of each command. Options come\n"
+                 "before '--'; a file name that begins with '-' goes after it:\n"
+                 "  subburn burn -fh 30 -- -movie.mkv movie.srt out.mp4\n");
 }
-}  // namespace
 
-int main(int argc, char** argv) {
+int Dispatch(int argc, char** argv) {
     // The libraries' own chatter (encoder statistics) is not for users;
     // their errors are.
     av_log_set_level(AV_LOG_ERROR);
@@ -64,4 +67,11 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "subburn: unknown command '%s' (see subburn --help)\n", argv[1]);
     return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = Dispatch(argc, argv);
+    // A listing cut short by a full disk or a closed pipe fails the run.
+    return FlushStandardOutput() || status != 0 ? status : 1;
 }

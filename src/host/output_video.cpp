@@ -5,11 +5,63 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <climits>
+#include <cstring>
+
 #include "host/cancellation.h"
+#include "host/frame_converter.h"
 #include "host/host_error.h"
 
 namespace {
-constexpr int kDefaultCrf = 20;
+constexpr int kDefaultCrf = 20;     // x264, x265: visually close to the source
+constexpr int kDefaultVp9Crf = 31;  // libvpx's scale runs to 63
+
+// Muxers that take a video stream only as a still picture.
+bool HoldsNoVideo(const AVOutputFormat* format) {
+    return format->video_codec == AV_CODEC_ID_NONE || !std::strcmp(format->name, "mp3") ||
+           !std::strcmp(format->name, "image2");
+}
+
+OutputFormatPtr MakeContainer(const std::string& finalPath, const std::string& container) {
+    AVFormatContext* raw = nullptr;
+    int rc = avformat_alloc_output_context2(
+        &raw, nullptr, container.empty() ? nullptr : container.c_str(), finalPath.c_str());
+    if (rc < 0 || !raw) {
+        if (!container.empty()) throw HostError("unknown output format '" + container + "'");
+        throw HostError("cannot tell the container format from the name '" + finalPath +
+                        "': use an extension such as .mp4 or .mkv, or --format NAME");
+    }
+    OutputFormatPtr format(raw);
+    if (HoldsNoVideo(raw->oformat))
+        throw HostError("cannot write '" + finalPath + "': the " + raw->oformat->name +
+                        " format holds no video; use .mp4, .mkv, .mov, .ts or .webm" +
+                        (std::strcmp(raw->oformat->name, "image2") ? ""
+                                                                   : " (subburn preview writes "
+                                                                     "a single picture)"));
+    return format;
+}
+
+// H.264 wherever the container takes it; else the container's own codec
+// (VP9 for WebM, GIF for .gif).
+const AVCodec* ChooseEncoder(const AVOutputFormat* format, const std::string& wanted) {
+    if (!wanted.empty()) {
+        const AVCodec* codec = avcodec_find_encoder_by_name(wanted.c_str());
+        if (!codec || codec->type != AVMEDIA_TYPE_VIDEO)
+            throw HostError("unknown video encoder '" + wanted + "'");
+        return codec;
+    }
+    // MPEG-TS answers no codec query but carries H.264.
+    bool takesH264 = avformat_query_codec(format, AV_CODEC_ID_H264, FF_COMPLIANCE_NORMAL) == 1 ||
+                     !std::strcmp(format->name, "mpegts");
+    const AVCodec* codec = takesH264 ? avcodec_find_encoder_by_name("libx264") : nullptr;
+    if (!codec) codec = avcodec_find_encoder(takesH264 ? AV_CODEC_ID_H264 : format->video_codec);
+    if (!codec)
+        throw HostError(std::string("this FFmpeg has no encoder for ") +
+                        avcodec_get_name(takesH264 ? AV_CODEC_ID_H264 : format->video_codec) +
+                        ", the video codec of the " + format->name +
+                        " format: name one with --encoder");
+    return codec;
+}
 
 bool Supports(const AVCodec* codec, AVPixelFormat format) {
     if (!codec->pix_fmts) return true;
@@ -18,8 +70,43 @@ bool Supports(const AVCodec* codec, AVPixelFormat format) {
     return false;
 }
 
+// Codecs whose players (browsers, phones, televisions) reliably decode only
+// their 8-bit 4:2:0 profiles.
+bool IsDeliveryCodec(AVCodecID id) {
+    return id == AV_CODEC_ID_H264 || id == AV_CODEC_ID_HEVC || id == AV_CODEC_ID_VP9 ||
+           id == AV_CODEC_ID_AV1;
+}
+
+bool Is8Bit420(AVPixelFormat format) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    return desc && !IsRgbFormat(format) && desc->nb_components >= 3 && desc->comp[0].depth == 8 &&
+           desc->log2_chroma_w == 1 && desc->log2_chroma_h == 1;
+}
+
+AVPixelFormat PlayableFormat(const AVCodec* codec, AVPixelFormat source) {
+    if (Is8Bit420(source) && Supports(codec, source)) return source;
+    if (Supports(codec, AV_PIX_FMT_YUV420P)) return AV_PIX_FMT_YUV420P;
+    for (const AVPixelFormat* p = codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p)
+        if (Is8Bit420(*p)) return *p;
+    return AV_PIX_FMT_NONE;
+}
+
+std::string Describe(AVPixelFormat format) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    if (!desc) return "an unknown pixel format";
+    std::string text =
+        std::string(desc->name) + " (" + std::to_string(desc->comp[0].depth) + "-bit";
+    if (IsRgbFormat(format)) return text + " RGB)";
+    int w = desc->log2_chroma_w, h = desc->log2_chroma_h;
+    const char* chroma = w == 0 && h == 0   ? "4:4:4"
+                         : w == 1 && h == 0 ? "4:2:2"
+                         : w == 1 && h == 1 ? "4:2:0"
+                                            : "subsampled";
+    return text + " " + chroma + ")";
+}
+
 AVPixelFormat ChoosePixelFormat(const AVCodec* codec, const VideoFormat& source,
-                                const std::string& wanted) {
+                                const std::string& wanted, std::vector<std::string>* notes) {
     if (!wanted.empty()) {
         AVPixelFormat format = av_get_pix_fmt(wanted.c_str());
         if (format == AV_PIX_FMT_NONE) throw HostError("unknown pixel format '" + wanted + "'");
@@ -28,8 +115,67 @@ AVPixelFormat ChoosePixelFormat(const AVCodec* codec, const VideoFormat& source,
                             " does not take the pixel format " + wanted);
         return format;
     }
+    if (IsDeliveryCodec(codec->id)) {
+        AVPixelFormat playable = PlayableFormat(codec, source.pixelFormat);
+        if (playable != AV_PIX_FMT_NONE) {
+            if (!Is8Bit420(source.pixelFormat))
+                notes->push_back("the source's " + Describe(source.pixelFormat) +
+                                 " is encoded as " + Describe(playable) +
+                                 ", which every player plays; --pix-fmt chooses another");
+            return playable;
+        }
+    }
     if (Supports(codec, source.pixelFormat)) return source.pixelFormat;
     return avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, source.pixelFormat, 0, nullptr);
+}
+
+// The encoder's colour tags: those of the source, except where the samples
+// change kind. YUV made from RGB carries the matrix and the limited range
+// the conversion used; RGB made from YUV is full range.
+void SetColours(AVCodecContext* c, const VideoFormat& source) {
+    c->color_primaries = source.colorPrimaries;
+    c->color_trc = source.colorTransfer;
+    c->chroma_sample_location = source.chromaLocation;
+    c->colorspace = source.colorSpace;
+    c->color_range = source.colorRange;
+    bool rgbSource = IsRgbFormat(source.pixelFormat) || source.colorSpace == AVCOL_SPC_RGB;
+    if (IsRgbFormat(c->pix_fmt)) {
+        if (!rgbSource) {
+            c->colorspace = AVCOL_SPC_RGB;
+            c->color_range = AVCOL_RANGE_JPEG;
+        }
+    } else if (rgbSource) {
+        c->colorspace = GuessedMatrix(c->height);
+        c->color_range = AVCOL_RANGE_MPEG;
+        c->chroma_sample_location = AVCHROMA_LOC_UNSPECIFIED;
+    }
+}
+
+// Subsampled chroma needs sizes in whole chroma samples: the last column or
+// row is cropped, and the pixel aspect stretched to keep the picture's shape.
+void FitToChroma(AVCodecContext* c, const VideoFormat& source, std::vector<std::string>* notes) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(c->pix_fmt);
+    int width = source.width >> desc->log2_chroma_w << desc->log2_chroma_w;
+    int height = source.height >> desc->log2_chroma_h << desc->log2_chroma_h;
+    c->width = width;
+    c->height = height;
+    c->sample_aspect_ratio = source.sampleAspectRatio;
+    if (width == source.width && height == source.height) return;
+    if (width <= 0 || height <= 0)
+        throw HostError("the video is " + std::to_string(source.width) + "x" +
+                        std::to_string(source.height) + ", too small for " + desc->name);
+    AVRational sar = source.sampleAspectRatio.num > 0 ? source.sampleAspectRatio : AVRational{1, 1};
+    av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den,
+              int64_t{sar.num} * source.width * height, int64_t{sar.den} * source.height * width,
+              INT_MAX);
+    notes->push_back("the video is " + std::to_string(source.width) + "x" +
+                     std::to_string(source.height) + ", which " + desc->name +
+                     " cannot hold: the last " +
+                     (width != source.width && height != source.height ? "column and row are"
+                      : width != source.width                          ? "column is"
+                                                                       : "row is") +
+                     " cropped (" + std::to_string(width) + "x" + std::to_string(height) +
+                     ", display aspect kept)");
 }
 
 // The encoder's complaint is not shown when another attempt follows.
@@ -49,31 +195,30 @@ bool HasOption(AVCodecContext* context, const char* name) {
 
 OutputVideo::OutputVideo(const std::string& finalPath, const std::string& writePath,
                          const std::string& container)
-    : finalPath_(finalPath), writePath_(writePath), packet_(MakePacket()) {
-    AVFormatContext* raw = nullptr;
-    int rc = avformat_alloc_output_context2(
-        &raw, nullptr, container.empty() ? nullptr : container.c_str(), finalPath.c_str());
-    if (rc < 0 || !raw) {
-        if (!container.empty()) throw HostError("unknown output format '" + container + "'");
-        throw HostError("cannot tell the container format from the name '" + finalPath +
-                        "': use an extension such as .mp4 or .mkv, or --format NAME");
-    }
-    format_.reset(raw);
+    : finalPath_(finalPath),
+      writePath_(writePath),
+      format_(MakeContainer(finalPath, container)),
+      packet_(MakePacket()) {
     if (!packet_) throw HostError("out of memory");
     // Muxers that reopen their file (mp4's faststart) must find the bytes
     // where they are written.
+    AVFormatContext* raw = format_.get();
     av_freep(&raw->url);
     raw->url = av_strdup(writePath.c_str());
     if (!raw->url) throw HostError("out of memory");
 }
 
-void OutputVideo::AddVideo(const VideoFormat& source, const EncoderSettings& settings) {
-    const AVCodec* codec = avcodec_find_encoder_by_name(settings.encoder.c_str());
-    if (!codec || codec->type != AVMEDIA_TYPE_VIDEO)
-        throw HostError("unknown video encoder '" + settings.encoder + "'");
+std::vector<std::string> OutputVideo::AddVideo(const VideoFormat& source,
+                                               const EncoderSettings& settings) {
+    const AVCodec* codec = ChooseEncoder(format_->oformat, settings.encoder);
+    if (avformat_query_codec(format_->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
+        throw HostError("cannot write '" + finalPath_ + "': the " + format_->oformat->name +
+                        " format cannot hold " + avcodec_get_name(codec->id) +
+                        " video (the encoder " + codec->name + ")");
+    std::vector<std::string> notes;
     video_.reset(avcodec_alloc_context3(codec));
     if (!video_) throw HostError("out of memory");
-    ConfigureVideoEncoder(codec, source, settings);
+    ConfigureVideoEncoder(codec, source, settings, &notes);
     bool frameRateKnown = source.frameRate.num > 0 && source.frameRate.den > 0;
     bool canRetry = frameRateKnown && av_cmp_q(source.timeBase, av_inv_q(source.frameRate)) != 0;
     int rc = OpenQuietly(video_.get(), codec, canRetry);
@@ -82,52 +227,70 @@ void OutputVideo::AddVideo(const VideoFormat& source, const EncoderSettings& set
         // per frame; the frames' times are rescaled to it.
         video_.reset(avcodec_alloc_context3(codec));
         if (!video_) throw HostError("out of memory");
-        ConfigureVideoEncoder(codec, source, settings);
+        std::vector<std::string> again;
+        ConfigureVideoEncoder(codec, source, settings, &again);
         video_->time_base = av_inv_q(source.frameRate);
         rc = avcodec_open2(video_.get(), codec, nullptr);
     }
     if (rc < 0)
-        throw HostError("cannot open the video encoder " + settings.encoder + ": " + AvError(rc));
+        throw HostError("cannot open the video encoder " + std::string(codec->name) + ": " +
+                        AvError(rc));
     videoStream_ = avformat_new_stream(format_.get(), nullptr);
     if (!videoStream_ || avcodec_parameters_from_context(videoStream_->codecpar, video_.get()) < 0)
         throw HostError("out of memory");
     videoStream_->time_base = video_->time_base;
     videoStream_->avg_frame_rate = video_->framerate;
     videoStream_->sample_aspect_ratio = video_->sample_aspect_ratio;
+    return notes;
 }
 
 void OutputVideo::ConfigureVideoEncoder(const AVCodec* codec, const VideoFormat& source,
-                                        const EncoderSettings& settings) {
+                                        const EncoderSettings& settings,
+                                        std::vector<std::string>* notes) {
     AVCodecContext* c = video_.get();
-    c->width = source.width;
-    c->height = source.height;
-    c->pix_fmt = ChoosePixelFormat(codec, source, settings.pixelFormat);
+    c->pix_fmt = ChoosePixelFormat(codec, source, settings.pixelFormat, notes);
     if (c->pix_fmt == AV_PIX_FMT_NONE)
-        throw HostError("the encoder " + settings.encoder + " takes no usable pixel format");
+        throw HostError("the encoder " + std::string(codec->name) +
+                        " takes no usable pixel format");
+    FitToChroma(c, source, notes);
+    sourceWidth_ = source.width;
+    sourceHeight_ = source.height;
     sourceTimeBase_ = source.timeBase;
     c->time_base = source.timeBase;
     if (source.frameRate.num > 0 && source.frameRate.den > 0) c->framerate = source.frameRate;
-    c->sample_aspect_ratio = source.sampleAspectRatio;
-    c->color_range = source.colorRange;
-    c->color_primaries = source.colorPrimaries;
-    c->color_trc = source.colorTransfer;
-    c->colorspace = source.colorSpace;
-    c->chroma_sample_location = source.chromaLocation;
+    SetColours(c, source);
     c->thread_count = 0;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
     bool hasCrf = HasOption(c, "crf");
     if (settings.crf >= 0 && !hasCrf)
-        throw HostError("the encoder " + settings.encoder + " has no --crf setting");
-    if (hasCrf)
-        av_opt_set_int(c->priv_data, "crf", settings.crf >= 0 ? settings.crf : kDefaultCrf, 0);
+        throw HostError("the encoder " + std::string(codec->name) + " has no --crf setting");
+    bool vp9 = codec->id == AV_CODEC_ID_VP9;
+    if (hasCrf) {
+        av_opt_set_int(c->priv_data, "crf",
+                       settings.crf >= 0 ? settings.crf
+                       : vp9             ? kDefaultVp9Crf
+                                         : kDefaultCrf,
+                       0);
+        // libvpx caps the quality at its default bit rate unless told none.
+        if (vp9) c->bit_rate = 0;
+    }
+    if (HasOption(c, "row-mt")) av_opt_set_int(c->priv_data, "row-mt", 1, 0);
     if (!settings.preset.empty()) {
         if (!HasOption(c, "preset"))
-            throw HostError("the encoder " + settings.encoder + " has no --preset setting");
+            throw HostError("the encoder " + std::string(codec->name) + " has no --preset setting");
         if (av_opt_set(c->priv_data, "preset", settings.preset.c_str(), 0) < 0)
-            throw HostError("the encoder " + settings.encoder + " has no preset '" +
+            throw HostError("the encoder " + std::string(codec->name) + " has no preset '" +
                             settings.preset + "'");
     }
+}
+
+VideoFormat OutputVideo::EncodedFormat(const VideoFormat& source) const {
+    VideoFormat encoded = source;
+    encoded.pixelFormat = video_->pix_fmt;
+    encoded.colorSpace = video_->colorspace;
+    encoded.colorRange = video_->color_range;
+    return encoded;
 }
 
 void OutputVideo::CopyMetadataFrom(const AVFormatContext* input, const AVStream* video) {
@@ -155,11 +318,7 @@ std::vector<std::string> OutputVideo::AddAudioFrom(const AVFormatContext* input)
 }
 
 void OutputVideo::AddGeneratedAudio(int sampleRate, const AVChannelLayout& layout) {
-    // AAC plays nearly everywhere; other containers get their own default.
-    AVCodecID codec =
-        avformat_query_codec(format_->oformat, AV_CODEC_ID_AAC, FF_COMPLIANCE_NORMAL) == 1
-            ? AV_CODEC_ID_AAC
-            : format_->oformat->audio_codec;
+    AVCodecID codec = AudioRoute::DefaultCodec(format_->oformat);
     if (codec == AV_CODEC_ID_NONE) return;
     bool globalHeader = format_->oformat->flags & AVFMT_GLOBALHEADER;
     generatedAudio_ = std::make_unique<AudioEncoder>(codec, sampleRate, layout, globalHeader);
@@ -191,11 +350,6 @@ AVFrame* OutputVideo::ConvertForEncoder(AVFrame* frame) {
     AVCodecContext* c = video_.get();
     if (frame->width == c->width && frame->height == c->height && frame->format == c->pix_fmt)
         return frame;
-    converter_.reset(sws_getCachedContext(converter_.release(), frame->width, frame->height,
-                                          static_cast<AVPixelFormat>(frame->format), c->width,
-                                          c->height, c->pix_fmt, SWS_BICUBIC, nullptr, nullptr,
-                                          nullptr));
-    if (!converter_) throw HostError("cannot convert the frames for the encoder");
     if (!converted_) {
         converted_ = MakeFrame();
         if (!converted_) throw HostError("out of memory");
@@ -205,9 +359,16 @@ AVFrame* OutputVideo::ConvertForEncoder(AVFrame* frame) {
         if (av_frame_get_buffer(converted_.get(), 0) < 0) throw HostError("out of memory");
     }
     if (av_frame_make_writable(converted_.get()) < 0) throw HostError("out of memory");
-    sws_scale(converter_.get(), frame->data, frame->linesize, 0, frame->height, converted_->data,
-              converted_->linesize);
+    converted_->colorspace = c->colorspace;
+    converted_->color_range = c->color_range;
+    // Frames of the source's size lose the cropped edge; others are scaled.
+    bool sourceSize = frame->width == sourceWidth_ && frame->height == sourceHeight_;
+    converter_.Convert(frame, sourceSize ? c->width : frame->width,
+                       sourceSize ? c->height : frame->height, converted_.get());
     av_frame_copy_props(converted_.get(), frame);
+    converted_->colorspace = c->colorspace;
+    converted_->color_range = c->color_range;
+    converted_->sample_aspect_ratio = c->sample_aspect_ratio;
     return converted_.get();
 }
 

@@ -12,18 +12,26 @@
 #include "host/audio_route.h"
 #include "host/encoder_settings.h"
 #include "host/ffmpeg_handles.h"
+#include "host/frame_converter.h"
 #include "host/video_format.h"
 
 class OutputVideo {
   public:
     // `finalPath` chooses the container (unless settings name one); the bytes
-    // go to `writePath`. HostError when no container fits.
+    // go to `writePath`. HostError when no container fits or it holds no
+    // video (.mp3, .wav, a picture).
     OutputVideo(const std::string& finalPath, const std::string& writePath,
                 const std::string& container);
 
     // The video stream, encoded as `settings` say from frames like `source`
-    // (frames of another size or format are converted).
-    void AddVideo(const VideoFormat& source, const EncoderSettings& settings);
+    // (frames of another size or format are converted). The encoder follows
+    // the container when `settings` name none; delivery codecs get 8-bit
+    // 4:2:0 unless a pixel format is named, and sizes that format cannot
+    // hold are cropped to whole chroma samples. Returns a note for each such
+    // change.
+    std::vector<std::string> AddVideo(const VideoFormat& source, const EncoderSettings& settings);
+    // `source` as the encoder takes it: its pixel format and colour tags.
+    VideoFormat EncodedFormat(const VideoFormat& source) const;
     // The container's tags and the video stream's (title, language...).
     void CopyMetadataFrom(const AVFormatContext* input, const AVStream* video);
     // Every audio stream of `input`; returns a note for each stream that is
@@ -44,13 +52,12 @@ class OutputVideo {
     // Drains the encoders, writes the trailer and closes the file.
     void Finish();
 
-    const AVCodecContext* videoEncoder() const { return video_.get(); }
     // Audio packets left out because their times were damaged.
     int64_t droppedAudioPackets() const;
 
   private:
     void ConfigureVideoEncoder(const AVCodec* codec, const VideoFormat& source,
-                               const EncoderSettings& settings);
+                               const EncoderSettings& settings, std::vector<std::string>* notes);
     AVFrame* ConvertForEncoder(AVFrame* frame);
     int64_t NextVideoPts(int64_t pts);
     void EncodeVideo(const AVFrame* frame);
@@ -62,10 +69,12 @@ class OutputVideo {
     OutputFormatPtr format_;
     CodecContextPtr video_;
     AVStream* videoStream_ = nullptr;
+    int sourceWidth_ = 0;
+    int sourceHeight_ = 0;
     AVRational sourceTimeBase_{1, 25};
     int64_t lastPts_ = AV_NOPTS_VALUE;
     int strayVideoRun_ = 0;
-    SwsPtr converter_;
+    FrameConverter converter_;
     FramePtr converted_;
     PacketPtr packet_;
     std::map<int, std::unique_ptr<AudioRoute>> audioRoutes_;

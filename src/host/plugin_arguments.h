@@ -10,9 +10,15 @@
 
 using PluginOptionList = std::vector<std::pair<std::string, std::string>>;
 
-// UsageError for an option the plug-in does not know or one that the host
-// sets itself.
-void CheckPluginOptions(const PluginOptionList& options);
+// UsageError for an option the plug-in does not know, one that the host
+// sets itself, or a value that would not show as meant (not a number, or
+// outside the option's range). Ranges that depend on the frame are checked
+// only when `frameHeight` is more than 0.
+void CheckPluginOptions(const PluginOptionList& options, int frameHeight = 0);
+
+// When fontconfig has no face of the name -fn gives, a warning that names
+// the face it uses instead; empty otherwise.
+std::string MissingFaceWarning(const PluginOptionList& options);
 
 // argv[0] first, as a frame-hook host passes it. The plug-in's option
 // values outlive each Configure, so a second instance in one process would

@@ -17,11 +17,12 @@ class PluginLibrary {
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;
 
-    // Opens the library at `path` (a private copy of its globals: RTLD_LOCAL)
-    // and resolves Configure, Process and Release. On failure returns false
-    // and `error` says why.
+    // Opens the library at `path` and resolves Configure, Process and
+    // Release. RTLD_LOCAL keeps its symbols from libraries loaded later; it
+    // does not copy its globals: opening the same file twice gives the same
+    // library and the same option values. On failure returns false and
+    // `error` says why.
     bool Open(const std::string& path, std::string* error);
-    bool IsOpen() const { return handle_ != nullptr; }
 
     ConfigureFn configure = nullptr;
     ProcessFn process = nullptr;

@@ -1,4 +1,4 @@
-// subburn preview INPUT SUBTITLES --at TIME OUTPUT.png [PLUGIN-OPTIONS...]
+// subburn preview INPUT SUBTITLES --at TIME OUTPUT.png|.jpg [PLUGIN-OPTIONS...]
 
 #include <cstdio>
 
@@ -7,8 +7,9 @@
 #include "host/command_plugin.h"
 #include "host/commands.h"
 #include "host/frame_at_time.h"
+#include "host/frame_fitter.h"
+#include "host/picture_writer.h"
 #include "host/plugin_arguments.h"
-#include "host/png_writer.h"
 #include "host/run_report.h"
 #include "host/time_text.h"
 
@@ -23,28 +24,35 @@ const std::vector<HostOption> kPreviewOptions = {
 
 void PrintPreviewHelp(FILE* out) {
     std::fprintf(out,
-                 "usage: subburn preview INPUT SUBTITLES --at TIME OUTPUT.png "
+                 "usage: subburn preview INPUT SUBTITLES --at TIME OUTPUT.png|.jpg "
                  "[PLUGIN-OPTIONS...]\n\n"
                  "Writes the frame of INPUT shown at TIME, with its subtitle burnt in, as a\n"
-                 "PNG picture: the quick way to check size and position before a burn.\n"
+                 "PNG or JPEG picture (by OUTPUT's extension): the quick way to check size\n"
+                 "and position before a burn.\n"
                  "The plug-in options are those of subburn burn.\n\n"
                  "options:\n");
     PrintHostOptions(out, kPreviewOptions);
     std::fprintf(out, "\nplug-in options (single dash, passed to the plug-in as given):\n");
     PrintPluginOptions(out);
-    std::fprintf(
-        out, "\nexample:\n  subburn preview movie.mkv movie.srt --at 0:01:23 check.png -fh 28\n");
+    std::fprintf(out,
+                 "\nexamples:\n"
+                 "  subburn preview movie.mkv movie.srt --at 0:01:23 check.png -fh 28\n"
+                 "  subburn preview --at 83 -- -movie.mkv movie.srt check.png\n"
+                 "    (%s; the options come before it)\n",
+                 kDashNameHint);
 }
 
 int Preview(const CommandLine& line) {
     if (line.positionals.size() != 3)
-        throw UsageError(
-            "preview needs INPUT, SUBTITLES and OUTPUT.png (see subburn preview --help)");
+        throw UsageError(std::string("preview needs INPUT, SUBTITLES and OUTPUT.png (see subburn "
+                                     "preview --help; ") +
+                         kDashNameHint + ")");
     if (!line.Has("at")) throw UsageError("preview needs --at TIME");
     const std::string& inputPath = line.positionals[0];
     const std::string& subtitles = line.positionals[1];
     const std::string& outputPath = line.positionals[2];
     int64_t timeUs = ParseTimeText(line.Value("at"));
+    CheckPictureName(outputPath);
 
     CommandPlugin::CheckBeforeInput(line, subtitles);
     CancellationScope cancellation;
@@ -53,10 +61,11 @@ int Preview(const CommandLine& line) {
 
     int64_t frameTimeUs = 0;
     FramePtr frame = DecodeFrameAt(input, timeUs, &frameTimeUs);
-    AVFrame* upright = input.Upright(frame.get());
+    FrameFitter fitter(input.videoFormat(), PrintWarning);
+    AVFrame* upright = fitter.Fit(input.Upright(frame.get()), frameTimeUs);
     plugin.chain().Process(upright, frameTimeUs);
     ThrowIfCancelled();
-    WritePng(upright, outputPath, {inputPath, subtitles});
+    WritePicture(upright, outputPath, {inputPath, subtitles});
     if (!line.Has("quiet"))
         std::fprintf(stderr, "subburn: wrote '%s': the frame at %s\n", outputPath.c_str(),
                      FormatTimeUs(frameTimeUs).c_str());
@@ -65,12 +74,5 @@ int Preview(const CommandLine& line) {
 }  // namespace
 
 int RunPreviewCommand(int argc, char** argv) {
-    return RunReported("preview", [&] {
-        CommandLine line = ParseCommandLine(argc, argv, kPreviewOptions);
-        if (line.Has("help")) {
-            PrintPreviewHelp(stdout);
-            return 0;
-        }
-        return Preview(line);
-    });
+    return RunCommand("preview", argc, argv, kPreviewOptions, PrintPreviewHelp, Preview);
 }

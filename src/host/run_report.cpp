@@ -1,6 +1,8 @@
 #include "host/run_report.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -30,8 +32,29 @@ int RunReported(const char* command, const std::function<int()>& body) {
     }
 }
 
+int RunCommand(const char* command, int argc, char** argv, const std::vector<HostOption>& options,
+               void (*printHelp)(FILE*), const std::function<int(const CommandLine&)>& body) {
+    return RunReported(command, [&] {
+        const CommandLine line = ParseCommandLine(argc, argv, options);
+        if (line.Has("help")) {
+            printHelp(stdout);
+            return 0;
+        }
+        return body(line);
+    });
+}
+
 void PrintWarning(const std::string& message) {
     std::fprintf(stderr, "subburn: warning: %s\n", message.c_str());
+}
+
+bool FlushStandardOutput() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    std::fprintf(stderr, "subburn: cannot write to the standard output: %s\n",
+                 errno ? std::strerror(errno) : "write error");
+    std::clearerr(stdout);  // reported: a later flush need not say it again
+    return false;
 }
 
 void RequireSubtitlesShow(const std::string& path) {

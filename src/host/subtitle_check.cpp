@@ -32,12 +32,29 @@ bool IsKnownExtension(const std::string& ext) {
     return ext == "srt" || ext == "ass" || ext == "ssa";
 }
 
+// What a path that is not a regular file names: reading a device, a pipe
+// or a socket could block or never end.
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a file";
+}
+
+// Why the path does not name a regular file (links followed); empty when
+// it does. Only stat is used, which never blocks on a pipe.
+std::string KindProblem(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISREG(st.st_mode)) return {};
+    return std::string("is ") + KindOf(st.st_mode) + ", not a subtitle file";
+}
+
 // Why the file cannot be opened or is too short to classify; empty when it
 // can be read.
 std::string AccessProblem(const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
-    if (S_ISDIR(st.st_mode)) return "is a directory, not a subtitle file";
     FilePtr file(OpenSubtitleFile(path.c_str(), "rb"));
     if (!file) return std::string("cannot be opened: ") + std::strerror(errno);
     unsigned char mark[2];
@@ -77,12 +94,20 @@ struct LineEnds {
 LineEnds CountLineEnds(const std::string& path, bool utf16) {
     LineEnds ends;
     FilePtr file(OpenSubtitleFile(path.c_str(), "rb"));
-    if (!file) return ends;
-    if (utf16) std::fseek(file.get(), 2, SEEK_SET);
-    const auto next = [&file, utf16]() -> long {
-        const int lo = std::getc(file.get());
+    struct stat st;
+    if (!file || fstat(fileno(file.get()), &st) != 0) return ends;
+    // A file that keeps growing while it is read is counted up to the size
+    // it had when opened.
+    off_t left = st.st_size;
+    if (utf16) {
+        std::fseek(file.get(), 2, SEEK_SET);
+        left -= 2;
+    }
+    const auto byte = [&file, &left]() -> int { return left-- > 0 ? std::getc(file.get()) : EOF; };
+    const auto next = [&byte, utf16]() -> long {
+        const int lo = byte();
         if (lo == EOF || !utf16) return lo;
-        const int hi = std::getc(file.get());
+        const int hi = byte();
         return hi == EOF ? EOF : lo | (hi << 8);
     };
     long previous = EOF;
@@ -138,8 +163,12 @@ const char* FormatName(int32_t format) {
 }  // namespace
 
 SubtitleCheck CheckSubtitleFile(const std::string& path, xcSubtitleManager& manager) {
-    const bool loaded = manager.Load(path.c_str());
+    // Only regular files reach the reader: it would wait forever on a pipe
+    // and read a device such as /dev/zero without end.
+    const std::string kind = path.empty() ? std::string() : KindProblem(path);
+    const bool loaded = manager.Load(kind.empty() ? path.c_str() : "");
     if (path.empty()) return {SubtitleCheckLevel::kError, "no subtitle file named"};
+    if (!kind.empty()) return Error(path, kind);
     if (const std::string problem = AccessProblem(path); !problem.empty())
         return Error(path, problem);
     if (manager.ActiveFormat() == FORMAT_NONE) return Error(path, NameProblem(path));

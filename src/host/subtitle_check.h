@@ -14,8 +14,9 @@ struct SubtitleCheck {
 };
 
 // Loads `path` into `manager` and explains the outcome. kError: no subtitles
-// would be shown (missing or unreadable file, unrecognised name, rejected by
-// its reader); kWarning: the file loads but shows nothing.
+// would be shown (missing or unreadable file, a path that is not a regular
+// file, unrecognised name, rejected by its reader); kWarning: the file loads
+// but shows nothing. Only regular files are handed to the reader.
 SubtitleCheck CheckSubtitleFile(const std::string& path, xcSubtitleManager& manager);
 
 // The same with a manager of its own, for callers that only need the verdict.

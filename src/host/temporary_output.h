@@ -17,7 +17,6 @@ class TemporaryOutput {
     TemporaryOutput& operator=(const TemporaryOutput&) = delete;
 
     const std::string& writePath() const { return writePath_; }
-    const std::string& finalPath() const { return finalPath_; }
     // Renames the temporary file to the final name (HostError on failure).
     void Commit();
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -16,6 +18,25 @@
 #include "support/test_paths.h"
 
 namespace {
+
+// Runs the rest of a scope in `dir`, then returns to where it was.
+class WorkingDirectory {
+  public:
+    explicit WorkingDirectory(const std::string& dir) : previous_(getcwd(nullptr, 0)) {
+        EXPECT_EQ(chdir(dir.c_str()), 0) << dir;
+    }
+    ~WorkingDirectory() {
+        if (previous_) {
+            EXPECT_EQ(chdir(previous_), 0);
+        }
+        std::free(previous_);
+    }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+  private:
+    char* previous_;
+};
 
 class BadInputTest : public ::testing::Test {
   protected:
@@ -36,6 +57,20 @@ class BadInputTest : public ::testing::Test {
         std::sort(present.begin(), present.end());
         std::sort(names.begin(), names.end());
         EXPECT_EQ(present, names);
+    }
+    // Waits until the run has made its temporary output (a name beginning
+    // with `prefix`); false when it never appears.
+    bool WaitForTemporaryOutput(const std::string& prefix) {
+        for (int i = 0; i < 6000; ++i) {
+            for (const std::string& name : e2e::ListDirectory(dir_))
+                if (name.rfind(prefix, 0) == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     std::string dir_, clip_, srt_;
 };
@@ -98,9 +133,7 @@ TEST_F(BadInputTest, AFailedRunKeepsAnExistingOutput) {
     e2e::WriteFile(out, "what the user had");
     e2e::RunResult run = e2e::RunHost({"burn", clip_, srt_, out, "--encoder", "nosuch"});
     EXPECT_EQ(run.status, 1);
-    std::ifstream in(out);
-    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(kept, "what the user had");
+    EXPECT_EQ(ReadFile(out), "what the user had");
     ExpectOnly({"clip.mkv", "out.mkv"});
 }
 
@@ -108,21 +141,201 @@ TEST_F(BadInputTest, InterruptRemovesTheTemporaryOutput) {
     std::string slow = dir_ + "/slow.mkv";
     e2e::MakeClip(slow, 640, 480, 250, false);
     std::string out = dir_ + "/out.mp4";
-    for (const char* threads : {"0", "1"}) {
-        SCOPED_TRACE(std::string("--plugin-threads ") + threads);
+    // Every signal that would end the process: a closed terminal, Ctrl-C,
+    // kill, Ctrl-\, a reader gone, a timer, the user signals; with the
+    // stages on threads of their own, and Ctrl-C once with them in turn.
+    struct Case {
+        int signo;
+        const char* threads;
+    };
+    std::vector<Case> cases;
+    for (int signo : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2})
+        cases.push_back({signo, "0"});
+    cases.push_back({SIGINT, "1"});
+    for (const auto& [signo, threads] : cases) {
+        SCOPED_TRACE(std::string(strsignal(signo)) + ", --plugin-threads " + threads);
+        e2e::WriteFile(out, "what the user had");
         int pid = e2e::StartHost(
             {"burn", slow, srt_, out, "--preset", "veryslow", "--plugin-threads", threads});
-        // Wait for the temporary file, then press Ctrl-C.
-        bool started = false;
-        for (int i = 0; i < 6000 && !started; ++i) {
-            for (const std::string& name : e2e::ListDirectory(dir_))
-                started = started || name.rfind(".out.mp4.", 0) == 0;
-            if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(WaitForTemporaryOutput(".out.mp4."));
+        kill(pid, signo);
+        EXPECT_EQ(e2e::WaitHost(pid), 128 + signo);
+        ExpectOnly({"clip.mkv", "slow.mkv", "out.mp4"});
+        EXPECT_EQ(ReadFile(out), "what the user had");
+    }
+}
+
+TEST_F(BadInputTest, AnIgnoredHangupLeavesTheRunGoing) {
+    // nohup, or a job started in the background, ignores SIGHUP for the
+    // run; the run must then outlive a closed terminal.
+    std::string clip = dir_ + "/clip2.mkv";
+    e2e::MakeClip(clip, 640, 480, 100, false);
+    std::string out = dir_ + "/out.mkv";
+    int pid = e2e::StartHost({"burn", clip, srt_, out, "--encoder", "ffv1"}, {SIGHUP});
+    ASSERT_TRUE(WaitForTemporaryOutput(".out.mkv."));
+    kill(pid, SIGHUP);
+    EXPECT_EQ(e2e::WaitHost(pid), 0);
+    EXPECT_EQ(e2e::DecodeFile(out).frames.size(), 100u);
+}
+
+TEST_F(BadInputTest, SubtitlePathsThatAreNotRegularFilesAreRefused) {
+    // Reading any of them would never end: a pipe waits for a writer,
+    // /dev/zero has no end, a directory is no text.
+    const std::string fifo = dir_ + "/pipe.srt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir_ + "/zero.srt";
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    const std::string folder = dir_ + "/folder.srt";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string out = dir_ + "/out.mkv";
+    struct Case {
+        std::string path;
+        const char* kind;
+    } cases[] = {
+        {fifo, "is a named pipe"}, {zero, "is a character device"}, {folder, "is a directory"}};
+    for (const Case& c : cases) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"cues", c.path},
+              std::vector<std::string>{"burn", clip_, c.path, out},
+              std::vector<std::string>{"preview", clip_, c.path, "--at", "0", dir_ + "/p.png"}}) {
+            const std::string label = ::testing::PrintToString(args);
+            e2e::RunResult run = e2e::RunHost(args);
+            EXPECT_EQ(run.status, 1) << label;
+            EXPECT_NE(run.err.find(c.path + ": " + c.kind), std::string::npos) << label << "\n"
+                                                                               << run.err;
         }
-        ASSERT_TRUE(started);
-        kill(pid, SIGINT);
-        EXPECT_EQ(e2e::WaitHost(pid), 130);
-        ExpectOnly({"clip.mkv", "slow.mkv"});
+    }
+    ExpectOnly({"clip.mkv", "pipe.srt", "zero.srt", "folder.srt"});
+    rmdir(folder.c_str());
+}
+
+TEST_F(BadInputTest, PluginValuesAreCheckedBeforeAnythingIsWritten) {
+    const std::string out = dir_ + "/out.mkv";
+    const std::string picture = dir_ + "/out.png";
+    struct Case {
+        std::vector<std::string> values;
+        std::string message;
+    } cases[] = {
+        {{"-fh", "abc"}, "-fh wants a whole number from 4 to the frame's height (font height)"},
+        {{"-alpha", "300"}, "-alpha wants a whole number from 0 to 100"},
+        {{"-alpha", "101"}, "not '101'"},
+        {{"-fr", "300"}, "-fr wants a whole number from 0 to 255 (text colour, red)"},
+        {{"-lb", "-1"}, "-lb wants a whole number from 0 to 255"},
+        {{"-lwidth", "999"}, "-lwidth wants a whole number from 0 to 50"},
+        {{"-fy", "5000"}, "-fy wants a whole number from 1 to 120"},
+        {{"-fh", "500"}, "the frame is 120 rows high"},
+        {{"-fw", "bold"}, "-fw wants a whole number from 0 to 1000 (font weight: 400 regular"},
+        {{"-italic", "yes"}, "-italic wants a whole number from 0 to 1"},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : {"burn", "preview"}) {
+            std::vector<std::string> args = {command, clip_, srt_};
+            const bool preview = std::string(command) == "preview";
+            if (preview) args.insert(args.end(), {"--at", "0"});
+            args.push_back(preview ? picture : out);
+            args.insert(args.end(), c.values.begin(), c.values.end());
+            const std::string label = ::testing::PrintToString(args);
+            e2e::RunResult run = e2e::RunHost(args);
+            EXPECT_EQ(run.status, 2) << label;
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << label << "\n" << run.err;
+            ExpectOnly({"clip.mkv"});
+        }
+    }
+}
+
+TEST_F(BadInputTest, AFontThatIsNotInstalledIsAWarning) {
+    const std::string out = dir_ + "/out.mkv";
+    e2e::RunResult run =
+        e2e::RunHost({"burn", clip_, srt_, out, "--encoder", "ffv1", "-fn", "No Such Face"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: font 'No Such Face' is not installed; '"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("' is used instead"), std::string::npos) << run.err;
+}
+
+TEST_F(BadInputTest, WritesThatFailAreFailures) {
+    // /dev/full takes nothing: every write ends in "No space left". A
+    // picture is named by its extension, so it goes through a link.
+    const std::string fullPicture = dir_ + "/full.png";
+    ASSERT_EQ(symlink("/dev/full", fullPicture.c_str()), 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string stdoutPath;
+    } cases[] = {
+        {{"cues", srt_}, "/dev/full"},
+        {{"cues", srt_, "--at", "1000"}, "/dev/full"},
+        {{"--help"}, "/dev/full"},
+        {{"burn", "--help"}, "/dev/full"},
+        {{"burn", clip_, srt_, "/dev/full", "--format", "matroska", "--encoder", "ffv1"}, ""},
+        {{"preview", clip_, srt_, "--at", "0", fullPicture}, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string label = ::testing::PrintToString(c.args);
+        e2e::RunResult run = e2e::RunHost(c.args, c.stdoutPath);
+        EXPECT_EQ(run.status, 1) << label;
+        EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << label << "\n"
+                                                                              << run.err;
+    }
+}
+
+TEST_F(BadInputTest, NamesThatBeginWithADashFollowTheDoubleDash) {
+    const std::string input = dir_ + "/-clip.mkv";
+    ASSERT_EQ(rename(clip_.c_str(), input.c_str()), 0);
+    const std::string subtitles = dir_ + "/-cue.srt";
+    e2e::WriteFile(subtitles, ReadFile(srt_));
+    // Such names are relative ones, as typed in the folder that holds them.
+    const WorkingDirectory inDir(dir_);
+    e2e::RunResult burn = e2e::RunHost(
+        {"burn", "--encoder", "ffv1", "-fh", "20", "--", "-clip.mkv", "-cue.srt", "-out.mkv"});
+    EXPECT_EQ(burn.status, 0) << burn.err;
+    EXPECT_EQ(e2e::DecodeFile(dir_ + "/-out.mkv").frames.size(), 10u);
+    e2e::RunResult cues = e2e::RunHost({"cues", "--", "-cue.srt"});
+    EXPECT_EQ(cues.status, 0) << cues.err;
+    EXPECT_EQ(cues.out.rfind("format=1 utf16=0 loaded=1\n", 0), 0u) << cues.out;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"burn", "-clip.mkv", "-cue.srt", "out.mkv"},
+          std::vector<std::string>{"burn", "in.mkv", "cue.srt", "-out.mkv"},
+          std::vector<std::string>{"cues", "-cue.srt"}}) {
+        e2e::RunResult run = e2e::RunHost(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("a file name that begins with '-' goes after '--'"),
+                  std::string::npos)
+            << run.err;
+    }
+    for (const char* command : {"burn", "preview", "demo"}) {
+        e2e::RunResult help = e2e::RunHost({command, "--help"});
+        EXPECT_NE(help.out.find(" -- -"), std::string::npos) << command;
+    }
+}
+
+TEST_F(BadInputTest, AnInputThatEndsEarlyIsBurntWithAWarning) {
+    // A clip cut in half, as a download that stopped: its header still
+    // announces 50 frames.
+    const std::string whole = dir_ + "/whole.mkv";
+    e2e::MakeClip(whole, 160, 120, 50, false);
+    const std::string bytes = ReadFile(whole);
+    const std::string cut = dir_ + "/cut.mkv";
+    e2e::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
+    e2e::RunResult run =
+        e2e::RunHost({"burn", cut, srt_, dir_ + "/out.mkv", "--encoder", "ffv1", "--quiet"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const size_t burnt = e2e::DecodeFile(dir_ + "/out.mkv").frames.size();
+    EXPECT_LT(burnt, 40u);
+    EXPECT_NE(run.err.find("warning: '" + cut + "' ended early"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::to_string(burnt) + " of about 50 frames burnt"), std::string::npos)
+        << run.err;
+    // Neither a whole clip nor one whose sound goes on after the picture.
+    const std::string longSound = dir_ + "/long-sound.mkv";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc2=size=160x120:rate=25:"
+                           "duration=1 -f lavfi -i sine=duration=4 -c:v ffv1 -c:a flac -y " +
+                           longSound)
+                              .c_str()),
+              0);
+    for (const std::string& input : {whole, longSound}) {
+        run =
+            e2e::RunHost({"burn", input, srt_, dir_ + "/out.mkv", "--encoder", "ffv1", "--quiet"});
+        EXPECT_EQ(run.status, 0) << input;
+        EXPECT_EQ(run.err, "") << input;
     }
 }
 

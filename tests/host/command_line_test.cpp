@@ -95,4 +95,57 @@ TEST(PluginArgumentsTest, UnknownAndHostSetOptionsAreRefused) {
         EXPECT_THROW(CheckPluginOptions({{name, "1"}}), UsageError) << name;
 }
 
+TEST(PluginArgumentsTest, ValuesOutsideTheirRangeAreRefused) {
+    constexpr int kRows = 240;
+    struct Case {
+        const char* name;
+        const char* value;
+        bool accepted;
+    } cases[] = {
+        {"alpha", "0", true},     {"alpha", "100", true},
+        {"alpha", "101", false},  {"alpha", "-1", false},
+        {"alpha", "50%", false},  {"alpha", "", false},
+        {"fr", "255", true},      {"lb", "0", true},
+        {"fg", "256", false},     {"lr", "-1", false},
+        {"fb", "0x10", false},    {"fr", " 5", false},
+        {"fw", "700", true},      {"fw", "bold", false},
+        {"fw", "1001", false},    {"italic", "1", true},
+        {"italic", "256", false}, {"lwidth", "0", true},
+        {"lwidth", "50", true},   {"lwidth", "999", false},
+        {"fh", "4", true},        {"fh", "240", true},
+        {"fh", "241", false},     {"fh", "abc", false},
+        {"fh", "3", false},       {"fh", "99999999999", false},
+        {"fy", "1", true},        {"fy", "240", true},
+        {"fy", "0", false},       {"fy", "5000", false},
+        {"fy", "-1", false},      {"fe", "0", true},
+        {"fe", "-3", false},      {"fe", "+12", true},
+        {"fn", "anything", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("-") + c.name + " '" + c.value + "'");
+        const PluginOptionList options = {{c.name, c.value}};
+        if (c.accepted) {
+            EXPECT_NO_THROW(CheckPluginOptions(options, kRows));
+            continue;
+        }
+        try {
+            CheckPluginOptions(options, kRows);
+            ADD_FAILURE() << "accepted";
+        } catch (const UsageError& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind(std::string("-") + c.name + " wants a whole number from ", 0),
+                      0u)
+                << message;
+            EXPECT_NE(message.find(std::string("not '") + c.value + "'"), std::string::npos);
+        }
+    }
+}
+
+TEST(PluginArgumentsTest, FrameRangesWaitForTheFrameButNumbersDoNot) {
+    EXPECT_NO_THROW(CheckPluginOptions({{"fy", "5000"}, {"fh", "900"}, {"fe", "700"}}));
+    EXPECT_THROW(CheckPluginOptions({{"fy", "5000"}}, 1080), UsageError);
+    EXPECT_THROW(CheckPluginOptions({{"fh", "big"}}), UsageError);
+    EXPECT_THROW(CheckPluginOptions({{"alpha", "300"}}), UsageError);
+}
+
 }  // namespace

@@ -101,7 +101,7 @@ TEST_F(CommandsTest, AudioIsCopiedWhereTheContainerTakesItAndReEncodedElsewhere)
         {"pcm_s16le", "mp4", "aac", true},  // no PCM in MP4
         {"flac", "mp4", "aac", true},       // listed, but refused as experimental
         {"ac3", "ts", "ac3", false},        // MPEG-TS names no codecs of its own
-        {"flac", "ts", "mp2", true},        // ... but would keep FLAC only as data
+        {"flac", "ts", "aac", true},        // ... but would keep FLAC only as data
         {"ac3", "mkv", "ac3", false},
     };
     for (const Case& c : cases) {

@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,8 +46,10 @@ void QuietLeakChecker() {
     setenv("LSAN_OPTIONS", quiet.c_str(), 1);
 }
 
+// The child starts with the default action for every signal that ends a
+// process, whatever the test runner ignores, except for `ignored`.
 int Spawn(const std::vector<std::string>& args, const std::string& outPath,
-          const std::string& errPath) {
+          const std::string& errPath, const std::vector<int>& ignored = {}) {
     QuietLeakChecker();
     std::vector<std::string> items = {testpaths::HostPath()};
     items.insert(items.end(), args.begin(), args.end());
@@ -59,8 +63,18 @@ int Spawn(const std::vector<std::string>& args, const std::string& outPath,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signo : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2})
+        if (std::find(ignored.begin(), ignored.end(), signo) == ignored.end())
+            sigaddset(&defaults, signo);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + items[0]);
     return pid;
@@ -89,10 +103,10 @@ uint32_t CrcOf(const AVFrame* frame) {
 }
 }  // namespace
 
-RunResult RunHost(const std::vector<std::string>& args) {
+RunResult RunHost(const std::vector<std::string>& args, const std::string& stdoutPath) {
     std::string dir = testpaths::MakeTempDir();
     RunResult result;
-    int pid = Spawn(args, dir + "/out", dir + "/err");
+    int pid = Spawn(args, stdoutPath.empty() ? dir + "/out" : stdoutPath, dir + "/err");
     result.status = WaitHost(pid);
     result.out = ReadAll(dir + "/out");
     result.err = ReadAll(dir + "/err");
@@ -102,8 +116,15 @@ RunResult RunHost(const std::vector<std::string>& args) {
     return result;
 }
 
-int StartHost(const std::vector<std::string>& args) {
-    return Spawn(args, "/dev/null", "/dev/null");
+int StartHost(const std::vector<std::string>& args, const std::vector<int>& ignored) {
+    // A child inherits what its parent ignores.
+    std::vector<struct sigaction> kept(ignored.size());
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    for (size_t i = 0; i < ignored.size(); ++i) sigaction(ignored[i], &ignore, &kept[i]);
+    const int pid = Spawn(args, "/dev/null", "/dev/null", ignored);
+    for (size_t i = 0; i < ignored.size(); ++i) sigaction(ignored[i], &kept[i], nullptr);
+    return pid;
 }
 
 int WaitHost(int pid) {

@@ -14,10 +14,13 @@ struct RunResult {
     std::string err;
 };
 
-// Runs the built subburn with `args` and waits for it.
-RunResult RunHost(const std::vector<std::string>& args);
-// Starts it without waiting; returns the process id. Output goes to /dev/null.
-int StartHost(const std::vector<std::string>& args);
+// Runs the built subburn with `args` and waits for it. With `stdoutPath`
+// its standard output goes there instead of into RunResult::out.
+RunResult RunHost(const std::vector<std::string>& args, const std::string& stdoutPath = "");
+// Starts it without waiting; returns the process id. Output goes to
+// /dev/null. The `ignored` signals are ignored in it from the start, as
+// nohup or a shell's background job leaves them.
+int StartHost(const std::vector<std::string>& args, const std::vector<int>& ignored = {});
 int WaitHost(int pid);
 
 // A clip of the host's test pattern: lossless FFV1 in Matroska by default.

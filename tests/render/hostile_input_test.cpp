@@ -1,3 +1,7 @@
+// Only the sanitizer build can see a stray access, so only it spends the
+// time on this table.
+#ifdef SUBBURN_SANITIZED
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -68,7 +72,7 @@ void RenderAll(int width, int height, const Settings& s) {
 }  // namespace
 
 // Texts of any length and extreme settings on surfaces of any size draw
-// only inside the renderer's buffers (the sanitizer builds check that).
+// only inside the renderer's buffers.
 TEST(HostileInput, ExtremeSettingsStayInsideTheBuffers) {
     const int sizes[][2] = {{1, 1}, {2, 2}, {3, 7}, {9, 9}, {21, 5}, {160, 120}};
     std::vector<Settings> table;
@@ -104,3 +108,4 @@ TEST(HostileInput, ExtremeSettingsStayInsideTheBuffers) {
         }
     }
 }
+#endif

@@ -68,4 +68,15 @@ StatePtr MakeTextState(int width, int height, int pointSize, int outlineWidth, i
 // a person can look at it. Returns the path written, or empty.
 std::string DumpFramePng(const YuvFrame& frame, const std::string& name);
 
+// The same with the frame's luma plane alone, as a grey PNG.
+std::string DumpLumaPng(const YuvFrame& frame, const std::string& name);
+
+// The luma of the picture in a PNG file, row by row (HostError when it
+// cannot be read).
+std::vector<uint8_t> ReadPngLuma(const std::string& path, int* width, int* height);
+
+// Whether the tests of this suite draw with the fonts in tests/fixtures/fonts
+// only (set before fontconfig is first used).
+bool FontsPinned();
+
 }  // namespace rendertest

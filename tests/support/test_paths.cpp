@@ -1,10 +1,15 @@
 #include "support/test_paths.h"
 
+#include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace testpaths {
 namespace {
@@ -12,6 +17,33 @@ bool IsDirectory(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+    std::remove(path);
+    return 0;
+}
+
+// The folders MakeTempDir made, removed with all they hold when the process
+// that made them ends. A forked child (a death test) that exits leaves them
+// to their owner.
+class TempDirRegistry {
+  public:
+    void Add(const std::string& dir) {
+        std::lock_guard<std::mutex> guard(lock_);
+        dirs_.push_back(dir);
+    }
+    ~TempDirRegistry() {
+        if (getpid() != owner_) return;
+        // Depth first, links not followed: only what lies inside goes.
+        for (const std::string& dir : dirs_)
+            nftw(dir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+
+  private:
+    std::mutex lock_;
+    const pid_t owner_ = getpid();
+    std::vector<std::string> dirs_;
+};
 }  // namespace
 
 std::string Fixture(const std::string& name) { return std::string(SUBBURN_FIXTURES) + "/" + name; }
@@ -28,8 +60,10 @@ std::string HostPath() { return SUBBURN_HOST_PATH; }
 std::string MakeTempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/subburn-test-XXXXXX";
-    char* made = mkdtemp(pattern.data());
-    return made ? std::string(made) : std::string();
+    static TempDirRegistry made;
+    if (!mkdtemp(pattern.data())) return std::string();
+    made.Add(pattern);
+    return pattern;
 }
 
 std::string WriteTempFile(const std::string& name, const std::string& bytes) {

@@ -15,7 +15,8 @@ std::string RealSubtitlesDir();
 std::string PluginPath();
 std::string HostPath();
 
-// A fresh empty directory under the system's temporary folder.
+// A fresh empty directory under the system's temporary folder, removed
+// with its contents when the test process ends.
 std::string MakeTempDir();
 
 // Writes `bytes` to a file `name` in a temporary folder made once per
