@@ -113,6 +113,18 @@ TEST_F(BurnTest, OverlappedStagesGiveTheFramesOfABurnInTurn) {
                            " -c copy -metadata:s:v rotate=90 -y " + rotated)
                               .c_str()),
               0);
+    // A stream that changes size at 1 s: frames of the second part are
+    // fitted into a buffer the fitter reuses.
+    std::string joined = *dir_ + "/joined.ts";
+    for (const char* size : {"320x240", "480x200"}) {
+        std::string part = *dir_ + "/part" + size + ".ts";
+        ASSERT_EQ(
+            std::system(("ffmpeg -loglevel error -f lavfi -i testsrc2=size=" + std::string(size) +
+                         ":rate=25:duration=1 -c:v libx264 -qp 0 -preset ultrafast -y " + part +
+                         " && cat " + part + " >> " + joined)
+                            .c_str()),
+            0);
+    }
     struct Case {
         std::string input;
         const char* subtitles;
@@ -120,6 +132,7 @@ TEST_F(BurnTest, OverlappedStagesGiveTheFramesOfABurnInTurn) {
         {*source_, "host/cue.srt"},
         {*source_, "host/cue.ass"},
         {rotated, "host/cue.srt"},
+        {joined, "host/cue.srt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input + " " + c.subtitles);
