@@ -1,18 +1,23 @@
 // Per-frame cost of the compositor: RenderFrame with a kept canvas and with
 // a text that changes every frame, and its parts alone: the two full-frame
-// conversions and the blend.
+// conversions and the blend. Then Process as a host calls it, on frames with
+// nothing to draw and with a two-line cue that stays on screen, in YUV 4:2:0
+// and in other formats.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "hook/hook.h"
+#include "platform/picture.h"
 #include "render/compositor.h"
 #include "render/overlay_font.h"
 #include "render/render_state.h"
@@ -129,6 +134,60 @@ void BM_BlendCanvas(benchmark::State& bench) {
     }
 }
 
+// A plug-in instance configured as the host configures it for a frame of
+// this size, burning `subtitles` (a fixture file).
+struct HookInstance {
+    HookInstance(int width, int height, const char* subtitles) {
+        const std::string path =
+            std::string(SUBBURN_SOURCE_DIR) + "/tests/fixtures/host/" + subtitles;
+        std::vector<std::string> items = {"subburn",
+                                          "-width",
+                                          std::to_string(width),
+                                          "-height",
+                                          std::to_string(height),
+                                          "-fy",
+                                          std::to_string(height * 92 / 100),
+                                          "-fh",
+                                          std::to_string(height / 28),
+                                          "-lwidth",
+                                          std::to_string(std::max(2, height / 360)),
+                                          "-file",
+                                          path};
+        std::vector<char*> argv;
+        for (std::string& item : items) argv.push_back(item.data());
+        argv.push_back(nullptr);
+        HookConfigure(&context, static_cast<int>(items.size()), argv.data());
+    }
+    ~HookInstance() { HookRelease(context); }
+    void* context = nullptr;
+};
+
+// A packed frame of `format`, mid grey, padded as decoders pad.
+struct HostFrame {
+    HostFrame(AVPixelFormat format, int width, int height)
+        : bytes(static_cast<size_t>(avpicture_get_size(format, width, height)) + kPlanePadding,
+                100) {
+        avpicture_fill(&picture, bytes.data(), format, width, height);
+    }
+    std::vector<uint8_t> bytes;
+    AVPicture picture{};
+};
+
+// Process on 1080p frames: range(0) is the pixel format; range(1) the frame
+// time in ms: 1000 inside the fixture's two-line cue, 4000 when nothing is
+// on screen.
+void BM_Process(benchmark::State& bench) {
+    const auto format = static_cast<AVPixelFormat>(bench.range(0));
+    const int64_t pts = bench.range(1) * 1000;
+    HookInstance instance(1920, 1080, "cue.srt");
+    HostFrame frame(format, 1920, 1080);
+    HookProcess(instance.context, &frame.picture, format, 1920, 1080, pts);
+    for (auto _ : bench) {
+        HookProcess(instance.context, &frame.picture, format, 1920, 1080, pts);
+        benchmark::ClobberMemory();
+    }
+}
+
 void FrameSizes(benchmark::internal::Benchmark* bench) {
     bench->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 }
@@ -138,6 +197,15 @@ BENCHMARK(BM_RenderFrameChangingText)->Apply(FrameSizes);
 BENCHMARK(BM_ConvertYuvToBgr)->Apply(FrameSizes);
 BENCHMARK(BM_ConvertBgrToYuv)->Apply(FrameSizes);
 BENCHMARK(BM_BlendCanvas)->Apply(FrameSizes);
+BENCHMARK(BM_Process)
+    ->ArgNames({"format", "ms"})
+    ->Args({AV_PIX_FMT_YUV420P, 4000})
+    ->Args({AV_PIX_FMT_YUV420P, 1000})
+    ->Args({AV_PIX_FMT_NV12, 4000})
+    ->Args({AV_PIX_FMT_NV12, 1000})
+    ->Args({AV_PIX_FMT_YUV420P10LE, 1000})
+    ->Args({AV_PIX_FMT_RGB24, 1000})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -58,18 +58,19 @@ bool EnsureFrameCopy(HookContext* context, AVPixelFormat format, int width, int 
 }
 
 // The converters between the band of a frame in `format` and YUV 4:2:0,
-// each logged when it cannot be made.
-bool EnsureBandConverters(HookContext* context, AVPixelFormat format, int width, int rows) {
-    context->toWorkingContext =
-        sws_getCachedContext(context->toWorkingContext, width, rows, format, width, rows,
-                             PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+// each logged when it cannot be made. Their path follows the frame's width.
+bool EnsureBandConverters(HookContext* context, AVPixelFormat format, int frameWidth,
+                          const FrameBand& band) {
+    context->toWorkingContext = sws_getCachedContext(
+        context->toWorkingContext, band.columns, band.rows, format, band.columns, band.rows,
+        PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!context->toWorkingContext) {
         LogToWorkingFailure();
         return false;
     }
     context->fromWorkingContext = sws_getCachedContext(
-        context->fromWorkingContext, width, rows, PIX_FMT_YUV420P, width, rows, format,
-        YuvToRgbScalerFlags(SWS_BICUBIC, width), nullptr, nullptr, nullptr);
+        context->fromWorkingContext, band.columns, band.rows, PIX_FMT_YUV420P, band.columns,
+        band.rows, format, YuvToRgbScalerFlags(SWS_BICUBIC, frameWidth), nullptr, nullptr, nullptr);
     if (!context->fromWorkingContext) {
         LogFromWorkingFailure();
         return false;
@@ -77,22 +78,31 @@ bool EnsureBandConverters(HookContext* context, AVPixelFormat format, int width,
     return true;
 }
 
-// Draws into a frame in another format than YUV 4:2:0: the rows with text
-// are copied, converted into the renderer's YUV 4:2:0 band, composited and
+// Draws into a frame in another format than YUV 4:2:0: the part with text
+// is copied, converted into the renderer's YUV 4:2:0 band, composited and
 // converted back, and only the covered samples reach the frame.
 void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelFormat format,
                               int width, int height, const void* text, bool isWide) {
     RenderState* state = context->renderState;
     if (!PrepareCanvas(state, text, isWide)) return;
-    const FrameBand band = BandToComposite(*state);
+    FrameBand band = BandToComposite(*state);
     if (band.Empty()) return;
+    // libswscale turns its output into XYZ over whole rows of the picture's
+    // line size, wherever the part it wrote starts: such frames are
+    // converted over their full width.
+    if (format == AV_PIX_FMT_XYZ12LE || format == AV_PIX_FMT_XYZ12BE) {
+        band.firstColumn = 0;
+        band.columns = width;
+    }
     if (!EnsureFrameCopy(context, format, width, height)) return;
-    if (!EnsureBandConverters(context, format, width, band.rows)) return;
-    if (!CopyPictureRows(&context->frameCopy, *picture, format, width, band.firstRow, band.rows)) {
+    if (!EnsureBandConverters(context, format, width, band)) return;
+    if (!CopyPictureWindow(&context->frameCopy, *picture, format, band.firstColumn, band.columns,
+                           band.firstRow, band.rows)) {
         return;
     }
-    AVPicture copy = PictureFromRow(context->frameCopy, format, band.firstRow);
-    AVPicture working = PictureFromRow(state->bandPicture, PIX_FMT_YUV420P, band.firstRow);
+    AVPicture copy = PictureAt(context->frameCopy, format, band.firstColumn, band.firstRow);
+    AVPicture working =
+        PictureAt(state->bandPicture, PIX_FMT_YUV420P, band.firstColumn, band.firstRow);
     if (sws_scale(context->toWorkingContext, copy.data, copy.linesize, 0, band.rows, working.data,
                   working.linesize) < 0 ||
         !CompositeBand(state, band) ||

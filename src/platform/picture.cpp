@@ -72,42 +72,57 @@ void avpicture_free(AVPicture* picture) {
     ClearPicture(picture);
 }
 
-bool CopyPictureRows(AVPicture* target, const AVPicture& source, AVPixelFormat pixelFormat,
-                     int width, int firstRow, int rows) {
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(pixelFormat);
-    if (!desc || rows <= 0) return false;
-    const int planes = av_pix_fmt_count_planes(pixelFormat);
-    for (int plane = 0; plane < planes; ++plane) {
-        if (!source.data[plane] || !target->data[plane]) return false;
-        if (av_image_get_linesize(pixelFormat, width, plane) <= 0) return false;
-    }
-    for (int plane = 0; plane < planes; ++plane) {
-        if (plane == 1 && (desc->flags & AV_PIX_FMT_FLAG_PAL)) {
-            std::memcpy(target->data[1], source.data[1], kPaletteBytes);
-            continue;
-        }
-        const int shift = (plane == 1 || plane == 2) ? desc->log2_chroma_h : 0;
-        const int first = firstRow >> shift;
-        const int end = AV_CEIL_RSHIFT(firstRow + rows, shift);
-        const int rowBytes = av_image_get_linesize(pixelFormat, width, plane);
-        for (int row = first; row < end; ++row) {
-            std::memcpy(target->data[plane] + static_cast<ptrdiff_t>(row) * target->linesize[plane],
-                        source.data[plane] + static_cast<ptrdiff_t>(row) * source.linesize[plane],
-                        static_cast<size_t>(rowBytes));
-        }
-    }
-    return true;
+namespace {
+// Bytes of a plane's row before pixel column `column`.
+ptrdiff_t ColumnOffset(AVPixelFormat pixelFormat, int column, int plane) {
+    return column == 0 ? 0 : av_image_get_linesize(pixelFormat, column, plane);
 }
 
-AVPicture PictureFromRow(const AVPicture& picture, AVPixelFormat pixelFormat, int row) {
+int PlaneRowShift(const AVPixFmtDescriptor& desc, int plane) {
+    return (plane == 1 || plane == 2) ? desc.log2_chroma_h : 0;
+}
+}  // namespace
+
+AVPicture PictureAt(const AVPicture& picture, AVPixelFormat pixelFormat, int column, int row) {
     AVPicture view = picture;
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(pixelFormat);
     if (!desc) return view;
     for (int plane = 0; plane < 4; ++plane) {
         if (!view.data[plane]) continue;
         if (plane == 1 && (desc->flags & AV_PIX_FMT_FLAG_PAL)) continue;
-        const int planeRow = (plane == 1 || plane == 2) ? row >> desc->log2_chroma_h : row;
-        view.data[plane] += static_cast<ptrdiff_t>(planeRow) * view.linesize[plane];
+        const int planeRow = row >> PlaneRowShift(*desc, plane);
+        view.data[plane] += static_cast<ptrdiff_t>(planeRow) * view.linesize[plane] +
+                            ColumnOffset(pixelFormat, column, plane);
     }
     return view;
+}
+
+bool CopyPictureWindow(AVPicture* target, const AVPicture& source, AVPixelFormat pixelFormat,
+                       int column, int columns, int row, int rows) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(pixelFormat);
+    if (!desc || rows <= 0 || columns <= 0) return false;
+    const int planes = av_pix_fmt_count_planes(pixelFormat);
+    for (int plane = 0; plane < planes; ++plane) {
+        if (!source.data[plane] || !target->data[plane]) return false;
+        if (av_image_get_linesize(pixelFormat, column + columns, plane) <= 0) return false;
+    }
+    for (int plane = 0; plane < planes; ++plane) {
+        if (plane == 1 && (desc->flags & AV_PIX_FMT_FLAG_PAL)) {
+            std::memcpy(target->data[1], source.data[1], kPaletteBytes);
+            continue;
+        }
+        const int shift = PlaneRowShift(*desc, plane);
+        const int end = AV_CEIL_RSHIFT(row + rows, shift);
+        const ptrdiff_t offset = ColumnOffset(pixelFormat, column, plane);
+        const size_t bytes = static_cast<size_t>(
+            av_image_get_linesize(pixelFormat, column + columns, plane) - offset);
+        for (int planeRow = row >> shift; planeRow < end; ++planeRow) {
+            std::memcpy(target->data[plane] +
+                            static_cast<ptrdiff_t>(planeRow) * target->linesize[plane] + offset,
+                        source.data[plane] +
+                            static_cast<ptrdiff_t>(planeRow) * source.linesize[plane] + offset,
+                        bytes);
+        }
+    }
+    return true;
 }

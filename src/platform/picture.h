@@ -51,14 +51,16 @@ void avpicture_free(AVPicture* picture);
 // code otherwise (picture cleared).
 int AllocateAlignedPicture(AVPicture* picture, AVPixelFormat pixelFormat, int width, int height);
 
-// The picture's plane pointers moved down to its row `row` (a multiple of
-// the format's vertical chroma subsampling); a palette stays where it is.
-AVPicture PictureFromRow(const AVPicture& picture, AVPixelFormat pixelFormat, int row);
+// The picture's plane pointers moved to its pixel (column, row), both
+// multiples of the format's chroma subsampling (column also of 8 in a
+// bit-stream format); a palette stays where it is.
+AVPicture PictureAt(const AVPicture& picture, AVPixelFormat pixelFormat, int column, int row);
 
-// Copies rows [firstRow, firstRow + rows) of two pictures of this format
-// and width, exactly the bytes each plane's rows hold, and a palette whole.
-// firstRow is a multiple of the format's vertical chroma subsampling, and
-// so is firstRow + rows unless it is the pictures' height. Returns false,
-// copying nothing, for a format without a description or a missing plane.
-bool CopyPictureRows(AVPicture* target, const AVPicture& source, AVPixelFormat pixelFormat,
-                     int width, int firstRow, int rows);
+// Copies the pixels of columns [column, column + columns) in rows
+// [row, row + rows) between two pictures of this format: exactly the bytes
+// each plane holds for them, and a palette whole. column and row are as for
+// PictureAt, and so are the window's far edges unless they are the
+// picture's own. Returns false, copying nothing, for a format without a
+// description or a missing plane.
+bool CopyPictureWindow(AVPicture* target, const AVPicture& source, AVPixelFormat pixelFormat,
+                       int column, int columns, int row, int rows);

@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/picture.h"
 #include "platform/scaler_flags.h"
 #include "render/covered_samples.h"
 #include "render/render_state.h"
@@ -28,14 +29,18 @@ void AttachFrame(RenderState* state, uint8_t* const planes[3], const int lineSiz
 
 // Rows on this boundary keep the converters' chroma rows and ordered
 // dither rows the same in a band as in the whole frame.
-constexpr int kBandAlign = 16;
-// Rows of the band beyond those the canvas changes: the conversion back
-// into YUV 4:2:0 filters chroma across up to 5 rows, and it reads rows the
-// first conversion filtered across as many again.
+constexpr int kRowAlign = 16;
+// Columns on this boundary start every plane's part of a row on the
+// converters' vector alignment (64 bytes, chroma of 4:2:0 included) in
+// buffers whose rows are aligned.
+constexpr int kColumnAlign = 128;
+// Rows and columns of the band beyond those the canvas changes: the
+// conversion back into YUV 4:2:0 filters chroma across up to 5 of them, and
+// it reads pixels that the first conversion filtered across as many again.
 constexpr int kFilterMargin = 16;
 
-int AlignDown(int value) { return value / kBandAlign * kBandAlign; }
-int AlignUp(int value) { return (value + kBandAlign - 1) / kBandAlign * kBandAlign; }
+int AlignDown(int value, int step) { return value / step * step; }
+int AlignUp(int value, int step) { return (value + step - 1) / step * step; }
 
 // Whether the `count` canvas pixels at `pixels` are all zero, which is how
 // untouched (empty) canvas pixels look.
@@ -51,7 +56,7 @@ bool AllZero(const uint8_t* pixels, int count) {
 
 // Returns whether the pixel is covered: a colour other than black with a
 // coverage that the opacity leaves above 0.
-bool BlendPixel(uint8_t* target, const uint8_t* canvasPixel, int opacity) {
+inline bool BlendPixel(uint8_t* target, const uint8_t* canvasPixel, int opacity) {
     const int blue = canvasPixel[0];
     const int green = canvasPixel[1];
     const int red = canvasPixel[2];
@@ -92,6 +97,27 @@ void BlendRow(uint8_t* target, uint8_t* mask, const uint8_t* canvasRow, int widt
     }
 }
 
+// The columns of the painted rows that hold paint, found once per redraw.
+void FindPaintedColumns(RenderState* state) {
+    const int width = state->canvasWidth;
+    int first = width, last = -1;
+    for (int row = std::max(state->paintedFirstRow, 0);
+         row <= std::min(state->paintedLastRow, state->canvasHeight - 1); ++row) {
+        const uint8_t* pixels =
+            state->canvas + static_cast<size_t>(row) * width * kCanvasPixelBytes;
+        int x = 0;
+        while (x < first && AllZero(pixels + static_cast<size_t>(x) * kCanvasPixelBytes, 1)) ++x;
+        first = std::min(first, x);
+        int end = width;
+        while (end - 1 > last &&
+               AllZero(pixels + static_cast<size_t>(end - 1) * kCanvasPixelBytes, 1))
+            --end;
+        last = std::max(last, end - 1);
+    }
+    state->paintedFirstColumn = first;
+    state->paintedLastColumn = last;
+}
+
 }  // namespace
 
 void BlendCanvas(RenderState* renderState) {
@@ -101,59 +127,82 @@ void BlendCanvas(RenderState* renderState) {
     if (opacity <= 0 || width <= 0 || height <= 0 || !renderState->canvas) return;
     const int firstRow = std::max(renderState->paintedFirstRow, 0);
     const int lastRow = std::min(renderState->paintedLastRow, height - 1);
-    if (firstRow > lastRow || !renderState->coverMask) return;
+    const int firstColumn = std::max(renderState->paintedFirstColumn, 0);
+    const int lastColumn = std::min(renderState->paintedLastColumn, width - 1);
+    if (firstRow > lastRow || firstColumn > lastColumn || !renderState->coverMask) return;
     const AVPicture& working = renderState->workingPicture;
     const size_t canvasRowBytes = static_cast<size_t>(width) * kCanvasPixelBytes;
-    uint8_t* mask = renderState->coverMask;
-    std::memset(mask + static_cast<size_t>(height - 1 - lastRow) * width, 0,
-                static_cast<size_t>(lastRow - firstRow + 1) * width);
+    const int columns = lastColumn - firstColumn + 1;
     for (int canvasRow = firstRow; canvasRow <= lastRow; ++canvasRow) {
         const int frameRow = height - 1 - canvasRow;
-        uint8_t* target = working.data[0] + static_cast<size_t>(frameRow) * working.linesize[0];
-        BlendRow(target, mask + static_cast<size_t>(frameRow) * width,
-                 renderState->canvas + canvasRowBytes * canvasRow, width, opacity);
+        uint8_t* target = working.data[0] + static_cast<size_t>(frameRow) * working.linesize[0] +
+                          3 * static_cast<size_t>(firstColumn);
+        uint8_t* mask =
+            renderState->coverMask + static_cast<size_t>(frameRow) * width + firstColumn;
+        std::memset(mask, 0, static_cast<size_t>(columns));
+        BlendRow(target, mask,
+                 renderState->canvas + canvasRowBytes * canvasRow +
+                     static_cast<size_t>(firstColumn) * kCanvasPixelBytes,
+                 columns, opacity);
     }
 }
 
 CoveredPixels CoveredByBlend(const RenderState& renderState) {
     const int height = renderState.canvasHeight;
-    return CoveredPixels{renderState.coverMask, renderState.canvasWidth, height,
+    return CoveredPixels{renderState.coverMask,
+                         renderState.canvasWidth,
+                         height,
                          height - 1 - renderState.paintedLastRow,
-                         height - 1 - renderState.paintedFirstRow};
+                         height - 1 - renderState.paintedFirstRow,
+                         renderState.paintedFirstColumn,
+                         renderState.paintedLastColumn};
 }
 
 FrameBand BandToComposite(const RenderState& renderState) {
+    const int width = renderState.canvasWidth;
     const int height = renderState.canvasHeight;
+    const FrameBand nothing{0, 0, 0, 0};
     if (!renderState.canvas || !renderState.coverMask || !renderState.bandPicture.data[0] ||
-        renderState.opacity <= 0 || renderState.canvasWidth <= 0 || height <= 0) {
-        return FrameBand{0, 0};
+        renderState.opacity <= 0 || width <= 0 || height <= 0) {
+        return nothing;
     }
     const int firstPainted = std::max(renderState.paintedFirstRow, 0);
     const int lastPainted = std::min(renderState.paintedLastRow, height - 1);
-    if (firstPainted > lastPainted) return FrameBand{0, 0};
-    // At an odd height the converters' vertical chroma filter steps
-    // differently in a band of even height than in the frame: the whole
-    // frame is converted.
-    if (height % 2 != 0) return FrameBand{0, height};
-    const int top = height - 1 - lastPainted;
-    const int end = height - firstPainted;
-    const int first = std::max(AlignDown(top - kFilterMargin), 0);
-    return FrameBand{first, std::min(AlignUp(end + kFilterMargin), height) - first};
+    const int firstColumn = std::max(renderState.paintedFirstColumn, 0);
+    const int lastColumn = std::min(renderState.paintedLastColumn, width - 1);
+    if (firstPainted > lastPainted || firstColumn > lastColumn) return nothing;
+    FrameBand band{0, height, 0, width};
+    // At an odd size the converters' chroma filters step differently in a
+    // part of even size than in the frame: that side is converted whole.
+    if (height % 2 == 0) {
+        const int top = height - 1 - lastPainted;
+        const int end = height - firstPainted;
+        band.firstRow = std::max(AlignDown(top - kFilterMargin, kRowAlign), 0);
+        band.rows = std::min(AlignUp(end + kFilterMargin, kRowAlign), height) - band.firstRow;
+    }
+    if (width % 2 == 0) {
+        band.firstColumn = std::max(AlignDown(firstColumn - kFilterMargin, kColumnAlign), 0);
+        band.columns = std::min(AlignUp(lastColumn + 1 + kFilterMargin, kColumnAlign), width) -
+                       band.firstColumn;
+    }
+    return band;
 }
 
 bool CompositeBand(RenderState* renderState, const FrameBand& band) {
     if (!renderState->toBgrContext || !renderState->toYuvContext) return false;
-    const int width = renderState->canvasWidth;
+    // The converters' path follows the frame's width, as for the whole frame.
+    const int flags = YuvToRgbScalerFlags(renderState->scalerFlags, renderState->canvasWidth);
     renderState->toBgrContext = sws_getCachedContext(
-        renderState->toBgrContext, width, band.rows, PIX_FMT_YUV420P, width, band.rows,
-        PIX_FMT_BGR24, YuvToRgbScalerFlags(renderState->scalerFlags, width), nullptr, nullptr,
-        nullptr);
-    renderState->toYuvContext =
-        sws_getCachedContext(renderState->toYuvContext, width, band.rows, PIX_FMT_BGR24, width,
-                             band.rows, PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        renderState->toBgrContext, band.columns, band.rows, PIX_FMT_YUV420P, band.columns,
+        band.rows, PIX_FMT_BGR24, flags, nullptr, nullptr, nullptr);
+    renderState->toYuvContext = sws_getCachedContext(
+        renderState->toYuvContext, band.columns, band.rows, PIX_FMT_BGR24, band.columns, band.rows,
+        PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!renderState->toBgrContext || !renderState->toYuvContext) return false;
-    AVPicture yuv = PictureFromRow(renderState->bandPicture, PIX_FMT_YUV420P, band.firstRow);
-    AVPicture bgr = PictureFromRow(renderState->workingPicture, PIX_FMT_BGR24, band.firstRow);
+    AVPicture yuv =
+        PictureAt(renderState->bandPicture, PIX_FMT_YUV420P, band.firstColumn, band.firstRow);
+    AVPicture bgr =
+        PictureAt(renderState->workingPicture, PIX_FMT_BGR24, band.firstColumn, band.firstRow);
     if (sws_scale(renderState->toBgrContext, yuv.data, yuv.linesize, 0, band.rows, bgr.data,
                   bgr.linesize) < 0) {
         return false;
@@ -169,6 +218,7 @@ int PrepareCanvas(RenderState* renderState, const void* text, bool isWide) {
     }
     if (!renderState->textUnchanged || renderState->styleDirty) {
         RedrawText(renderState, text, isWide);
+        FindPaintedColumns(renderState);
     }
     return 1;
 }
@@ -181,8 +231,8 @@ int RenderFrame(RenderState* renderState, uint8_t* const planes[3], const int li
     const FrameBand band = BandToComposite(*renderState);
     if (band.Empty()) return 1;
     // A failed conversion leaves the frame as it came.
-    if (!CopyPictureRows(&renderState->bandPicture, renderState->framePicture, PIX_FMT_YUV420P,
-                         renderState->canvasWidth, band.firstRow, band.rows) ||
+    if (!CopyPictureWindow(&renderState->bandPicture, renderState->framePicture, PIX_FMT_YUV420P,
+                           band.firstColumn, band.columns, band.firstRow, band.rows) ||
         !CompositeBand(renderState, band)) {
         return 1;
     }

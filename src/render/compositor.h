@@ -19,22 +19,25 @@ int RenderFrame(RenderState* renderState, uint8_t* const planes[3], const int li
                 const void* text, bool isWide);
 
 // Creates the drawing surface when it is missing and draws the text again
-// when it or a style setting changed. Returns 0 when the surface cannot be
-// created.
+// when it or a style setting changed, finding the painted columns anew.
+// Returns 0 when the surface cannot be created.
 int PrepareCanvas(RenderState* renderState, const void* text, bool isWide);
 
-// Frame rows [firstRow, firstRow + rows) that a composite converts: the
-// rows the canvas may change, with the margin the converters' filters reach
-// across, aligned to 16 rows (or the frame's edges). Empty when nothing would
-// be drawn: no canvas, an empty canvas or an opacity of 0 or less.
+// The part of the frame a composite converts, rows [firstRow, firstRow +
+// rows) of columns [firstColumn, firstColumn + columns): the pixels the
+// canvas may change, with the margin the converters' filters reach across,
+// aligned to 16 rows and 128 columns (or the frame's edges). Empty when nothing would be drawn:
+// no canvas, an empty canvas or an opacity of 0 or less.
 struct FrameBand {
     int32_t firstRow;
     int32_t rows;
-    bool Empty() const { return rows <= 0; }
+    int32_t firstColumn;
+    int32_t columns;
+    bool Empty() const { return rows <= 0 || columns <= 0; }
 };
 FrameBand BandToComposite(const RenderState& renderState);
 
-// The band's rows of `bandPicture` hold the frame's pixels: converts them
+// The band's pixels of `bandPicture` hold the frame's: converts them
 // into the working copy, blends the canvas and converts them back into
 // `bandPicture`; `coverMask` then tells the covered pixels. Returns false,
 // leaving the band's pixels, when a converter is missing or cannot be made.

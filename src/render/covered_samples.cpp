@@ -99,9 +99,80 @@ struct ComponentGroup {
     SampleLayout layouts[4];
 };
 
+// The 0/1 bytes of `mask` as 0x00/0xFF bytes.
+inline uint64_t ByteSelect(const uint8_t* mask) {
+    uint64_t word;
+    std::memcpy(&word, mask, sizeof(word));
+    return word * 0xFF;
+}
+
+// Copies the bytes of `source` whose mask byte is set, eight at a time.
+void CopySelectedBytes(uint8_t* target, const uint8_t* source, const uint8_t* mask, int count) {
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const uint64_t select = ByteSelect(mask + x);
+        if (select == 0) continue;
+        uint64_t into, from;
+        std::memcpy(&into, target + x, sizeof(into));
+        std::memcpy(&from, source + x, sizeof(from));
+        into = (into & ~select) | (from & select);
+        std::memcpy(target + x, &into, sizeof(into));
+    }
+    for (; x < count; ++x) {
+        if (mask[x]) target[x] = source[x];
+    }
+}
+
+// The pairs of 0/1 bytes of two words ORed into one byte each: the eight
+// samples of sixteen pixels at a footprint two columns wide.
+inline uint64_t OrPairs(uint64_t low, uint64_t high) {
+    auto pack = [](uint64_t word) {
+        word = (word | (word >> 8)) & 0x00FF00FF00FF00FFull;
+        word = (word | (word >> 8)) & 0x0000FFFF0000FFFFull;
+        return (word | (word >> 16)) & 0x00000000FFFFFFFFull;
+    };
+    return pack(low) | (pack(high) << 32);
+}
+
+// Marks in sampleMask the samples whose footprint, 1 << log2Width columns
+// wide, holds a covered pixel among columns [firstColumn, endColumn) of
+// `row`. Footprints two columns wide inside the range go sixteen pixels at a
+// time.
+void MarkSamples(uint8_t* sampleMask, const uint8_t* row, int firstColumn, int endColumn,
+                 int log2Width) {
+    int sample = firstColumn >> log2Width;
+    const int endSample = ((endColumn - 1) >> log2Width) + 1;
+    auto markOne = [&](int at) {
+        const int end = std::min((at + 1) << log2Width, endColumn);
+        uint8_t any = 0;
+        for (int x = std::max(at << log2Width, firstColumn); x < end; ++x) any |= row[x];
+        sampleMask[at] |= any;
+    };
+    if (log2Width == 1) {
+        if ((sample << 1) < firstColumn) markOne(sample++);
+        for (; sample + 8 <= endSample && (sample + 8) * 2 <= endColumn; sample += 8) {
+            uint64_t low, high, marks;
+            std::memcpy(&low, row + sample * 2, sizeof(low));
+            std::memcpy(&high, row + sample * 2 + 8, sizeof(high));
+            if ((low | high) == 0) continue;
+            std::memcpy(&marks, sampleMask + sample, sizeof(marks));
+            marks |= OrPairs(low, high);
+            std::memcpy(sampleMask + sample, &marks, sizeof(marks));
+        }
+    }
+    for (; sample < endSample; ++sample) markOne(sample);
+}
+
+// Eight-bit samples one byte apart: a masked byte copy.
+bool IsPlainByteLayout(const SampleLayout& layout) {
+    return !layout.bitstream && layout.wholeBytes && layout.bytes == 1 && layout.step == 1;
+}
+
 void WriteGroup(const ComponentGroup& group, AVPicture* target, const AVPicture& source,
                 const CoveredPixels& covered, uint8_t* sampleMask) {
-    const int sampleWidth = AV_CEIL_RSHIFT(covered.width, group.log2Width);
+    const int endColumn = covered.lastColumn + 1;
+    const int firstSample = covered.firstColumn >> group.log2Width;
+    const int samples = ((covered.lastColumn >> group.log2Width) + 1) - firstSample;
     const int firstSampleRow = covered.firstRow >> group.log2Height;
     const int lastSampleRow = covered.lastRow >> group.log2Height;
     for (int sampleRow = firstSampleRow; sampleRow <= lastSampleRow; ++sampleRow) {
@@ -110,28 +181,30 @@ void WriteGroup(const ComponentGroup& group, AVPicture* target, const AVPicture&
             std::min(((sampleRow + 1) << group.log2Height) - 1, covered.lastRow);
         const uint8_t* rowMask = covered.mask + static_cast<size_t>(firstPixelRow) * covered.width;
         if (group.log2Width != 0 || firstPixelRow != lastPixelRow) {
-            std::memset(sampleMask, 0, static_cast<size_t>(sampleWidth));
+            std::memset(sampleMask + firstSample, 0, static_cast<size_t>(samples));
             for (int row = firstPixelRow; row <= lastPixelRow; ++row) {
-                ForEachRun(covered.mask + static_cast<size_t>(row) * covered.width, covered.width,
-                           [&](int first, int end) {
-                               const int from = first >> group.log2Width;
-                               const int to = ((end - 1) >> group.log2Width) + 1;
-                               std::memset(sampleMask + from, 1, static_cast<size_t>(to - from));
-                           });
+                MarkSamples(sampleMask, covered.mask + static_cast<size_t>(row) * covered.width,
+                            covered.firstColumn, endColumn, group.log2Width);
             }
             rowMask = sampleMask;
         }
-        ForEachRun(rowMask, sampleWidth, [&](int first, int end) {
-            for (int i = 0; i < group.count; ++i) {
-                const SampleLayout& layout = group.layouts[i];
-                const ptrdiff_t offset =
-                    static_cast<ptrdiff_t>(sampleRow) * target->linesize[layout.plane];
-                const ptrdiff_t sourceOffset =
-                    static_cast<ptrdiff_t>(sampleRow) * source.linesize[layout.plane];
-                CopySamples(layout, target->data[layout.plane] + offset,
-                            source.data[layout.plane] + sourceOffset, first, end);
+        rowMask += firstSample;
+        for (int i = 0; i < group.count; ++i) {
+            const SampleLayout& layout = group.layouts[i];
+            uint8_t* targetRow = target->data[layout.plane] +
+                                 static_cast<ptrdiff_t>(sampleRow) * target->linesize[layout.plane];
+            const uint8_t* sourceRow =
+                source.data[layout.plane] +
+                static_cast<ptrdiff_t>(sampleRow) * source.linesize[layout.plane];
+            if (IsPlainByteLayout(layout)) {
+                const int offset = layout.offset + firstSample;
+                CopySelectedBytes(targetRow + offset, sourceRow + offset, rowMask, samples);
+                continue;
             }
-        });
+            ForEachRun(rowMask, samples, [&](int first, int end) {
+                CopySamples(layout, targetRow, sourceRow, firstSample + first, firstSample + end);
+            });
+        }
     }
 }
 
@@ -141,10 +214,14 @@ bool WriteCoveredSamples(AVPicture* target, const AVPicture& source, AVPixelForm
                          const CoveredPixels& covered) {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(pixelFormat);
     if (!desc || (desc->flags & AV_PIX_FMT_FLAG_HWACCEL)) return false;
-    const int firstRow = std::max(covered.firstRow, 0);
-    const int lastRow = std::min(covered.lastRow, covered.height - 1);
-    if (firstRow > lastRow || covered.width <= 0) return true;
-    const CoveredPixels rows{covered.mask, covered.width, covered.height, firstRow, lastRow};
+    const CoveredPixels clipped{covered.mask,
+                                covered.width,
+                                covered.height,
+                                std::max(covered.firstRow, 0),
+                                std::min(covered.lastRow, covered.height - 1),
+                                std::max(covered.firstColumn, 0),
+                                std::min(covered.lastColumn, covered.width - 1)};
+    if (clipped.firstRow > clipped.lastRow || clipped.firstColumn > clipped.lastColumn) return true;
 
     // Chroma components (1 and 2 of a YUV format) may be subsampled; luma,
     // alpha and RGB components never are.
@@ -160,7 +237,7 @@ bool WriteCoveredSamples(AVPicture* target, const AVPicture& source, AVPixelForm
     auto* sampleMask = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(covered.width)));
     if (!sampleMask) return false;
     for (const ComponentGroup& group : groups) {
-        if (group.count > 0) WriteGroup(group, target, source, rows, sampleMask);
+        if (group.count > 0) WriteGroup(group, target, source, clipped, sampleMask);
     }
     av_free(sampleMask);
     return true;

@@ -6,15 +6,17 @@
 
 #include "platform/picture.h"
 
-// Rows and mask of the covered pixels: `mask` holds `width` bytes per row,
-// top row first, non-zero where a pixel is covered; only rows firstRow to
-// lastRow (inclusive) are read.
+// Where the covered pixels are: `mask` holds `width` bytes per row, top
+// row first, 1 where a pixel is covered, 0 elsewhere; only rows firstRow to
+// lastRow and columns firstColumn to lastColumn (inclusive) are read.
 struct CoveredPixels {
     const uint8_t* mask;
     int width;
     int height;
     int firstRow;
     int lastRow;
+    int firstColumn;
+    int lastColumn;
 };
 
 // Copies from `source` into `target` (both in `pixelFormat` at the mask's

@@ -64,6 +64,8 @@ RenderState* CreateRenderState(int width, int height) {
     state->canvasHeight = height;
     state->canvasWidth = width;
     if (!AllocateBuffers(state, width, height)) return state;
+    state->paintedFirstColumn = 0;
+    state->paintedLastColumn = width - 1;
     state->textBottom = DefaultTextBottom(height);
     state->surfaceWidth = width;
     state->surfaceHeight = height;

@@ -45,6 +45,10 @@ struct RenderState {
     // paintedFirstRow > paintedLastRow.
     int32_t paintedFirstRow;
     int32_t paintedLastRow;
+    // Columns outside paintedFirstColumn..paintedLastColumn of the painted
+    // rows are all zero; the whole width until a redraw has found them.
+    int32_t paintedFirstColumn;
+    int32_t paintedLastColumn;
     // YUV 4:2:0 at the surface size with aligned rows, own buffer: the rows
     // of the frame being composited, converted from and back into here.
     AVPicture bandPicture;

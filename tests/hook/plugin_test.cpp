@@ -2,23 +2,30 @@
 // functions by name, frames of several pixel formats and sizes.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 #include "host/plugin_library.h"
 #include "platform/picture.h"
 #include "support/arg_vector.h"
 #include "support/test_paths.h"
+
+using testpaths::Fixture;
 
 namespace {
 
@@ -184,6 +191,123 @@ TEST(PluginTest, ConverterFailuresAreLoggedAndLeaveTheFrame) {
     EXPECT_EQ(lines,
               (std::vector<std::string>{"Cannot initialize the fromRGB conversion context\n",
                                         "Cannot initialize the toRGB conversion context\n"}));
+}
+
+// A picture whose every plane ends exactly where an inaccessible page
+// begins, with rows as short as the format allows: what the host promises
+// and nothing more.
+class GuardedPicture {
+  public:
+    GuardedPicture(AVPixelFormat format, int width, int height) {
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+        const int planes = av_pix_fmt_count_planes(format);
+        for (int plane = 0; plane < planes; ++plane) {
+            size_t bytes = 256 * 4;  // a palette
+            if (!(plane == 1 && (desc->flags & AV_PIX_FMT_FLAG_PAL))) {
+                const int shift = (plane == 1 || plane == 2) ? desc->log2_chroma_h : 0;
+                picture_.linesize[plane] = av_image_get_linesize(format, width, plane);
+                bytes =
+                    static_cast<size_t>(picture_.linesize[plane]) * AV_CEIL_RSHIFT(height, shift);
+            }
+            const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+            const size_t mapped = (bytes + page - 1) / page * page + page;
+            void* base =
+                mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (base == MAP_FAILED) return;
+            maps_.push_back({base, mapped});
+            auto* end = static_cast<uint8_t*>(base) + mapped - page;
+            mprotect(end, page, PROT_NONE);
+            picture_.data[plane] = end - bytes;
+            sizes_[plane] = bytes;
+            for (size_t i = 0; i < bytes; ++i)
+                picture_.data[plane][i] = static_cast<uint8_t>(90 + i % 7);
+        }
+        ok_ = true;
+    }
+    ~GuardedPicture() {
+        for (const auto& map : maps_) munmap(map.first, map.second);
+    }
+    bool ok() const { return ok_; }
+    AVPicture* get() { return &picture_; }
+    std::vector<uint8_t> Bytes() const {
+        std::vector<uint8_t> bytes;
+        for (int plane = 0; plane < 4 && picture_.data[plane]; ++plane)
+            bytes.insert(bytes.end(), picture_.data[plane], picture_.data[plane] + sizes_[plane]);
+        return bytes;
+    }
+
+  private:
+    AVPicture picture_{};
+    size_t sizes_[4] = {};
+    std::vector<std::pair<void*, size_t>> maps_;
+    bool ok_ = false;
+};
+
+// Every format libswscale reads, at odd and even sizes, with text drawn:
+// the plug-in stays inside the planes, and draws into every format that
+// libswscale can also write.
+TEST(PluginTest, FramesOfEveryReadableFormatAreTouchedOnlyInsideTheirPlanes) {
+    av_log_set_level(AV_LOG_QUIET);
+    // The wide frame puts its centred text far from the left edge.
+    const struct {
+        int width, height, fontHeight;
+    } sizes[] = {{721, 481, 20}, {64, 48, 20}, {1920, 128, 60}, {2, 2, 20}};
+    for (const auto& size : sizes) {
+        const std::string w = std::to_string(size.width), h = std::to_string(size.height);
+        PluginInstance instance(Plugin());
+        ArgVector args({"subburn", "-width", w, "-height", h, "-fy",
+                        std::to_string(size.height - 2), "-fh", std::to_string(size.fontHeight),
+                        "-file", Fixture("hook/two_cues.srt")});
+        testing::internal::CaptureStderr();
+        instance.Start(args.argc(), args.argv());
+        testing::internal::GetCapturedStderr();
+        for (int number = 0; number < AV_PIX_FMT_NB; ++number) {
+            const auto format = static_cast<AVPixelFormat>(number);
+            const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+            if (!desc || !sws_isSupportedInput(format)) continue;
+
+            SCOPED_TRACE(std::string(desc->name) + " " + w + "x" + h);
+            GuardedPicture frame(format, size.width, size.height);
+            ASSERT_TRUE(frame.ok());
+            const std::vector<uint8_t> before = frame.Bytes();
+            instance.Process(frame.get(), format, size.width, size.height, 500000);
+            if (size.width > 2 && sws_isSupportedOutput(format) &&
+                !(desc->flags & AV_PIX_FMT_FLAG_PAL)) {
+                EXPECT_NE(frame.Bytes(), before) << "the text is drawn";
+            }
+        }
+    }
+    av_log_set_level(AV_LOG_INFO);
+}
+
+TEST(PluginTest, UnknownAndUnwritableFormatsLeaveTheFrameWithTheirMessage) {
+    std::vector<std::string> lines;
+    gLogLines = &lines;
+    av_log_set_callback(CollectLog);
+    PluginInstance instance(Plugin());
+    ArgVector args({"subburn", "-width", "64", "-height", "48", "-fy", "46", "-fh", "20", "-file",
+                    Fixture("hook/two_cues.srt")});
+    testing::internal::CaptureStderr();
+    instance.Start(args.argc(), args.argv());
+    testing::internal::GetCapturedStderr();
+    TestPicture rgb(PIX_FMT_RGB24, 64, 48);
+    const std::vector<uint8_t> before = rgb.Bytes();
+    for (int number : {-1, -2, static_cast<int>(AV_PIX_FMT_NB), 1000, 9999}) {
+        instance.Process(rgb.get(), number, 64, 48, 500000);
+    }
+    EXPECT_EQ(rgb.Bytes(), before);
+    // libswscale reads palettised frames but cannot write them: they keep
+    // their pixels, with the message of the converter back.
+    TestPicture pal(AV_PIX_FMT_PAL8, 64, 48);
+    const std::vector<uint8_t> palBefore = pal.Bytes();
+    instance.Process(pal.get(), AV_PIX_FMT_PAL8, 64, 48, 500000);
+    EXPECT_EQ(pal.Bytes(), palBefore);
+    av_log_set_callback(av_log_default_callback);
+    gLogLines = nullptr;
+    const std::string toRgb = "Cannot initialize the toRGB conversion context\n";
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{toRgb, toRgb, toRgb, toRgb, toRgb,
+                                        "Cannot initialize the fromRGB conversion context\n"}));
 }
 
 }  // namespace

@@ -28,9 +28,8 @@ class BurnTest : public ::testing::Test {
         source_ = new std::string(*dir_ + "/source.mkv");
         e2e::MakeClip(*source_, kWidth, kHeight, kFrames, true);
         decodedSource_ = new e2e::Decoded(e2e::DecodeFile(*source_));
-        // Every frame goes through the renderer's colour conversions, with
-        // or without text: a file whose only cue lies past the clip's end
-        // gives the frames as they look without subtitles.
+        // A file whose only cue lies past the clip's end gives the frames
+        // as they look without subtitles.
         std::string plain = *dir_ + "/plain.mkv";
         e2e::RunResult run =
             e2e::RunHost({"burn", *source_, testpaths::Fixture("host/late_cue.srt"), plain,
