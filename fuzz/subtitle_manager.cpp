@@ -1,5 +1,7 @@
 // Loads arbitrary bytes as a subtitle file through the manager and asks a
-// few lookups. The first input byte picks the extension (srt, ass, ssa).
+// few lookups, each answer also as it is drawn (decoded in the file's code
+// page, SRT markup removed). The first input byte picks the extension (srt,
+// ass, ssa).
 
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "subtitle/drawn_text.h"
 #include "subtitle/xc_subtitle_manager.h"
 
 namespace {
@@ -33,12 +36,9 @@ class TempDir {
 
 void Ask(xcSubtitleManager& manager, int64_t time) {
     if (manager.isUtf16) {
-        if (const char16_t* text = manager.GetTextW(time)) {
-            size_t n = 0;
-            while (text[n]) ++n;
-        }
+        if (const char16_t* text = manager.GetTextW(time)) (void)DrawnText(manager, text);
     } else if (const char* text = manager.GetText(time)) {
-        (void)std::strlen(text);
+        (void)DrawnText(manager, text);
     }
 }
 

@@ -60,6 +60,12 @@ const Char* TakeAnswer(const Char* answer, Text& lastText, RenderState* state) {
     lastText.Assign(answer);
     return lastText.CStr();
 }
+
+// The answer just taken, as it is drawn: decoded to UTF-16 in its file's
+// code page, SRT markup removed.
+const char16_t* DrawnAnswer(HookContext* context, const RenderState* state) {
+    return context->subtitleSource->TextToDraw(!state->textUnchanged);
+}
 }  // namespace
 
 void OverlaySetup(HookContext* context) {
@@ -85,11 +91,15 @@ const void* OverlayText(HookContext* context, int frameWidth, int frameHeight, i
     if (frameWidth != state->surfaceWidth || frameHeight != state->surfaceHeight) return nullptr;
     xcSubtitleManager& manager = context->subtitleSource->manager;
     if (!manager.IsLoaded()) return nullptr;
-    *isWide = manager.isUtf16;
-    if (manager.isUtf16) {
-        return TakeAnswer(manager.GetTextW(state->time), context->subtitleSource->lastTextW, state);
-    }
-    return TakeAnswer(manager.GetText(state->time), context->subtitleSource->lastText, state);
+    const bool answered = manager.isUtf16
+                              ? TakeAnswer(manager.GetTextW(state->time),
+                                           context->subtitleSource->lastTextW, state) != nullptr
+                              : TakeAnswer(manager.GetText(state->time),
+                                           context->subtitleSource->lastText, state) != nullptr;
+    if (!answered) return nullptr;
+    // Drawn as UTF-16 whatever the file's encoding (see DrawnAnswer).
+    *isWide = true;
+    return DrawnAnswer(context, state);
 }
 
 void OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],

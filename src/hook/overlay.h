@@ -14,8 +14,9 @@ void OverlaySetup(HookContext* context);
 void OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
                  int frameWidth, int frameHeight, int64_t time);
 // The overlay step up to the drawing: stores the time, looks up the text
-// and compares it with the last one. Returns the text to render (8-bit, or
-// UTF-16 when *isWide is set), or null when the frame gets no subtitles.
+// and compares it with the last one. Returns the text to render (UTF-16,
+// with *isWide set, as it is drawn), or null when the frame gets no
+// subtitles.
 const void* OverlayText(HookContext* context, int frameWidth, int frameHeight, int64_t time,
                         bool* isWide);
 void OverlayTeardown(HookContext* context);

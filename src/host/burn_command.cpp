@@ -14,12 +14,17 @@ extern "C" {
 #include "host/command_plugin.h"
 #include "host/commands.h"
 #include "host/plugin_arguments.h"
+#include "host/prepared_subtitles.h"
 #include "host/run_report.h"
 #include "host/subtitle_check.h"
 
 namespace {
 const std::vector<HostOption> kBurnOptions = {
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
+    {"charenc", "NAME",
+     "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
+     "default: UTF-8 when valid, else detected"},
+    {"allow-empty", nullptr, "go on when nothing of SUBTITLES would be drawn"},
     {"encoder", "NAME", "video encoder (default libx264; libvpx-vp9 for .webm)"},
     {"crf", "N", "constant quality for x264/x265/VP9-style encoders (default 20; VP9 31)"},
     {"preset", "NAME", "encoder preset, e.g. ultrafast ... veryslow (default medium)"},
@@ -98,12 +103,13 @@ int Burn(const CommandLine& line) {
         throw UsageError("--plugin-threads must be between 0 and " +
                          std::to_string(kMostPluginThreads));
 
-    CommandPlugin::CheckBeforeInput(line, subtitles);
+    CommandPlugin::CheckBeforeInput(line);
+    const PreparedSubtitles prepared(subtitles, SubtitleOptionsFrom(line));
     CancellationScope cancellation;
     InputVideo input(inputPath);
     const bool inTurn = pluginThreads == 1;
     if (pluginThreads == 0) pluginThreads = PluginThreadsFor(input.videoFormat());
-    CommandPlugin plugin(line, subtitles, input.videoFormat(), pluginThreads);
+    CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), pluginThreads);
 
     BurnSettings settings;
     settings.output = outputPath;

@@ -8,13 +8,12 @@
 #include "host/plugin_locator.h"
 #include "host/run_report.h"
 
-void CommandPlugin::CheckBeforeInput(const CommandLine& line, const std::string& subtitles) {
+void CommandPlugin::CheckBeforeInput(const CommandLine& line) {
     if (!line.Has("plugin")) {
         CheckPluginOptions(line.pluginOptions);
         if (const std::string warning = MissingFaceWarning(line.pluginOptions); !warning.empty())
             PrintWarning(warning);
     }
-    RequireSubtitlesShow(subtitles);
 }
 
 CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitles,

@@ -15,9 +15,10 @@
 class CommandPlugin {
   public:
     // What can be checked before the input is opened: the option names and
-    // values (for the built plug-in; a warning when the font is missing) and
-    // that the subtitle file will show. Throws HostError with the reason.
-    static void CheckBeforeInput(const CommandLine& line, const std::string& subtitles);
+    // values (for the built plug-in; a warning when the font is missing).
+    // Throws HostError with the reason. Whether the subtitle file will show
+    // is PreparedSubtitles' check.
+    static void CheckBeforeInput(const CommandLine& line);
 
     // Loads and configures the plug-in, `copies` alike chains of it for
     // threads of their own; with --verbose prints its argument vector first

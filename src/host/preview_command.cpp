@@ -10,13 +10,19 @@
 #include "host/frame_fitter.h"
 #include "host/picture_writer.h"
 #include "host/plugin_arguments.h"
+#include "host/prepared_subtitles.h"
 #include "host/run_report.h"
 #include "host/time_text.h"
 
 namespace {
 const std::vector<HostOption> kPreviewOptions = {
-    {"at", "TIME", "time of the frame: seconds (12.5) or HH:MM:SS(.mmm); required"},
+    {"at", "TIME",
+     "time of the frame: seconds (12.5), H:MM:SS.mmm (or ,mmm), 1500ms or 1.5s; required"},
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
+    {"charenc", "NAME",
+     "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
+     "default: UTF-8 when valid, else detected"},
+    {"allow-empty", nullptr, "go on when nothing of SUBTITLES would be drawn"},
     {"quiet", nullptr, "print nothing on success"},
     {"verbose", nullptr, "print the plug-in's argument vector and its messages"},
     {"help", nullptr, "show this help"},
@@ -54,10 +60,11 @@ int Preview(const CommandLine& line) {
     int64_t timeUs = ParseTimeText(line.Value("at"));
     CheckPictureName(outputPath);
 
-    CommandPlugin::CheckBeforeInput(line, subtitles);
+    CommandPlugin::CheckBeforeInput(line);
+    const PreparedSubtitles prepared(subtitles, SubtitleOptionsFrom(line));
     CancellationScope cancellation;
     InputVideo input(inputPath);
-    CommandPlugin plugin(line, subtitles, input.videoFormat());
+    CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat());
 
     int64_t frameTimeUs = 0;
     FramePtr frame = DecodeFrameAt(input, timeUs, &frameTimeUs);

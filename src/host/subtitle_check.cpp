@@ -133,9 +133,6 @@ std::string ContentHint(const std::string& path, int32_t format) {
     if (got >= 2 && head[0] == 0xFE && head[1] == 0xFF)
         return "it begins with a big-endian UTF-16 mark, which is read as 8-bit text "
                "(re-encode it as UTF-16LE or UTF-8)";
-    if (format == FORMAT_SRT && got == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF)
-        return "it begins with a UTF-8 byte-order mark, so its first index line is read as text "
-               "and shows on screen (remove the mark)";
     return {};
 }
 

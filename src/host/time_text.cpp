@@ -11,22 +11,31 @@ namespace {
 constexpr int64_t kMaxSeconds = 100LL * 3600;  // far beyond any video, far below overflow
 
 [[noreturn]] void NotATime(const std::string& text) {
-    throw UsageError("'" + text + "' is not a time: give seconds (12.5) or HH:MM:SS(.mmm)");
+    throw UsageError("'" + text +
+                     "' is not a time: give seconds (12.5), H:MM:SS.mmm (or ,mmm), "
+                     "or a number with a unit (1500ms, 1.5s)");
 }
 
-// Digits with an optional fraction; microseconds.
-int64_t ParseSeconds(const std::string& field, bool allowFraction, const std::string& text) {
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Digits with an optional fraction, in units of which `limit` is the most;
+// millionths of the unit.
+int64_t ParseSeconds(const std::string& field, bool allowFraction, const std::string& text,
+                     int64_t limit = kMaxSeconds) {
     if (field.empty()) NotATime(text);
     int64_t whole = 0;
     size_t i = 0;
     for (; i < field.size() && std::isdigit(static_cast<unsigned char>(field[i])); ++i) {
         whole = whole * 10 + (field[i] - '0');
-        if (whole > kMaxSeconds) NotATime(text);
+        if (whole > limit) NotATime(text);
     }
     if (i == 0) NotATime(text);
     int64_t micros = 0;
     if (i < field.size()) {
-        if (!allowFraction || field[i] != '.' || i + 1 == field.size()) NotATime(text);
+        const bool separator = field[i] == '.' || field[i] == ',';
+        if (!allowFraction || !separator || i + 1 == field.size()) NotATime(text);
         int64_t scale = 100000;
         for (++i; i < field.size(); ++i) {
             if (!std::isdigit(static_cast<unsigned char>(field[i]))) NotATime(text);
@@ -39,6 +48,11 @@ int64_t ParseSeconds(const std::string& field, bool allowFraction, const std::st
 }  // namespace
 
 int64_t ParseTimeText(const std::string& text) {
+    if (EndsWith(text, "ms"))
+        return (ParseSeconds(text.substr(0, text.size() - 2), true, text, kMaxSeconds * 1000) +
+                500) /
+               1000;
+    if (EndsWith(text, "s")) return ParseSeconds(text.substr(0, text.size() - 1), true, text);
     std::vector<std::string> fields(1);
     for (char c : text) {
         if (c == ':')

@@ -1,6 +1,7 @@
 #pragma once
-// Times typed on the command line: seconds ("12.5") or clock time
-// ("1:02.5", "01:02:03.250").
+// Times typed on the command line: seconds ("12.5"), clock time ("1:02.5",
+// "01:02:03.250", "0:00:03,250" as SubRip writes it), or a number with a
+// unit ("1500ms", "1.5s").
 
 #include <cstdint>
 #include <string>

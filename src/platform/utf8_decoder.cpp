@@ -102,3 +102,14 @@ bool IsValidUtf8(const char* src, size_t length) {
     }
     return true;
 }
+
+size_t IncompleteUtf8Tail(const char* src, size_t length) {
+    const auto* s = reinterpret_cast<const uint8_t*>(src);
+    for (size_t k = 1; k <= 3 && k <= length; ++k) {
+        const uint8_t byte = s[length - k];
+        if ((byte & 0xC0) == 0x80) continue;
+        const int extra = ContinuationCount(byte);
+        return extra >= static_cast<int>(k) ? k : 0;
+    }
+    return 0;
+}

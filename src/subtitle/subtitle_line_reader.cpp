@@ -53,6 +53,22 @@ bool ReadLine(FILE* file, Text& line, LastLineEnd lastLineEnd) {
     return true;
 }
 
+// Moves past a byte-order mark at the current position, if one stands there.
+void SkipMark(FILE* file, const xcString&) {
+    const long at = std::ftell(file);
+    unsigned char mark[3] = {};
+    if (std::fread(mark, 1, 3, file) == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF)
+        return;
+    std::fseek(file, at, SEEK_SET);
+}
+
+void SkipMark(FILE* file, const xcWString&) {
+    const long at = std::ftell(file);
+    unsigned char mark[2] = {};
+    if (std::fread(mark, 1, 2, file) == 2 && mark[0] == 0xFF && mark[1] == 0xFE) return;
+    std::fseek(file, at, SEEK_SET);
+}
+
 bool CloseFile(FILE*& file, bool result) {
     std::fclose(file);
     file = nullptr;
@@ -63,11 +79,12 @@ bool CloseFile(FILE*& file, bool result) {
 
 template <typename Text>
 bool ReadSubtitleLines(FILE*& file, const char* path, long textOffset, LastLineEnd lastLineEnd,
-                       std::vector<Text>& lines) {
+                       LeadingMark leadingMark, std::vector<Text>& lines) {
     file = OpenSubtitleFile(path, "rb");
     if (!file) return false;
     if (std::fseek(file, 0, SEEK_END) != 0 || std::ftell(file) <= 0) return CloseFile(file, false);
     std::fseek(file, textOffset, SEEK_SET);
+    if (leadingMark == LeadingMark::kSkipped) SkipMark(file, Text());
     for (int32_t count = 1;; ++count) {
         Text line;
         const bool more = ReadLine(file, line, lastLineEnd);
@@ -77,5 +94,7 @@ bool ReadSubtitleLines(FILE*& file, const char* path, long textOffset, LastLineE
     }
 }
 
-template bool ReadSubtitleLines(FILE*&, const char*, long, LastLineEnd, std::vector<xcString>&);
-template bool ReadSubtitleLines(FILE*&, const char*, long, LastLineEnd, std::vector<xcWString>&);
+template bool ReadSubtitleLines(FILE*&, const char*, long, LastLineEnd, LeadingMark,
+                                std::vector<xcString>&);
+template bool ReadSubtitleLines(FILE*&, const char*, long, LastLineEnd, LeadingMark,
+                                std::vector<xcWString>&);

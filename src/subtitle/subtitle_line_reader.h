@@ -14,12 +14,16 @@ constexpr int32_t kMaxSubtitleLines = 20000;
 // cuts off before its line feed.
 enum class LastLineEnd { kKept, kTrimmed };
 
+// Whether a byte-order mark where the text starts is skipped: the three
+// bytes of the UTF-8 mark in 8-bit text, the unit U+FEFF in UTF-16 text.
+enum class LeadingMark { kKept, kSkipped };
+
 // Opens `path` into `file` (the reader's member, null again on return),
 // skips `textOffset` bytes, and appends the non-empty lines to `lines`.
 // False when the file cannot be opened, is empty, or has too many lines.
 template <typename Text>
 bool ReadSubtitleLines(FILE*& file, const char* path, long textOffset, LastLineEnd lastLineEnd,
-                       std::vector<Text>& lines);
+                       LeadingMark leadingMark, std::vector<Text>& lines);
 
 // Text of 8-bit or UTF-16 characters from an ASCII literal.
 template <typename Text>

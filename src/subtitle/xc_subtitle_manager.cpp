@@ -4,6 +4,21 @@
 #include <cstring>
 
 #include "subtitle/open_subtitle_file.h"
+#include "subtitle/utf8_file.h"
+
+namespace {
+
+// The code page in which a style's character set writes text: none (the
+// ANSI code page) for ANSI_CHARSET and DEFAULT_CHARSET, which scripts name
+// whatever their text is, and for numbers that name no character set.
+UINT StyleCodePage(int32_t charset) {
+    if (charset == 0 || charset == 1) return CP_ACP;
+    CHARSETINFO info{};
+    auto* source = reinterpret_cast<DWORD*>(static_cast<uintptr_t>(static_cast<uint32_t>(charset)));
+    return TranslateCharsetInfo(source, &info, TCI_SRCCHARSET) ? info.ciACP : CP_ACP;
+}
+
+}  // namespace
 
 xcSubtitleManager::xcSubtitleManager() {
     srtParser = std::make_unique<xcSrtParser>();
@@ -26,6 +41,7 @@ bool xcSubtitleManager::Load(const char* path) {
     parsers[FORMAT_SRT_U] = srtParserU.get();
     parsers[FORMAT_ASS_U] = assParserU.get();
     activeFormat = FORMAT_NONE;
+    textCodePage = CP_ACP;
     if (!path || !*path) return false;
 
     FILE* file = OpenSubtitleFile(path, "rb");
@@ -48,7 +64,14 @@ bool xcSubtitleManager::Load(const char* path) {
     } else {
         return false;
     }
-    return parsers[activeFormat]->Load(path);
+    const bool loaded = parsers[activeFormat]->Load(path);
+    if (!isUtf16) textCodePage = EightBitCodePage(path);
+    return loaded;
+}
+
+UINT xcSubtitleManager::EightBitCodePage(const char* path) const {
+    if (IsUtf8File(path)) return CP_UTF8;
+    return activeFormat == FORMAT_ASS ? StyleCodePage(assParser->StyleEncoding()) : CP_ACP;
 }
 
 IParser* xcSubtitleManager::ActiveParser() const {

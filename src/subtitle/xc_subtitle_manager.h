@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/codepage.h"
 #include "subtitle/ass/xc_ass_parser.h"
 #include "subtitle/ass/xc_ass_parser_u.h"
 #include "subtitle/i_parser.h"
@@ -37,13 +38,20 @@ class xcSubtitleManager {
     template <typename Visitor>
     void VisitEntries(Visitor&& visit) const;
 
+    // The code page of the 8-bit text of the last file loaded: UTF-8 when
+    // the whole file is UTF-8; otherwise the one its ASS styles' character
+    // set names, else CP_ACP (the ANSI code page). CP_ACP for UTF-16 files.
+    UINT TextCodePage() const { return textCodePage; }
+
     // Whether the last file whose first two bytes were read began FF FE.
     bool isUtf16 = false;
 
   private:
     IParser* ActiveParser() const;
+    UINT EightBitCodePage(const char* path) const;
 
     int32_t activeFormat = FORMAT_NONE;
+    UINT textCodePage = CP_ACP;
     std::unique_ptr<xcAssParser> assParser;
     std::unique_ptr<xcSrtParser> srtParser;
     std::unique_ptr<xcAssParserU> assParserU;

@@ -14,7 +14,15 @@ class xcVideoSubTitle {
     xcVideoSubTitle& operator=(const xcVideoSubTitle&) = delete;
     virtual ~xcVideoSubTitle();
 
+    // The last answer (lastTextW for UTF-16 files, lastText otherwise) as it
+    // is drawn (see DrawnText); made again only when `answerChanged`, so a
+    // frame whose answer repeats the previous one costs nothing here.
+    const char16_t* TextToDraw(bool answerChanged);
+
     xcSubtitleManager manager;
     xcString lastText;
     xcWString lastTextW;
+
+  private:
+    xcWString drawnText;  // lastText or lastTextW as drawn; both start empty
 };

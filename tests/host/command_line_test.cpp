@@ -46,16 +46,19 @@ TEST(CommandLineTest, MistakesAreUsageErrors) {
         EXPECT_THROW(Parse({"--crf", value}).IntValue("crf", 0), UsageError) << value;
 }
 
-TEST(TimeTextTest, SecondsAndClockTimes) {
+TEST(TimeTextTest, SecondsClockTimesAndUnits) {
     struct Case {
         const char* text;
         int64_t us;
     } good[] = {
-        {"0", 0},        {"12.5", 12500000}, {"1:02.5", 62500000}, {"01:02:03.250", 3723250000},
-        {"0.000001", 1}, {"0.0000019", 1},   {"90", 90000000}};
+        {"0", 0},         {"12.5", 12500000},  {"1:02.5", 62500000}, {"01:02:03.250", 3723250000},
+        {"0.000001", 1},  {"0.0000019", 1},    {"90", 90000000},     {"0:00:01,500", 1500000},
+        {"1,5", 1500000}, {"1500ms", 1500000}, {"1.5s", 1500000},    {"400000ms", 400000000},
+        {"0.4ms", 400},   {"90s", 90000000}};
     for (const Case& c : good) EXPECT_EQ(ParseTimeText(c.text), c.us) << c.text;
-    for (const char* text : {"", "-1", "1:60", "1:2:3:4", "1.", ".5", "1:30.x", "abc", "1::2",
-                             "99999999999999999999", "1 "})
+    for (const char* text :
+         {"", "-1", "1:60", "1:2:3:4", "1.", ".5", "1:30.x", "abc", "1::2", "99999999999999999999",
+          "1 ", "ms", "s", "1:00s", "1:0ms", "1.5 s", "-5ms", "1,"})
         EXPECT_THROW(ParseTimeText(text), UsageError) << text;
     EXPECT_EQ(FormatTimeUs(3723250000), "1:02:03.250");
 }

@@ -115,7 +115,7 @@ const ScriptCase kScriptCases[] = {
      "1 1000 2000 [Hello|]\n2 1000 2000 [ world|]\n"},
     {"empty text", kAssHeader + Dialogue(""), "1 1000 2000 [|]\n"},
     {"text is cleaned", kAssHeader + Dialogue("{\\b1}Hello{\\b0} <i>world</i>\\Nnext\\nsame"),
-     "1 1000 2000 [Hello world|next\\nsame|]\n"},
+     "1 1000 2000 [Hello world|next same|]\n"},
     {"ass line before any script type drops up to an equals sign", Dialogue("x") + Dialogue("a=b"),
      "1 1000 2000 [x|]\n2 -3661010 -3661010 [b|]\n"},
     {"script type needs text before 4.00",
@@ -376,7 +376,7 @@ TEST_F(AssParserTest, RealUtf16CopyMatchesOriginal) {
 }
 
 // A real SSA v4 script without a final line feed: its last event is kept,
-// and its \n stays as written.
+// and its soft break \n becomes a space.
 TEST_F(AssParserTest, RealSsaLastLine) {
     const std::string dir = testpaths::RealSubtitlesDir();
     if (dir.empty()) GTEST_SKIP() << "no real subtitle files";
@@ -384,7 +384,7 @@ TEST_F(AssParserTest, RealSsaLastLine) {
     ASSERT_TRUE(parser.Load((dir + "/astisub_example-in.ssa").c_str()));
     ASSERT_EQ(parser.Events().size(), 6u);
     EXPECT_STREQ(parser.Events().rbegin()->second.text.CStr(),
-                 "(computer playing\\nelectronic melody)\n");
+                 "(computer playing electronic melody)\n");
 }
 
 }  // namespace

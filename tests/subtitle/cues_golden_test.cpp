@@ -82,6 +82,16 @@ TEST(CuesGoldenTest, AtPrintsTheLookupAnswer) {
         {"blocks.srt --at 5000", "Overlaps {\\\\an8}the first\\nOne millisecond only\\n"},
         {"blocks.srt --at 5001", ""},
         {"blocks.srt --at -1", "null"},
+        {"blocks.srt --at 0:00:01.000", "Hello, <i>world</i>!\\nSecond line\\n"},
+        {"blocks.srt --at 0:00:00,999", ""},
+        {"blocks.srt --at 5.0", "Overlaps {\\\\an8}the first\\nOne millisecond only\\n"},
+        {"blocks.srt --at 5000ms", "Overlaps {\\\\an8}the first\\nOne millisecond only\\n"},
+        {"blocks.srt --at 5.001s", ""},
+        {"blocks.srt --drawn --at 3500",
+         "encoding=UTF-8\nHello, world!\\nSecond line\\nOverlaps the first\\n"},
+        {"utf16.srt --drawn --at 2.5s",
+         "encoding=UTF-16LE\n\u00c9t\u00e9 \u2014 caf\u00e9\\n\U0001F600 smile\\n"
+         "\u65e5\u672c\u8a9e\\n"},
         {"odd_blocks.srt --at 11000", "In\\nthe year was over\\n--> arrow first is text\\n"},
         {"utf16.srt --at 2500",
          "\\u00c9t\\u00e9 \\u2014 caf\\u00e9\\n\\ud83d\\ude00 smile\\n"
@@ -115,6 +125,14 @@ TEST(CuesGoldenTest, ProblemsAreExplainedWithAFailingStatus) {
     for (int i = 0; i < 20001; ++i) longWide += std::string("\n\0", 2);
     write("long16.ass", longWide);
     write("big-endian.srt", "\xfe\xff" + srt);
+    write("html.srt", "<!DOCTYPE html>\n<html><head><!-- x --> y</head><body>404</body></html>\n");
+    write("mpl2.srt", "[10][25]Hello\n[30][45]world\n");
+    write("microdvd.srt", "{10}{25}Hello\n{30}{45}world\n");
+    write("blank.ass", "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,D,,0,0,0,,{\\b1}  \\N\n");
+    write("a.srt", srt);
+    std::string bigEndian = "\xfe\xff";
+    for (const char c : srt) bigEndian += std::string(1, '\0') + c;
+    write("big-endian16.srt", bigEndian);
     struct Case {
         const char* args;
         int status;
@@ -134,9 +152,21 @@ TEST(CuesGoldenTest, ProblemsAreExplainedWithAFailingStatus) {
         {"long16.ass", 1, "format=5 utf16=1 loaded=0",
          "long16.ass: rejected by the reader: 20001 lines, more than the 20000 it accepts"},
         {"big-endian.srt", 0, "format=1 utf16=0 loaded=1", "big-endian UTF-16 mark"},
-        {"blocks.srt", 0, "format=1 utf16=0 loaded=1",
-         "warning: blocks.srt: loaded as SubRip, "
+        {"blocks.srt", 1, "format=1 utf16=0 loaded=1",
+         "blocks.srt: nothing would be drawn: loaded as SubRip, "
          "8-bit but holds no subtitle entries"},
+        {"html.srt", 1, "format=1 utf16=0 loaded=1",
+         "html.srt: nothing would be drawn: looks like an HTML page"},
+        {"html.srt --drawn", 1, "format=1 utf16=0 loaded=1", "looks like an HTML page"},
+        {"mpl2.srt", 1, "format=1 utf16=0 loaded=1", "looks like MPL2, not SubRip"},
+        {"microdvd.srt", 1, "format=1 utf16=0 loaded=1", "looks like MicroDVD, not SubRip"},
+        {"blank.ass --drawn", 1, "format=2 utf16=0 loaded=1",
+         "blank.ass: nothing would be drawn: no cue with text to draw after time 0 (1 entry)"},
+        {"big-endian16.srt --drawn", 0, "format=4 utf16=1 loaded=1", ""},
+        {"big-endian.srt --drawn", 1, "format=4 utf16=1 loaded=1", "nothing would be drawn"},
+        {"a.srt --drawn --charenc NO-SUCH", 2, "", "iconv knows no encoding 'NO-SUCH'"},
+        {"a.srt --charenc CP1251", 2, "", "--charenc goes with --drawn"},
+        {"missing.srt --drawn", 1, "format=0 utf16=0 loaded=0", "missing.srt: No such file"},
         {"", 2, "", "no subtitle file named"},
         {"a.srt b.srt", 2, "", "more than one subtitle file"},
         {"a.srt --at", 2, "", "--at needs a time"},

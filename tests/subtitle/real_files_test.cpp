@@ -67,14 +67,12 @@ TEST_F(RealFilesTest, Utf16FileAnswersCodeUnits) {
 }
 
 TEST_F(RealFilesTest, UnusualFilesAreFlagged) {
-    // A UTF-8 byte-order mark turns the first index line into text of cue 0.
+    // A UTF-8 byte-order mark is skipped: the first index line stays an index.
     xcSubtitleManager bom;
     ASSERT_TRUE(bom.Load(Path("ums_english-utf8-with-bom.srt").c_str()));
-    EXPECT_EQ(std::string(bom.GetText(3000)),
-              "\xef\xbb\xbf"
-              "1\nAlcide, you sure know\nhow to treat a lady.\n");
+    EXPECT_EQ(std::string(bom.GetText(3000)), "Alcide, you sure know\nhow to treat a lady.\n");
     EXPECT_EQ(CheckSubtitleFile(Path("ums_english-utf8-with-bom.srt")).level,
-              SubtitleCheckLevel::kWarning);
+              SubtitleCheckLevel::kOk);
 
     // Lines ended by carriage returns alone read as one timing line.
     xcSubtitleManager cr;
@@ -84,10 +82,10 @@ TEST_F(RealFilesTest, UnusualFilesAreFlagged) {
     EXPECT_EQ(check.level, SubtitleCheckLevel::kWarning);
     EXPECT_NE(check.message.find("carriage return"), std::string::npos) << check.message;
 
-    // Blocks without index lines all collect under cue 0.
+    // Blocks without index lines each open a cue of their own.
     xcSubtitleManager missing;
     ASSERT_TRUE(missing.Load(Path("astisub_missing-sequence.srt").c_str()));
-    EXPECT_EQ(Entries(missing), 1u);
+    EXPECT_EQ(Entries(missing), 6u);
 }
 
 }  // namespace

@@ -49,28 +49,52 @@ const Case kCases[] = {
     {"digits-only text line is an index",
      "1\n00:00:01,000 --> 00:00:02,000\nIn the year\n1999\nit ended\n",
      "1 1000 2000 [In the year|]\n1999 1000 2000 [it ended|]\n"},
-    {"arrow at position 0 is text", "1\n00:00:01,000 --> 00:00:02,000\n--> x\nnot --> time\ny\n",
-     "1 0 0 [--> x|y|]\n"},
-    {"block without index joins the previous cue",
+    {"arrow at position 0 is text", "1\n00:00:01,000 --> 00:00:02,000\n--> x\n",
+     "1 1000 2000 [--> x|]\n"},
+    {"arrow after the first character makes a timing line",
+     "1\n00:00:01,000 --> 00:00:02,000\na\nnot --> time\ny\n", "1 1000 2000 [a|]\n2 0 0 [y|]\n"},
+    {"block without index opens the next free cue",
      "3\n00:00:01,000 --> 00:00:02,000\nA\n\n00:00:05,000 --> 00:00:06,000\nB\n",
-     "3 5000 6000 [A|B|]\n"},
+     "3 1000 2000 [A|]\n4 5000 6000 [B|]\n"},
+    {"file without any index line",
+     "0:0:1,0 --> 0:0:2,0\nA\n0:0:3,0 --> 0:0:4,0\nB\n\n0:0:5,0 --> 0:0:6,0\nC\n",
+     "0 1000 2000 [A|]\n1 3000 4000 [B|]\n2 5000 6000 [C|]\n"},
+    {"missing index skips numbers already taken",
+     "5\n0:0:9,0 --> 0:0:9,5\nlater\n3\n0:0:1,0 --> 0:0:2,0\nA\n0:0:3,0 --> 0:0:4,0\nB\n"
+     "0:0:5,0 --> 0:0:6,0\nC\n",
+     "3 1000 2000 [A|]\n4 3000 4000 [B|]\n5 9000 9005 [later|]\n6 5000 6000 [C|]\n"},
+    {"a later index may join a numbered cue",
+     "1\n0:0:1,0 --> 0:0:2,0\nA\n0:0:3,0 --> 0:0:4,0\nB\n2\n0:0:5,0 --> 0:0:6,0\nC\n",
+     "1 1000 2000 [A|]\n2 5000 6000 [B|C|]\n"},
+    {"text before the first timing line opens cue 1 after it", "title\n0:0:1,0 --> 0:0:2,0\nA\n",
+     "0 0 0 [title|]\n1 1000 2000 [A|]\n"},
+    {"consecutive timing lines open nothing", "1\n0:0:1,0 --> 0:0:2,0\n0:0:3,0 --> 0:0:4,0\nA\n",
+     "1 3000 4000 [A|]\n"},
     {"repeated cue number collects both blocks",
      "2\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:07,000 --> 00:00:08,000\nB\n",
      "2 7000 8000 [A|B|]\n"},
     {"text before the first index is cue 0", "hello\n5\n00:00:01,000 --> 00:00:02,000\nx\n",
      "0 0 0 [hello|]\n5 1000 2000 [x|]\n"},
-    {"utf-8 mark makes the first index text",
+    {"utf-8 mark at the start is skipped",
      "\xef\xbb\xbf"
      "1\n00:00:01,000 --> 00:00:02,000\nx\n",
-     "0 1000 2000 [\xef\xbb\xbf"
-     "1|x|]\n"},
+     "1 1000 2000 [x|]\n"},
+    {"utf-8 mark elsewhere is text", "1\n00:00:01,000 --> 00:00:02,000\n\xef\xbb\xbfx\n",
+     "1 1000 2000 [\xef\xbb\xbfx|]\n"},
     {"timing line with no text leaves no entry",
      "1\n00:00:01,000 --> 00:00:02,000\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
      "2 3000 4000 [B|]\n"},
     {"time fields as written",
      "1\n1:2:3,4 --> 1:2:5,4\nx\n2\n0:00:01,000 --> 10:00:02,000\ny\n"
      "3\n00:75:00,000 --> 00:00:01.500\nz\n4\n00:05,000 --> \nw\n",
-     "1 3723004 3725004 [x|]\n2 1000 36002000 [y|]\n3 4500000 1001 [z|]\n4 305000 0 [w|]\n"},
+     "1 3723004 3725004 [x|]\n2 1000 36002000 [y|]\n3 4500000 1500 [z|]\n4 305000 0 [w|]\n"},
+    {"seconds end at the first comma or point",
+     "1\n00:00:38.500 --> 00:00:40.250\na\n2\n0:0:1.5 --> 0:0:1,5.9\nb\n"
+     "3\n0:0:2.1,2 --> 0:0:3.,\nc\n",
+     "1 38500 40250 [a|]\n2 1005 1005 [b|]\n3 2001 3000 [c|]\n"},
+    {"time without milliseconds has 0 ms",
+     "1\n0:00:00 --> 0:00:05\na\n2\n00:00:07 --> 00:00:10,\nb\n3\n12 --> 1:2\nc\n",
+     "1 0 5000 [a|]\n2 7000 10000 [b|]\n3 43932000 3722000 [c|]\n"},
     {"end time glued to the arrow loses its first character",
      "1\n00:00:01,000 -->12:00:00,000\nx\n", "1 1000 7200000 [x|]\n"},
     {"leading spaces before an index, tab makes text",
@@ -106,7 +130,7 @@ TEST(SrtParserTest, NulInsideALineEndsThatPiece) {
 TEST(SrtParserTest, UnicodeReaderReadsTheSameFilesAfterItsMark) {
     for (const Case& c : kCases) {
         const std::string& file = c.file;
-        if (file.find_first_of("\x80\xff\t") != std::string::npos ||
+        if (file.find_first_of("\x80\xff\t\xef") != std::string::npos ||
             file.find("-->12") != std::string::npos)
             continue;
         SCOPED_TRACE(c.name);
@@ -114,6 +138,14 @@ TEST(SrtParserTest, UnicodeReaderReadsTheSameFilesAfterItsMark) {
         ASSERT_TRUE(parser.Load(WriteTempFile("case.srt", Utf16LeFile(file)).c_str()));
         EXPECT_EQ(Table(parser), c.table);
     }
+}
+
+TEST(SrtParserTest, UnicodeReaderSkipsASecondMark) {
+    const std::u16string marked = u"\uFEFF1\n00:00:01,000 --> 00:00:02,000\nx\n\uFEFFy\n";
+    xcSrtParserU parser;
+    ASSERT_TRUE(parser.Load(WriteTempFile("marked.srt", Utf16LeFile(marked)).c_str()));
+    ASSERT_EQ(parser.Cues().size(), 1u);
+    EXPECT_EQ(std::u16string(parser.Cues().at(1).text.CStr()), u"x\n\uFEFFy\n");
 }
 
 TEST(SrtParserTest, EndTextOffsetDiffersBetweenReaders) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/codepage.h"
+#include "subtitle/subtitle_line_reader.h"
 
 namespace {
 
@@ -156,13 +157,34 @@ class TagScanner {
     std::array<int8_t, 256> lead_{};
 };
 
+// How a removed brace block leaves the drawing mode: a \p code followed by
+// a number above 0 starts a vector drawing, \p0 ends it; the last such
+// code of the block counts. Codes such as \pos or \pbo are no \p code.
+template <typename ByteAt>
+bool DrawingAfterBlock(ByteAt at, int64_t first, int64_t last, bool drawing) {
+    for (int64_t i = first; i + 2 <= last; ++i) {
+        if (at(i) != '\\' || at(i + 1) != 'p') continue;
+        int64_t j = i + 2;
+        if (at(j) < '0' || at(j) > '9') continue;
+        bool aboveZero = false;
+        for (; j <= last && at(j) >= '0' && at(j) <= '9'; ++j) aboveZero |= at(j) != '0';
+        drawing = aboveZero;
+    }
+    return drawing;
+}
+
 // Removes every block from `open` to the first `close` after it, searching
-// again from where each removed block began.
-xcString RemoveBlocks(const xcString& source, char open, char close, int32_t charset) {
+// again from where each removed block began. With `drawings`, the text
+// between a block that starts a vector drawing and the block that ends it
+// (or the end of the text) goes too: it is the drawing's coordinates.
+xcString RemoveBlocks(const xcString& source, char open, char close, int32_t charset,
+                      bool drawings) {
     xcString head;
     int32_t tailStart = 0;
     const SplitText text{head, source, tailStart};
     TagScanner scanner(charset);
+    TagScanner::State atHeadEnd = scanner.Save();
+    bool drawing = false;
     for (int64_t from = 0; from < text.Length();) {
         const int64_t p = scanner.Find(text, open, from);
         if (p < 0) break;
@@ -170,41 +192,68 @@ xcString RemoveBlocks(const xcString& source, char open, char close, int32_t cha
         const int64_t q = scanner.Find(text, close, p);
         if (q < 0) break;
         const int64_t headLength = head.Length();
+        const bool dropGap = drawings && drawing;
+        if (drawings)
+            drawing = DrawingAfterBlock([&text](int64_t i) { return text.At(i); }, p, q, drawing);
+        if (dropGap) {
+            // The text before the block is gone as well: the scan goes on
+            // from the end of what is kept, in the state it had there.
+            tailStart += static_cast<int32_t>(q - headLength + 1);
+            scanner.Restore(atHeadEnd, text);
+            from = headLength;
+            continue;
+        }
         head.Append(source.Mid(tailStart, static_cast<int32_t>(p - headLength)));
         tailStart += static_cast<int32_t>(q - headLength + 1);
         scanner.Restore(atOpen, text);
+        atHeadEnd = atOpen;
         from = p;
     }
-    head.Append(source.Mid(tailStart, -1));
+    if (!drawing) head.Append(source.Mid(tailStart, -1));
     return head;
 }
 
-xcWString RemoveBlocks(const xcWString& source, char16_t open, char16_t close) {
+xcWString RemoveBlocks(const xcWString& source, char16_t open, char16_t close, bool drawings) {
     xcWString kept;
     int32_t tailStart = 0;
+    bool drawing = false;
     for (;;) {
         const int32_t p = source.FindChar(open, tailStart);
         if (p < 0) break;
         const int32_t q = source.FindChar(close, p);
         if (q < 0) break;
-        kept.Append(source.Mid(tailStart, p - tailStart));
+        if (!(drawings && drawing)) kept.Append(source.Mid(tailStart, p - tailStart));
+        if (drawings)
+            drawing = DrawingAfterBlock(
+                [&source](int64_t i) { return source.CharAt(static_cast<int32_t>(i)); }, p, q,
+                drawing);
         tailStart = q + 1;
     }
-    kept.Append(source.Mid(tailStart, -1));
+    if (!drawing) kept.Append(source.Mid(tailStart, -1));
     return kept;
+}
+
+// \N is a line break; \n (a soft break: the renderer wraps long lines
+// itself) and \h (a hard space) each become one space.
+template <typename Text>
+void ReplaceLineCodes(Text& text) {
+    text.ReplaceAll(AsciiText<Text>("\\N"), AsciiText<Text>("\n"));
+    text.ReplaceAll(AsciiText<Text>("\\n"), AsciiText<Text>(" "));
+    text.ReplaceAll(AsciiText<Text>("\\h"), AsciiText<Text>(" "));
 }
 
 }  // namespace
 
 xcString CleanDialogueText(const xcString& text, int32_t charset) {
-    xcString cleaned = RemoveBlocks(RemoveBlocks(text, '{', '}', charset), '<', '>', charset);
-    cleaned.ReplaceAll(xcString("\\N"), xcString("\n"));
+    xcString cleaned =
+        RemoveBlocks(RemoveBlocks(text, '{', '}', charset, true), '<', '>', charset, false);
+    ReplaceLineCodes(cleaned);
     return cleaned;
 }
 
 xcWString CleanDialogueText(const xcWString& text) {
-    xcWString cleaned = RemoveBlocks(RemoveBlocks(text, u'{', u'}'), u'<', u'>');
-    cleaned.ReplaceAll(xcWString(u"\\N"), xcWString(u"\n"));
+    xcWString cleaned = RemoveBlocks(RemoveBlocks(text, u'{', u'}', true), u'<', u'>', false);
+    ReplaceLineCodes(cleaned);
     return cleaned;
 }
 

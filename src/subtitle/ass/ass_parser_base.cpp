@@ -52,7 +52,9 @@ template <typename Text>
 bool AssParserBase<Text>::Load(const char* path) {
     lines.clear();
     events.clear();
-    if (!ReadSubtitleLines(file, path, textOffset_, LastLineEnd::kTrimmed, lines)) return false;
+    if (!ReadSubtitleLines(file, path, textOffset_, LastLineEnd::kTrimmed, LeadingMark::kKept,
+                           lines))
+        return false;
     ParseScript();
     loaded = true;
     return true;

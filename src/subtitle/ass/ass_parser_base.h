@@ -29,6 +29,9 @@ class AssParserBase : public IParser {
     // The event table of the last Load, for tools that list it.
     const std::map<int32_t, Event>& Events() const { return events; }
 
+    // The Windows character set of the last style line read.
+    int32_t StyleEncoding() const { return styleEncoding; }
+
   protected:
     explicit AssParserBase(long textOffset);
 

@@ -1,5 +1,7 @@
 #include "subtitle/srt/srt_parser_base.h"
 
+#include <algorithm>
+
 #include "subtitle/decimal_value.h"
 #include "subtitle/subtitle_line_reader.h"
 
@@ -17,15 +19,34 @@ uint32_t TakeField(Text& rest, typename Text::CharType separator) {
     return value;
 }
 
-// h:m:s,ms. The sum wraps in unsigned 32-bit arithmetic, as the 32-bit sum
-// of the format's origin does, so out-of-range fields give a defined
-// (wrapped) time instead of a signed overflow.
+// The position of the first "," or ".", whichever comes first; -1 when the
+// text holds neither. Files written with a point ("00:00:38.500") are as
+// common as those with the comma.
+template <typename Text>
+int32_t SecondsEnd(const Text& text) {
+    using CharT = typename Text::CharType;
+    const int32_t comma = text.FindChar(CharT(','), 0);
+    const int32_t point = text.FindChar(CharT('.'), 0);
+    if (comma < 0) return point;
+    return point < 0 ? comma : std::min(comma, point);
+}
+
+// h:m:s,ms (or h:m:s.ms). The sum wraps in unsigned 32-bit arithmetic, as
+// the 32-bit sum of the format's origin does, so out-of-range fields give a
+// defined (wrapped) time instead of a signed overflow. Milliseconds are
+// taken as written (",5" is 5 ms); a time without them has 0 ms.
 template <typename Text>
 int64_t ReadTime(Text text) {
     using CharT = typename Text::CharType;
     const uint32_t hours = TakeField(text, CharT(':'));
     const uint32_t minutes = TakeField(text, CharT(':'));
-    const uint32_t seconds = TakeField(text, CharT(','));
+    const int32_t secondsEnd = SecondsEnd(text);
+    if (secondsEnd < 0) {
+        const auto seconds = static_cast<uint32_t>(DecimalValue(text.CStr()));
+        return static_cast<int32_t>(hours * 3600000u + minutes * 60000u + seconds * 1000u);
+    }
+    const auto seconds = static_cast<uint32_t>(DecimalValue(text.Left(secondsEnd).CStr()));
+    text = text.Mid(secondsEnd + 1, -1);
     const uint32_t millis = static_cast<uint32_t>(DecimalValue(text.Mid(0, 3).CStr()));
     const uint32_t sum = hours * 3600000u + minutes * 60000u + seconds * 1000u + millis;
     return static_cast<int32_t>(sum);
@@ -46,7 +67,9 @@ template <typename Text>
 bool SrtParserBase<Text>::Load(const char* path) {
     lines.clear();
     cues.clear();
-    if (!ReadSubtitleLines(file, path, textOffset_, LastLineEnd::kKept, lines)) return false;
+    if (!ReadSubtitleLines(file, path, textOffset_, LastLineEnd::kKept, LeadingMark::kSkipped,
+                           lines))
+        return false;
     ParseCues();
     loaded = true;
     return true;
@@ -59,24 +82,43 @@ void SrtParserBase<Text>::ParseCues() {
     int32_t number = 0;
     int64_t start = 0;
     int64_t end = 0;
+    // Since the last timing line (or the start): whether an index line and
+    // whether a text line was read. A timing line after text with no index
+    // in between starts a block whose index line is missing.
+    bool indexSeen = false;
+    bool textSeen = false;
     for (Text line : lines) {
         line.TrimLeft();
         line.TrimRight();
         if (line.IsDigits()) {
             number = DecimalValue(line.CStr());
+            indexSeen = true;
             continue;
         }
         const int32_t at = line.Find(arrow);
         if (at >= 1) {
+            if (textSeen && !indexSeen) number = FreeNumberAbove(number);
             ReadTimingLine(line, at, start, end);
+            indexSeen = textSeen = false;
             continue;
         }
+        textSeen = true;
         Cue& cue = cues[number];
         cue.start = start;
         cue.end = end;
         cue.text.Append(line);
         cue.text.Append(lineFeed);
     }
+}
+
+template <typename Text>
+int32_t SrtParserBase<Text>::FreeNumberAbove(int32_t number) const {
+    // Numbers wrap like the index values read with DecimalValue; a table can
+    // never hold all of them, so the search ends.
+    auto next = [](int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(n) + 1u); };
+    int32_t candidate = next(number);
+    while (cues.count(candidate)) candidate = next(candidate);
+    return candidate;
 }
 
 template <typename Text>

@@ -1,0 +1,9 @@
+#pragma once
+// Guesses the encoding of 8-bit subtitle text that is not UTF-8.
+
+#include <string>
+
+// The name iconv knows the detected encoding by ("WINDOWS-1251", "KOI8-R",
+// "SHIFT_JIS", ...), or empty when the detector has no answer or names an
+// encoding iconv cannot convert.
+std::string DetectCharset(const std::string& bytes);

@@ -1,0 +1,34 @@
+#include "subtitle/drawn_text.h"
+
+#include <climits>
+#include <cstring>
+
+#include "subtitle/srt/srt_markup.h"
+
+namespace {
+
+std::u16string Decode(UINT codePage, const char* text) {
+    const size_t length = std::strlen(text);
+    if (length == 0 || length > INT_MAX) return {};
+    const int bytes = static_cast<int>(length);
+    const int units = MultiByteToWideChar(codePage, 0, text, bytes, nullptr, 0);
+    if (units <= 0) return {};
+    std::u16string wide(static_cast<size_t>(units), u'\0');
+    MultiByteToWideChar(codePage, 0, text, bytes, wide.data(), units);
+    return wide;
+}
+
+bool IsSrt(const xcSubtitleManager& manager) {
+    return manager.ActiveFormat() == FORMAT_SRT || manager.ActiveFormat() == FORMAT_SRT_U;
+}
+
+}  // namespace
+
+std::u16string DrawnText(const xcSubtitleManager& manager, const char* text) {
+    std::u16string wide = Decode(manager.TextCodePage(), text);
+    return IsSrt(manager) ? RemoveSrtMarkup(wide) : wide;
+}
+
+std::u16string DrawnText(const xcSubtitleManager& manager, const char16_t* text) {
+    return IsSrt(manager) ? RemoveSrtMarkup(text) : std::u16string(text);
+}
