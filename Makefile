@@ -3,6 +3,7 @@
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
@@ -10,7 +11,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps build demo test test-sanitize install fuzz bench format clean
+.PHONY: all deps build demo test test-sanitize test-thread install fuzz bench format clean
 
 all: build
 
@@ -37,6 +38,15 @@ test-sanitize: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# ThreadSanitizer over what runs plug-in instances: the plug-in suites,
+# among them the instances on several threads.
+THREAD_TESTS = '^(PluginThreads|PluginTest|PluginDeathTest|AllocationFailure)\.'
+test-thread: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUBBURN_THREAD_SANITIZE=ON \
+	  -DSUBBURN_BENCH=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_plugin test_hook
+	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -R $(THREAD_TESTS)
+
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DSUBBURN_FUZZ=ON -DSUBBURN_BENCH=OFF -DSUBBURN_TESTS=OFF
@@ -50,4 +60,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) out

@@ -173,17 +173,19 @@ struct HostFrame {
     AVPicture picture{};
 };
 
-// Process on 1080p frames: range(0) is the pixel format; range(1) the frame
-// time in ms: 1000 inside the fixture's two-line cue, 4000 when nothing is
-// on screen.
+// Process: range(0) is the pixel format; range(1) the frame time in ms:
+// 1000 inside the fixture's two-line cue, 4000 when nothing is on screen;
+// range(2) the frame height, 1080 or 2160 (16:9).
 void BM_Process(benchmark::State& bench) {
     const auto format = static_cast<AVPixelFormat>(bench.range(0));
     const int64_t pts = bench.range(1) * 1000;
-    HookInstance instance(1920, 1080, "cue.srt");
-    HostFrame frame(format, 1920, 1080);
-    HookProcess(instance.context, &frame.picture, format, 1920, 1080, pts);
+    const int height = static_cast<int>(bench.range(2));
+    const int width = height * 16 / 9;
+    HookInstance instance(width, height, "cue.srt");
+    HostFrame frame(format, width, height);
+    HookProcess(instance.context, &frame.picture, format, width, height, pts);
     for (auto _ : bench) {
-        HookProcess(instance.context, &frame.picture, format, 1920, 1080, pts);
+        HookProcess(instance.context, &frame.picture, format, width, height, pts);
         benchmark::ClobberMemory();
     }
 }
@@ -198,13 +200,15 @@ BENCHMARK(BM_ConvertYuvToBgr)->Apply(FrameSizes);
 BENCHMARK(BM_ConvertBgrToYuv)->Apply(FrameSizes);
 BENCHMARK(BM_BlendCanvas)->Apply(FrameSizes);
 BENCHMARK(BM_Process)
-    ->ArgNames({"format", "ms"})
-    ->Args({AV_PIX_FMT_YUV420P, 4000})
-    ->Args({AV_PIX_FMT_YUV420P, 1000})
-    ->Args({AV_PIX_FMT_NV12, 4000})
-    ->Args({AV_PIX_FMT_NV12, 1000})
-    ->Args({AV_PIX_FMT_YUV420P10LE, 1000})
-    ->Args({AV_PIX_FMT_RGB24, 1000})
+    ->ArgNames({"format", "ms", "height"})
+    ->Args({AV_PIX_FMT_YUV420P, 4000, 1080})
+    ->Args({AV_PIX_FMT_YUV420P, 1000, 1080})
+    ->Args({AV_PIX_FMT_NV12, 4000, 1080})
+    ->Args({AV_PIX_FMT_NV12, 1000, 1080})
+    ->Args({AV_PIX_FMT_YUV420P10LE, 1000, 1080})
+    ->Args({AV_PIX_FMT_RGB24, 1000, 1080})
+    ->Args({AV_PIX_FMT_YUV420P, 4000, 2160})
+    ->Args({AV_PIX_FMT_YUV420P, 1000, 2160})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

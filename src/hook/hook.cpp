@@ -14,6 +14,7 @@ extern "C" {
 #include "hook/overlay.h"
 #include "platform/scaler_flags.h"
 #include "render/compositor.h"
+#include "render/palette_write.h"
 #include "render/render_state.h"
 
 namespace {
@@ -57,10 +58,11 @@ bool EnsureFrameCopy(HookContext* context, AVPixelFormat format, int width, int 
     return true;
 }
 
-// The converters between the band of a frame in `format` and YUV 4:2:0,
-// each logged when it cannot be made. Their path follows the frame's width.
+// The converters between the band of a frame in `format` and YUV 4:2:0
+// (the one back only when `writeBack`), each logged when it cannot be made.
+// Their path follows the frame's width.
 bool EnsureBandConverters(HookContext* context, AVPixelFormat format, int frameWidth,
-                          const FrameBand& band) {
+                          const FrameBand& band, bool writeBack) {
     context->toWorkingContext = sws_getCachedContext(
         context->toWorkingContext, band.columns, band.rows, format, band.columns, band.rows,
         PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
@@ -68,6 +70,7 @@ bool EnsureBandConverters(HookContext* context, AVPixelFormat format, int frameW
         LogToWorkingFailure();
         return false;
     }
+    if (!writeBack) return true;
     context->fromWorkingContext = sws_getCachedContext(
         context->fromWorkingContext, band.columns, band.rows, PIX_FMT_YUV420P, band.columns,
         band.rows, format, YuvToRgbScalerFlags(SWS_BICUBIC, frameWidth), nullptr, nullptr, nullptr);
@@ -78,13 +81,15 @@ bool EnsureBandConverters(HookContext* context, AVPixelFormat format, int frameW
     return true;
 }
 
-// Draws into a frame in another format than YUV 4:2:0: the part with text
-// is copied, converted into the renderer's YUV 4:2:0 band, composited and
-// converted back, and only the covered samples reach the frame.
+// Draws the prepared canvas into a frame in another format than YUV 4:2:0:
+// the part with text is copied, converted into the renderer's YUV 4:2:0
+// band and composited; then converted back, and only the covered samples
+// reach the frame. A palettised frame, which libswscale cannot write, gets
+// for each covered pixel the palette entry nearest to its composited colour
+// instead.
 void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelFormat format,
-                              int width, int height, const void* text, bool isWide) {
+                              int width, int height) {
     RenderState* state = context->renderState;
-    if (!PrepareCanvas(state, text, isWide)) return;
     FrameBand band = BandToComposite(*state);
     if (band.Empty()) return;
     // libswscale turns its output into XYZ over whole rows of the picture's
@@ -94,8 +99,9 @@ void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelF
         band.firstColumn = 0;
         band.columns = width;
     }
+    const bool palette = format == AV_PIX_FMT_PAL8;
     if (!EnsureFrameCopy(context, format, width, height)) return;
-    if (!EnsureBandConverters(context, format, width, band)) return;
+    if (!EnsureBandConverters(context, format, width, band, !palette)) return;
     if (!CopyPictureWindow(&context->frameCopy, *picture, format, band.firstColumn, band.columns,
                            band.firstRow, band.rows)) {
         return;
@@ -105,14 +111,22 @@ void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelF
         PictureAt(state->bandPicture, PIX_FMT_YUV420P, band.firstColumn, band.firstRow);
     if (sws_scale(context->toWorkingContext, copy.data, copy.linesize, 0, band.rows, working.data,
                   working.linesize) < 0 ||
-        !CompositeBand(state, band) ||
-        sws_scale(context->fromWorkingContext, working.data, working.linesize, 0, band.rows,
+        !CompositeBand(state, band)) {
+        return;
+    }
+    if (palette) {
+        WriteCoveredPaletteIndices(picture, state->workingPicture, CoveredByBlend(*state));
+        return;
+    }
+    if (sws_scale(context->fromWorkingContext, working.data, working.linesize, 0, band.rows,
                   copy.data, copy.linesize) < 0) {
         return;
     }
     WriteCoveredSamples(picture, context->frameCopy, format, CoveredByBlend(*state));
 }
 
+// The frame is written only once everything is drawn, so a failed overlay
+// step leaves it as it came.
 void RunOverlay(HookContext* context, AVPicture* picture, int width, int height, int64_t pts) {
     uint8_t* const planes[3] = {picture->data[0], picture->data[1], picture->data[2]};
     const int lineSizes[2] = {picture->linesize[0], picture->linesize[1]};
@@ -122,13 +136,16 @@ void RunOverlay(HookContext* context, AVPicture* picture, int width, int height,
 }  // namespace
 
 int HookConfigure(void** ctx, int argc, char* argv[]) {
-    ParseOptions(argc, argv);
+    if (ctx) *ctx = nullptr;
+    const PluginOptionValues options = ParseOptionValues(argc, argv);
     std::fprintf(stderr, "Called with argc=%d\n", argc);
+    // Without a place to store it, an instance could never be released.
+    if (!ctx) return 0;
     auto* context = static_cast<HookContext*>(av_mallocz(sizeof(HookContext)));
-    if (ctx) *ctx = context;
+    *ctx = context;
     if (!context) return 0;
-    CopyOptionValues(context, gPluginOptions);
-    OverlaySetup(context);
+    CopyOptionValues(context, options);
+    OverlaySetup(context, options);
     return 0;
 }
 
@@ -151,13 +168,13 @@ void HookProcess(void* ctx, AVPicture* picture, int pixelFormat, int width, int 
         LogToWorkingFailure();
         return;
     }
-    bool isWide = false;
-    const void* text = OverlayText(context, width, height, MediaTimeFromPts(pts), &isWide);
-    if (!sws_isSupportedOutput(format)) {
+    bool ready = false;
+    const bool prepared = OverlayPrepare(context, width, height, MediaTimeFromPts(pts), &ready);
+    if (!sws_isSupportedOutput(format) && format != AV_PIX_FMT_PAL8) {
         LogFromWorkingFailure();
         return;
     }
-    if (text) DrawThroughWorkingFormat(context, picture, format, width, height, text, isWide);
+    if (prepared && ready) DrawThroughWorkingFormat(context, picture, format, width, height);
 }
 
 void HookRelease(void* ctx) {

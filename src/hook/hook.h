@@ -1,5 +1,14 @@
 #pragma once
 // The plug-in's three entry points, as the exported C functions forward them.
+//
+// Threads: instances are independent. Several instances may be configured,
+// processed and released at the same time on different threads; each
+// instance takes one call at a time. The option values are process-wide:
+// Configure parses them under a lock and takes a copy, so parses on several
+// threads are serialised and each instance sees the values its own parse
+// left. Failures never leave the exported functions as exceptions: Configure
+// then keeps what could be set up (frames pass without subtitles), Process
+// leaves the frame as it came, Release frees what exists.
 
 #include <cstdint>
 

@@ -54,13 +54,15 @@ struct StringCopies {
 
 char* KeepStringCopy(const char* arg) {
     static StringCopies store;
-    char* copy = av_strdup(arg);
-    if (copy) {
-        std::lock_guard<std::mutex> guard(store.lock);
-        store.copies.emplace_back(copy, &av_free);
-    }
-    return copy;
+    std::unique_ptr<char, decltype(&av_free)> copy(av_strdup(arg), &av_free);
+    if (!copy) return nullptr;
+    std::lock_guard<std::mutex> guard(store.lock);
+    store.copies.push_back(std::move(copy));
+    return store.copies.back().get();
 }
+
+// Serialises the instances' option parsing: the values are process-wide.
+std::mutex gOptionsLock;
 
 // atoi as the C library defines it for values that fit an int. Where atoi
 // is undefined, a longer number keeps the low 32 bits of what strtol reads
@@ -130,7 +132,16 @@ void ParseOptionsWithTable(const OptionDef* table, int argc, char** argv) {
     }
 }
 
-void ParseOptions(int argc, char** argv) { ParseOptionsWithTable(kPluginOptions, argc, argv); }
+void ParseOptions(int argc, char** argv) {
+    std::lock_guard<std::mutex> guard(gOptionsLock);
+    ParseOptionsWithTable(kPluginOptions, argc, argv);
+}
+
+PluginOptionValues ParseOptionValues(int argc, char** argv) {
+    std::lock_guard<std::mutex> guard(gOptionsLock);
+    ParseOptionsWithTable(kPluginOptions, argc, argv);
+    return gPluginOptions;
+}
 
 std::string OptionValueText(const OptionDef& row) {
     if (row.flags & OPT_STRING) {

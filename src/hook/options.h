@@ -29,7 +29,7 @@ struct OptionDef {
 };
 
 // The process-wide option values. They keep their values from one Configure
-// to the next and are read only by Configure.
+// to the next and are read only by Configure, through ParseOptionValues.
 struct PluginOptionValues {
     int width = 0;
     int height = 0;
@@ -55,6 +55,10 @@ const OptionDef* PluginOptionTable();
 // option or a missing argument prints a message naming argv[0] and ends the
 // process with status 1.
 void ParseOptions(int argc, char** argv);
+
+// ParseOptions, then a copy of the values it leaves, taken before another
+// thread's parse can change them. Parses on several threads are serialised.
+PluginOptionValues ParseOptionValues(int argc, char** argv);
 
 // The same with any table ended by an all-zero row.
 void ParseOptionsWithTable(const OptionDef* table, int argc, char** argv);

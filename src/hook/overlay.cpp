@@ -62,51 +62,93 @@ const Char* TakeAnswer(const Char* answer, Text& lastText, RenderState* state) {
 }
 
 // The answer just taken, as it is drawn: decoded to UTF-16 in its file's
-// code page, SRT markup removed.
+// code page, SRT markup removed. Made again whenever the renderer will
+// redraw, also after a failed drawing left it unfinished.
 const char16_t* DrawnAnswer(HookContext* context, const RenderState* state) {
-    return context->subtitleSource->TextToDraw(!state->textUnchanged);
+    return context->subtitleSource->TextToDraw(!state->textUnchanged || state->styleDirty);
 }
-}  // namespace
 
-void OverlaySetup(HookContext* context) {
+void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
     context->subtitleSource = new (std::nothrow) xcVideoSubTitle();
     if (!context->subtitleSource) return;
     context->renderState = CreateRenderState(context->width, context->height);
     RenderState* state = context->renderState;
     if (!state) return;
-    FontSpec fontSpec = FontSpecFromOptions(gPluginOptions);
+    FontSpec fontSpec = FontSpecFromOptions(options);
     if (context->fontRed == 255 && context->fontGreen == 255 && context->fontBlue == 255)
         context->fontBlue = 254;
     if (context->filePath) context->subtitleSource->manager.Load(context->filePath);
     ApplyStyle(context, state, fontSpec);
 }
 
-const void* OverlayText(HookContext* context, int frameWidth, int frameHeight, int64_t time,
-                        bool* isWide) {
+// The answer for the frame's time, compared with the last one and stored,
+// as it is drawn; null when the lookup has none.
+const char16_t* TakeDrawnAnswer(HookContext* context, RenderState* state) {
+    xcSubtitleManager& manager = context->subtitleSource->manager;
+    if (!manager.IsLoaded()) return nullptr;
+    xcVideoSubTitle& source = *context->subtitleSource;
+    const bool answered =
+        manager.isUtf16
+            ? TakeAnswer(manager.GetTextW(state->time), source.lastTextW, state) != nullptr
+            : TakeAnswer(manager.GetText(state->time), source.lastText, state) != nullptr;
+    return answered ? DrawnAnswer(context, state) : nullptr;
+}
+
+// The render state when the frame can get subtitles, after storing its time;
+// null otherwise.
+RenderState* StateForFrame(HookContext* context, int frameWidth, int frameHeight, int64_t time) {
     RenderState* state = context->renderState;
     if (time >= 0 && state) state->time = time;
     if (!state || !state->enabled) return nullptr;
     // The compositor reads and writes the surface's size: a frame of any
     // other size would be overrun, so it passes without subtitles.
     if (frameWidth != state->surfaceWidth || frameHeight != state->surfaceHeight) return nullptr;
-    xcSubtitleManager& manager = context->subtitleSource->manager;
-    if (!manager.IsLoaded()) return nullptr;
-    const bool answered = manager.isUtf16
-                              ? TakeAnswer(manager.GetTextW(state->time),
-                                           context->subtitleSource->lastTextW, state) != nullptr
-                              : TakeAnswer(manager.GetText(state->time),
-                                           context->subtitleSource->lastText, state) != nullptr;
-    if (!answered) return nullptr;
-    // Drawn as UTF-16 whatever the file's encoding (see DrawnAnswer).
-    *isWide = true;
-    return DrawnAnswer(context, state);
+    return state;
 }
 
-void OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
+// Runs `draw`, which writes the frame only once it has drawn everything.
+// When it throws (out of memory) the canvas may be half drawn: the next
+// frame draws it afresh. Returns false then.
+template <typename Draw>
+bool DrawGuarded(RenderState* state, Draw draw) {
+    try {
+        draw();
+    } catch (...) {
+        state->styleDirty = true;
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+void OverlaySetup(HookContext* context, const PluginOptionValues& options) {
+    try {
+        SetUpOverlay(context, options);
+    } catch (...) {
+        // Half a set-up is none: the instance passes its frames unchanged.
+        OverlayTeardown(context);
+    }
+}
+
+bool OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
                  int frameWidth, int frameHeight, int64_t time) {
-    bool isWide = false;
-    const void* text = OverlayText(context, frameWidth, frameHeight, time, &isWide);
-    if (text) RenderFrame(context->renderState, planes, lineSizes, text, isWide);
+    RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
+    if (!state) return true;
+    return DrawGuarded(state, [&] {
+        const char16_t* text = TakeDrawnAnswer(context, state);
+        if (text) RenderFrame(state, planes, lineSizes, text, true);
+    });
+}
+
+bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64_t time,
+                    bool* ready) {
+    *ready = false;
+    RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
+    if (!state) return true;
+    return DrawGuarded(state, [&] {
+        const char16_t* text = TakeDrawnAnswer(context, state);
+        *ready = text && PrepareCanvas(state, text, true);
+    });
 }
 
 void OverlayTeardown(HookContext* context) {

@@ -5,18 +5,23 @@
 #include <cstdint>
 
 struct HookContext;
+struct PluginOptionValues;
 
-void OverlaySetup(HookContext* context);
+// Creates the subtitle source and the render state from the copied values
+// and `options`. When it fails part-way (out of memory), nothing of the
+// overlay is kept.
+void OverlaySetup(HookContext* context, const PluginOptionValues& options);
 // planes: the working picture's three YUV 4:2:0 planes; lineSizes: its
 // first two line sizes; frameWidth x frameHeight: the frame's size, which
 // must match the surface for anything to be drawn; time: the media time in
-// milliseconds.
-void OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
+// milliseconds. False when the drawing failed before the frame was
+// written: the frame must then be left as it came.
+bool OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
                  int frameWidth, int frameHeight, int64_t time);
-// The overlay step up to the drawing: stores the time, looks up the text
-// and compares it with the last one. Returns the text to render (UTF-16,
-// with *isWide set, as it is drawn), or null when the frame gets no
-// subtitles.
-const void* OverlayText(HookContext* context, int frameWidth, int frameHeight, int64_t time,
-                        bool* isWide);
+// The overlay step up to the compositing, for frames that the hook converts
+// itself: stores the time, looks up and compares the text and draws it into
+// the canvas when needed. *ready tells whether the canvas is to be
+// composited into the frame. False as for OverlayStep.
+bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64_t time,
+                    bool* ready);
 void OverlayTeardown(HookContext* context);

@@ -3,8 +3,6 @@
 #include <hb-ft.h>
 #include FT_TRUETYPE_TABLES_H
 
-#include <new>
-
 namespace {
 
 // Synthetic bold widens outlines by 1/24 of the em, as FreeType's own
@@ -34,10 +32,8 @@ std::unique_ptr<FontFace> FontFace::Open(FT_Library library, const FaceMatch& ma
     if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) {
         return nullptr;
     }
-    auto result = std::unique_ptr<FontFace>(new (std::nothrow) FontFace);
-    if (!result) {
-        return nullptr;
-    }
+    // Out of memory throws: null means the file cannot be used.
+    auto result = std::make_unique<FontFace>();
     result->match_ = match;
     result->synthesiseBold_ = request.weight >= kBoldWeight && FaceWeight(face) < kBoldWeight;
     result->synthesiseItalic_ = request.italic && !(face->style_flags & FT_STYLE_FLAG_ITALIC);

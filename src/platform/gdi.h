@@ -126,6 +126,10 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
 // that kind selected before (which may be a stock object), or null on error.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 BOOL GdiFlush();
+// Not a Win32 call: lets the font's glyph cache shrink to its budget. Call
+// it between redraws, when no glyph image of the font is in use; null is
+// allowed.
+void TrimFontCache(HFONT font);
 
 // Measures (DT_CALCRECT: sets rect's bottom, and its right to the widest
 // line) or draws text clipped to the selected bitmap. `length` -1 means up

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "platform/codepage.h"
@@ -48,10 +47,8 @@ double EmPixels(FT_Face face, LONG height) {
 }  // namespace
 
 std::unique_ptr<GdiFont> GdiFont::Create(const LOGFONTA& logFont) {
-    auto font = std::unique_ptr<GdiFont>(new (std::nothrow) GdiFont);
-    if (!font) {
-        return nullptr;
-    }
+    // Out of memory throws; null is kept for "no face for this description".
+    auto font = std::make_unique<GdiFont>();
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
         return nullptr;
@@ -91,10 +88,9 @@ FontFace& GdiFont::FaceFor(char32_t codePoint) {
 FontFace* GdiFont::LoadFallback(char32_t codePoint) {
     FontFace* chosen = nullptr;
     if (!fallbackFonts_) {
-        fallbackFonts_.reset(new (std::nothrow) FallbackFonts(request_));
+        fallbackFonts_ = std::make_unique<FallbackFonts>(request_);
     }
-    const std::optional<FaceMatch> match =
-        fallbackFonts_ ? fallbackFonts_->FindFor(codePoint) : std::nullopt;
+    const std::optional<FaceMatch> match = fallbackFonts_->FindFor(codePoint);
     if (match && !primary_->SameFile(*match)) {
         auto loaded = std::find_if(fallbacks_.begin(), fallbacks_.end(),
                                    [&](const auto& face) { return face->SameFile(*match); });

@@ -38,11 +38,10 @@ void UnretainState(const GdiDeviceState& state) {
     Unretain(state.bitmap);
 }
 
+// Running out of memory for a context or a font record throws: a null
+// handle would mean "no such object" and make the caller draw otherwise.
 HDC NewContext(bool screen) {
-    auto* dc = new (std::nothrow) GdiDeviceContext;
-    if (!dc) {
-        return nullptr;
-    }
+    auto* dc = new GdiDeviceContext;
     dc->screen = screen;
     dc->state.font = StockFont();
     dc->state.bitmap = StockBitmap();
@@ -167,10 +166,7 @@ HFONT CreateFontIndirectA(const LOGFONTA* logFont) {
     if (!font) {
         return nullptr;
     }
-    auto* object = new (std::nothrow) GdiObject;
-    if (!object) {
-        return nullptr;
-    }
+    auto* object = new GdiObject;
     object->kind = GdiObjectKind::Font;
     object->font = std::move(font);
     return object;
@@ -239,3 +235,7 @@ BOOL DeleteObject(HGDIOBJ object) {
 }
 
 BOOL GdiFlush() { return 1; }
+
+void TrimFontCache(HFONT font) {
+    if (font && font->kind == GdiObjectKind::Font && font->font) font->font->Glyphs().Trim();
+}

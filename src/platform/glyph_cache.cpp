@@ -2,7 +2,7 @@
 
 #include <cstring>
 #include <functional>
-#include <new>
+#include <utility>
 
 #include "platform/font_face.h"
 #include "platform/font_handles.h"
@@ -11,8 +11,6 @@
 
 namespace {
 
-// The cache starts afresh beyond this many bytes of coverage.
-constexpr size_t kMaxCacheBytes = 16 << 20;
 // The slant of synthetic italic: x += 0.2126 y, as FreeType's oblique.
 constexpr FT_Fixed kObliqueShear = 0x0366A;
 
@@ -27,6 +25,10 @@ void AdjustOutline(const FontFace& face, FT_Outline& outline, FT_Pos dx, FT_Pos 
         FT_Outline_Transform(&outline, &shear);
     }
     FT_Outline_Translate(&outline, dx, dy);
+}
+
+size_t ImageBytes(const GlyphImage* image) {
+    return image ? image->coverage.size() + sizeof(GlyphImage) : 0;
 }
 
 std::unique_ptr<GlyphImage> Render(FontFace& face, uint32_t glyph, int subpixelX, int subpixelY) {
@@ -46,10 +48,7 @@ std::unique_ptr<GlyphImage> Render(FontFace& face, uint32_t glyph, int subpixelX
     if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
         return nullptr;
     }
-    auto image = std::unique_ptr<GlyphImage>(new (std::nothrow) GlyphImage);
-    if (!image) {
-        return nullptr;
-    }
+    auto image = std::make_unique<GlyphImage>();
     image->left = slot->bitmap_left;
     image->top = slot->bitmap_top;
     image->width = static_cast<int>(bitmap.width);
@@ -75,16 +74,27 @@ size_t GlyphCache::KeyHash::operator()(const Key& key) const {
 const GlyphImage* GlyphCache::Get(FontFace& face, uint32_t glyph, int subpixelX, int subpixelY) {
     const Key key{&face, glyph, subpixelX, subpixelY};
     auto known = images_.find(key);
-    if (known != images_.end()) {
-        return known->second.get();
+    if (known == images_.end()) {
+        Entry entry{Render(face, glyph, subpixelX, subpixelY), period_};
+        const size_t bytes = ImageBytes(entry.image.get());
+        known = images_.emplace(key, std::move(entry)).first;
+        bytes_ += bytes;
     }
-    std::unique_ptr<GlyphImage> image = Render(face, glyph, subpixelX, subpixelY);
-    if (bytes_ > kMaxCacheBytes) {
-        images_.clear();
-        bytes_ = 0;
+    known->second.lastUse = period_;
+    return known->second.image.get();
+}
+
+void GlyphCache::Trim() {
+    const uint64_t finished = period_++;
+    // Images the redraw just finished did not use go first, then the rest.
+    for (const bool keepRecent : {true, false}) {
+        for (auto entry = images_.begin(); entry != images_.end() && bytes_ > budget_;) {
+            if (keepRecent && entry->second.lastUse == finished) {
+                ++entry;
+                continue;
+            }
+            bytes_ -= ImageBytes(entry->second.image.get());
+            entry = images_.erase(entry);
+        }
     }
-    if (image) {
-        bytes_ += image->coverage.size() + sizeof(GlyphImage);
-    }
-    return images_.emplace(key, std::move(image)).first->second.get();
 }

@@ -23,12 +23,26 @@ struct GlyphImage {
 // Glyph origins are rounded to this fraction of a pixel.
 constexpr int kSubpixelSteps = 4;
 
+// Bytes of coverage a font keeps between redraws.
+constexpr size_t kGlyphCacheBudget = 16 << 20;
+
+// Lookups only add: an image handed out stays valid until the next Trim,
+// which the renderer calls between redraws.
 class GlyphCache {
   public:
+    explicit GlyphCache(size_t budget = kGlyphCacheBudget) : budget_(budget) {}
+
     // The glyph rendered with its origin moved right by subpixelX and up by
     // subpixelY steps (0 to kSubpixelSteps - 1); null when it cannot be
     // rendered.
     const GlyphImage* Get(FontFace& face, uint32_t glyph, int subpixelX, int subpixelY);
+
+    // Ends a period of lookups: while the images exceed the budget, drops
+    // those the period did not use, then the others. Allocates nothing.
+    void Trim();
+
+    // Bytes the kept images take.
+    size_t Bytes() const { return bytes_; }
 
   private:
     struct Key {
@@ -45,6 +59,13 @@ class GlyphCache {
         size_t operator()(const Key& key) const;
     };
 
-    std::unordered_map<Key, std::unique_ptr<GlyphImage>, KeyHash> images_;
+    struct Entry {
+        std::unique_ptr<GlyphImage> image;  // null: the glyph cannot be rendered
+        uint64_t lastUse = 0;               // the period of the last lookup
+    };
+
+    size_t budget_;
+    std::unordered_map<Key, Entry, KeyHash> images_;
     size_t bytes_ = 0;
+    uint64_t period_ = 0;
 };

@@ -101,16 +101,15 @@ bool CopyPictureWindow(AVPicture* target, const AVPicture& source, AVPixelFormat
                        int column, int columns, int row, int rows) {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(pixelFormat);
     if (!desc || rows <= 0 || columns <= 0) return false;
+    // A palette lies beside the planes that hold pixels.
+    const bool palette = (desc->flags & AV_PIX_FMT_FLAG_PAL) != 0;
+    if (palette && (!source.data[1] || !target->data[1])) return false;
     const int planes = av_pix_fmt_count_planes(pixelFormat);
     for (int plane = 0; plane < planes; ++plane) {
         if (!source.data[plane] || !target->data[plane]) return false;
         if (av_image_get_linesize(pixelFormat, column + columns, plane) <= 0) return false;
     }
     for (int plane = 0; plane < planes; ++plane) {
-        if (plane == 1 && (desc->flags & AV_PIX_FMT_FLAG_PAL)) {
-            std::memcpy(target->data[1], source.data[1], kPaletteBytes);
-            continue;
-        }
         const int shift = PlaneRowShift(*desc, plane);
         const int end = AV_CEIL_RSHIFT(row + rows, shift);
         const ptrdiff_t offset = ColumnOffset(pixelFormat, column, plane);
@@ -124,5 +123,6 @@ bool CopyPictureWindow(AVPicture* target, const AVPicture& source, AVPixelFormat
                         bytes);
         }
     }
+    if (palette) std::memcpy(target->data[1], source.data[1], kPaletteBytes);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <unicode/ubidi.h>
 
 #include <memory>
+#include <mutex>
 
 #include "platform/font_face.h"
 #include "platform/gdi_font.h"
@@ -29,6 +30,55 @@ struct ShapingItem {
     FontFace* face = nullptr;
     hb_script_t script = HB_SCRIPT_INVALID;  // invalid: none seen yet
 };
+
+// The language a script is written in most, for the fonts' language
+// systems; "und" (the fonts' defaults) where the script serves several
+// languages alike, as Han does.
+struct ScriptLanguage {
+    hb_script_t script;
+    const char* tag;
+};
+constexpr ScriptLanguage kScriptLanguages[] = {
+    {HB_SCRIPT_ARABIC, "ar"},    {HB_SCRIPT_ARMENIAN, "hy"},   {HB_SCRIPT_BENGALI, "bn"},
+    {HB_SCRIPT_CYRILLIC, "ru"},  {HB_SCRIPT_DEVANAGARI, "hi"}, {HB_SCRIPT_ETHIOPIC, "am"},
+    {HB_SCRIPT_GEORGIAN, "ka"},  {HB_SCRIPT_GREEK, "el"},      {HB_SCRIPT_GUJARATI, "gu"},
+    {HB_SCRIPT_GURMUKHI, "pa"},  {HB_SCRIPT_HANGUL, "ko"},     {HB_SCRIPT_HEBREW, "he"},
+    {HB_SCRIPT_HIRAGANA, "ja"},  {HB_SCRIPT_KANNADA, "kn"},    {HB_SCRIPT_KATAKANA, "ja"},
+    {HB_SCRIPT_KHMER, "km"},     {HB_SCRIPT_LAO, "lo"},        {HB_SCRIPT_LATIN, "en"},
+    {HB_SCRIPT_MALAYALAM, "ml"}, {HB_SCRIPT_MYANMAR, "my"},    {HB_SCRIPT_ORIYA, "or"},
+    {HB_SCRIPT_SINHALA, "si"},   {HB_SCRIPT_TAMIL, "ta"},      {HB_SCRIPT_TELUGU, "te"},
+    {HB_SCRIPT_THAI, "th"},      {HB_SCRIPT_TIBETAN, "bo"},
+};
+constexpr size_t kLanguageCount = sizeof(kScriptLanguages) / sizeof(kScriptLanguages[0]);
+
+// HarfBuzz's languages and Unicode functions, made once for the process
+// before any shaping: their lazy first use is not meant for several threads.
+struct ShapingTables {
+    hb_unicode_funcs_t* unicode = nullptr;
+    hb_language_t undetermined = HB_LANGUAGE_INVALID;
+    hb_language_t languages[kLanguageCount] = {};
+};
+
+const ShapingTables& Tables() {
+    static ShapingTables tables;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        tables.unicode = hb_unicode_funcs_get_default();
+        tables.undetermined = hb_language_from_string("und", -1);
+        for (size_t i = 0; i < kLanguageCount; ++i) {
+            tables.languages[i] = hb_language_from_string(kScriptLanguages[i].tag, -1);
+        }
+    });
+    return tables;
+}
+
+hb_language_t LanguageOf(hb_script_t script) {
+    const ShapingTables& tables = Tables();
+    for (size_t i = 0; i < kLanguageCount; ++i) {
+        if (kScriptLanguages[i].script == script) return tables.languages[i];
+    }
+    return tables.undetermined;
+}
 
 bool IsNeutralScript(hb_script_t script) {
     return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED ||
@@ -103,7 +153,7 @@ void AttachForeignMark(GdiFont& font, std::vector<ShapingItem>& items, size_t ba
 // base, and punctuation with the item before it when its face has it.
 std::vector<ShapingItem> Itemise(GdiFont& font, std::u16string_view text,
                                  const DirectionalRun& run) {
-    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    hb_unicode_funcs_t* unicode = Tables().unicode;
     std::vector<ShapingItem> items;
     size_t baseStart = run.begin;
     char32_t base = 0;
@@ -164,10 +214,11 @@ void ShapeItem(GdiFont& font, std::u16string_view text, const ShapingItem& item,
                         static_cast<int>(text.size()), static_cast<unsigned>(item.begin),
                         static_cast<int>(item.end - item.begin));
     hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-    if (item.script != HB_SCRIPT_INVALID) {
-        hb_buffer_set_script(buffer, item.script);
-    }
-    hb_buffer_guess_segment_properties(buffer);
+    // Set, never guessed: a guess would take the language from the process
+    // locale.
+    const hb_script_t script = item.script == HB_SCRIPT_INVALID ? HB_SCRIPT_COMMON : item.script;
+    hb_buffer_set_script(buffer, script);
+    hb_buffer_set_language(buffer, LanguageOf(script));
     hb_shape(item.face->Shaper(), buffer, nullptr, 0);
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);

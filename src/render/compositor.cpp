@@ -28,16 +28,16 @@ void AttachFrame(RenderState* state, uint8_t* const planes[3], const int lineSiz
 }
 
 // Rows on this boundary keep the converters' chroma rows and ordered
-// dither rows the same in a band as in the whole frame.
-constexpr int kRowAlign = 16;
+// dither rows (eight apart) the same in a band as in the whole frame.
+constexpr int kRowAlign = 8;
 // Columns on this boundary start every plane's part of a row on the
 // converters' vector alignment (64 bytes, chroma of 4:2:0 included) in
 // buffers whose rows are aligned.
 constexpr int kColumnAlign = 128;
-// Rows and columns of the band beyond those the canvas changes: the
-// conversion back into YUV 4:2:0 filters chroma across up to 5 of them, and
-// it reads pixels that the first conversion filtered across as many again.
-constexpr int kFilterMargin = 16;
+// Rows and columns of the band beyond those the canvas changes: twice what
+// the two conversions' chroma filters reach across together (4), the first
+// one's output being the second one's input.
+constexpr int kFilterMargin = 8;
 
 int AlignDown(int value, int step) { return value / step * step; }
 int AlignUp(int value, int step) { return (value + step - 1) / step * step; }
@@ -97,6 +97,12 @@ void BlendRow(uint8_t* target, uint8_t* mask, const uint8_t* canvasRow, int widt
     }
 }
 
+bool EmptyPixel(const uint8_t* pixel) {
+    uint32_t value;
+    std::memcpy(&value, pixel, sizeof(value));
+    return value == 0;
+}
+
 // The columns of the painted rows that hold paint, found once per redraw.
 void FindPaintedColumns(RenderState* state) {
     const int width = state->canvasWidth;
@@ -106,12 +112,13 @@ void FindPaintedColumns(RenderState* state) {
         const uint8_t* pixels =
             state->canvas + static_cast<size_t>(row) * width * kCanvasPixelBytes;
         int x = 0;
-        while (x < first && AllZero(pixels + static_cast<size_t>(x) * kCanvasPixelBytes, 1)) ++x;
+        while (x < first && EmptyPixel(pixels + static_cast<size_t>(x) * kCanvasPixelBytes)) ++x;
         first = std::min(first, x);
         int end = width;
         while (end - 1 > last &&
-               AllZero(pixels + static_cast<size_t>(end - 1) * kCanvasPixelBytes, 1))
+               EmptyPixel(pixels + static_cast<size_t>(end - 1) * kCanvasPixelBytes)) {
             --end;
+        }
         last = std::max(last, end - 1);
     }
     state->paintedFirstColumn = first;

@@ -1,8 +1,9 @@
 #pragma once
 // Compositing: the per-frame operation that blends the rendered text into a
-// frame in place. Only the rows that hold text are converted into the
-// 24-bit working copy and back, and only the samples that drawn pixels
-// cover are written into the frame; every other sample keeps its value.
+// frame in place. Only the part of the frame that holds text is converted
+// into the 24-bit working copy and back, and only the samples that drawn
+// pixels cover are written into the frame; every other sample keeps its
+// value.
 
 #include <cstdint>
 
@@ -26,7 +27,7 @@ int PrepareCanvas(RenderState* renderState, const void* text, bool isWide);
 // The part of the frame a composite converts, rows [firstRow, firstRow +
 // rows) of columns [firstColumn, firstColumn + columns): the pixels the
 // canvas may change, with the margin the converters' filters reach across,
-// aligned to 16 rows and 128 columns (or the frame's edges). Empty when nothing would be drawn:
+// aligned to 8 rows and 128 columns (or the frame's edges). Empty when nothing would be drawn:
 // no canvas, an empty canvas or an opacity of 0 or less.
 struct FrameBand {
     int32_t firstRow;

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <new>
 
 extern "C" {
@@ -57,13 +58,15 @@ int32_t DefaultTextBottom(int height) {
 }  // namespace
 
 RenderState* CreateRenderState(int width, int height) {
-    auto* state = new (std::nothrow) RenderState{};
+    // Freed again when a step below throws (out of memory).
+    std::unique_ptr<RenderState, decltype(&DestroyRenderState)> state(
+        new (std::nothrow) RenderState{}, &DestroyRenderState);
     if (!state) return nullptr;
     state->paintedFirstRow = 0;
     state->paintedLastRow = -1;
     state->canvasHeight = height;
     state->canvasWidth = width;
-    if (!AllocateBuffers(state, width, height)) return state;
+    if (!AllocateBuffers(state.get(), width, height)) return state.release();
     state->paintedFirstColumn = 0;
     state->paintedLastColumn = width - 1;
     state->textBottom = DefaultTextBottom(height);
@@ -80,7 +83,7 @@ RenderState* CreateRenderState(int width, int height) {
         nullptr, state->surfaceWidth, state->surfaceHeight, PIX_FMT_YUV420P, state->canvasWidth,
         state->canvasHeight, PIX_FMT_BGR24, YuvToRgbScalerFlags(state->scalerFlags, width), nullptr,
         nullptr, nullptr);
-    return state;
+    return state.release();
 }
 
 void DestroyRenderState(RenderState* renderState) {

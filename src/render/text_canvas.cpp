@@ -4,14 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "render/outline_grid.h"
 #include "render/render_state.h"
 
 namespace {
 
 constexpr int kCanvasPixelBytes = 4;
 constexpr int kFullCoverage = 100;
-// Outline widths up to this one use a table of the square's offsets; wider
-// outlines are walked offset by offset.
+// Outline widths up to this one use a table of the square's offsets around
+// each drawn pixel; wider outlines are spread over a grid (OutlineGrid).
 constexpr int kMaxTabulatedOutline = 8;
 constexpr int kMaxTabulatedOffsets =
     (2 * kMaxTabulatedOutline + 1) * (2 * kMaxTabulatedOutline + 1);
@@ -42,12 +43,6 @@ struct CanvasTarget {
     OutlineOffset offsets[kMaxTabulatedOffsets];
     int offsetCount;
 };
-
-// The outline coverage falls from 100 % of the drawn pixel's brightness at
-// distance 1 to 80 % at distance u + 1.
-int64_t OutlineFade(int64_t outlineWidth, int64_t distance) {
-    return 80 + (20 * (outlineWidth - distance) + 20) / outlineWidth;
-}
 
 // The offsets within the diamond |j| + |k| <= u + 1 cut to the square of
 // side 2u + 1, the centre left out. Left empty for wide outlines.
@@ -184,6 +179,31 @@ void PaintPass(CanvasTarget& target, const uint8_t* bits, const ScanWindow& wind
     }
 }
 
+// The outline of a wide width through a grid around the drawn pixels.
+// False, with nothing painted, when no grid can be made.
+bool PaintSpreadOutline(CanvasTarget& target, const uint8_t* bits, const ScanWindow& window,
+                        int64_t canvasRowOfTop) {
+    const int64_t u = target.outlineWidth;
+    // Drawn pixels further than u above or below the canvas reach nothing.
+    const int64_t firstRow = std::max<int64_t>(canvasRowOfTop - window.lastRow, -u);
+    const int64_t lastRow =
+        std::min<int64_t>(canvasRowOfTop - window.firstRow, target.height - 1 + u);
+    if (firstRow > lastRow || window.firstColumn > window.lastColumn) return true;
+    OutlineGrid grid;
+    if (!grid.Reserve(firstRow, lastRow, window.firstColumn, window.lastColumn, u, target.width,
+                      target.height)) {
+        return false;
+    }
+    PaintPass(target, bits, window, canvasRowOfTop, u,
+              [&grid](CanvasTarget&, int64_t row, int64_t column, int brightness) {
+                  grid.SetDrawn(row, column, brightness);
+              });
+    grid.Paint([&target](int64_t row, int64_t column, int coverage) {
+        PaintOutlinePixel(PixelAt(target, row, column), target.outline, coverage);
+    });
+    return true;
+}
+
 ScanWindow ClipToCanvas(const ScanWindow& window, int32_t width, int32_t height) {
     return ScanWindow{std::max(window.firstColumn, 0), std::min(window.lastColumn, width - 1),
                       std::max(window.firstRow, 0), std::min(window.lastRow, height - 1)};
@@ -210,8 +230,12 @@ void PaintCanvas(RenderState* renderState, const uint8_t* bits, const ScanWindow
     if (target.outlineWidth <= 0) {
         PaintPass(target, bits, clipped, canvasRowOfTop, 0, PaintPlain);
     } else {
-        TabulateOffsets(target);
-        PaintPass(target, bits, clipped, canvasRowOfTop, target.outlineWidth, PaintOutline);
+        const bool spread = target.outlineWidth > kMaxTabulatedOutline &&
+                            PaintSpreadOutline(target, bits, clipped, canvasRowOfTop);
+        if (!spread) {
+            TabulateOffsets(target);
+            PaintPass(target, bits, clipped, canvasRowOfTop, target.outlineWidth, PaintOutline);
+        }
         PaintPass(target, bits, clipped, canvasRowOfTop, 0, PaintFill);
     }
     if (target.firstPainted > target.lastPainted) return;

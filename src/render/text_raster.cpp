@@ -131,6 +131,34 @@ LONG LayOutLines(RenderState* state, const RECT& rect, const TextRun& run) {
     return lastBottom;
 }
 
+// Selects an object into a context for a scope and then puts the one it
+// replaced back, also when the drawing in between throws: a font or bitmap
+// left selected could not be deleted.
+class ScopedSelection {
+  public:
+    ScopedSelection(HDC dc, HGDIOBJ object)
+        : dc_(dc), previous_(object ? SelectObject(dc, object) : nullptr) {}
+    ~ScopedSelection() {
+        if (previous_) SelectObject(dc_, previous_);
+    }
+    ScopedSelection(const ScopedSelection&) = delete;
+    ScopedSelection& operator=(const ScopedSelection&) = delete;
+
+  private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+// The screen's device context for a scope, released also when a call in
+// between throws.
+struct ScreenContext {
+    ScreenContext() : dc(GetDC(nullptr)) {}
+    ~ScreenContext() { ReleaseDC(nullptr, dc); }
+    ScreenContext(const ScreenContext&) = delete;
+    ScreenContext& operator=(const ScreenContext&) = delete;
+    HDC dc;
+};
+
 ScanWindow ScanWindowAround(const RECT& rect, const RenderState& state) {
     const int64_t lastColumn = state.canvasWidth - 1;
     const int64_t lastRow = state.canvasHeight - 1;
@@ -145,11 +173,10 @@ ScanWindow ScanWindowAround(const RECT& rect, const RenderState& state) {
 
 int EnsureSurface(RenderState* renderState) {
     if (!renderState->memoryDC) {
-        HDC screen = GetDC(nullptr);
-        int saved = SaveDC(screen);
-        renderState->memoryDC = CreateCompatibleDC(screen);
-        RestoreDC(screen, saved);
-        ReleaseDC(nullptr, screen);
+        const ScreenContext screen;
+        int saved = SaveDC(screen.dc);
+        renderState->memoryDC = CreateCompatibleDC(screen.dc);
+        RestoreDC(screen.dc, saved);
         if (!renderState->memoryDC) return 0;
     }
     SetMapMode(renderState->memoryDC, MM_TEXT);
@@ -181,19 +208,19 @@ int EnsureSurface(RenderState* renderState) {
 
 void RedrawText(RenderState* renderState, const void* text, bool isWide) {
     HDC dc = renderState->memoryDC;
-    HGDIOBJ previousBitmap = SelectObject(dc, renderState->bitmap);
-    ClearCanvas(renderState);
-    HGDIOBJ previousFont = renderState->font ? SelectObject(dc, renderState->font) : nullptr;
+    {
+        const ScopedSelection bitmap(dc, renderState->bitmap);
+        ClearCanvas(renderState);
+        const ScopedSelection font(dc, renderState->font);
 
-    const TextRun run = MakeRun(text, isWide);
-    const RECT rect{kTextMargin, BlockTop(dc, run, *renderState),
-                    renderState->surfaceWidth - kTextMargin, renderState->textBottom};
-    DrawLines(renderState, rect, text, isWide);
-
-    renderState->styleDirty = false;
-    if (previousFont) SelectObject(dc, previousFont);
-    if (previousBitmap) SelectObject(dc, previousBitmap);
+        const TextRun run = MakeRun(text, isWide);
+        const RECT rect{kTextMargin, BlockTop(dc, run, *renderState),
+                        renderState->surfaceWidth - kTextMargin, renderState->textBottom};
+        DrawLines(renderState, rect, text, isWide);
+        renderState->styleDirty = false;
+    }
     GdiFlush();
+    TrimFontCache(renderState->font);
 }
 
 void DrawLines(RenderState* renderState, const RECT& rect, const void* text, bool isWide) {

@@ -1,6 +1,6 @@
-// Frames in the host's own pixel formats: the text is drawn into them, and
-// only the samples that drawn pixels cover change; every other sample, and
-// every row without text, keeps its bits.
+// Frames in the host's own pixel formats, palettised ones included: the
+// text is drawn into them, and only the samples that drawn pixels cover
+// change; every other sample, and every row without text, keeps its bits.
 
 #include <gtest/gtest.h>
 
@@ -38,6 +38,17 @@ class HostFrame {
             for (int x = 0; x < width; ++x) {
                 grey[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(90 + (x + y) % 60);
             }
+        }
+        if (format == AV_PIX_FMT_PAL8) {
+            // A grey ramp for a palette, the pattern for indices.
+            for (int i = 0; i < 256; ++i) {
+                const uint32_t entry = 0xFF000000u | 0x010101u * static_cast<uint32_t>(i);
+                std::memcpy(picture_.data[1] + 4 * i, &entry, sizeof(entry));
+            }
+            for (int y = 0; y < height; ++y) {
+                std::memcpy(picture_.data[0] + y * picture_.linesize[0], &grey[y * width], width);
+            }
+            return;
         }
         const uint8_t* planes[4] = {grey.data(), nullptr, nullptr, nullptr};
         const int lines[4] = {width, 0, 0, 0};
@@ -111,7 +122,7 @@ TEST_F(FrameFormatsTest, OnlyCoveredSamplesChange) {
         AV_PIX_FMT_RGB24,    AV_PIX_FMT_BGR24,       AV_PIX_FMT_RGBA,    AV_PIX_FMT_BGRA,
         AV_PIX_FMT_GBRP,     AV_PIX_FMT_RGB565LE,    AV_PIX_FMT_P010LE,  AV_PIX_FMT_GRAY8,
         AV_PIX_FMT_YUVA420P, AV_PIX_FMT_X2RGB10LE,   AV_PIX_FMT_YUV410P, AV_PIX_FMT_MONOBLACK,
-        AV_PIX_FMT_RGB48BE,  AV_PIX_FMT_YUV422P10LE,
+        AV_PIX_FMT_RGB48BE,  AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_PAL8,
     };
     // The wide frame puts its centred text far from the left edge.
     const struct {

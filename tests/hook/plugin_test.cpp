@@ -200,10 +200,12 @@ class GuardedPicture {
   public:
     GuardedPicture(AVPixelFormat format, int width, int height) {
         const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
-        const int planes = av_pix_fmt_count_planes(format);
+        // A palette is a plane of its own here.
+        const bool palette = (desc->flags & AV_PIX_FMT_FLAG_PAL) != 0;
+        const int planes = palette ? 2 : av_pix_fmt_count_planes(format);
         for (int plane = 0; plane < planes; ++plane) {
             size_t bytes = 256 * 4;  // a palette
-            if (!(plane == 1 && (desc->flags & AV_PIX_FMT_FLAG_PAL))) {
+            if (!(plane == 1 && palette)) {
                 const int shift = (plane == 1 || plane == 2) ? desc->log2_chroma_h : 0;
                 picture_.linesize[plane] = av_image_get_linesize(format, width, plane);
                 bytes =
@@ -245,7 +247,7 @@ class GuardedPicture {
 
 // Every format libswscale reads, at odd and even sizes, with text drawn:
 // the plug-in stays inside the planes, and draws into every format that
-// libswscale can also write.
+// libswscale can also write, and into palettised frames.
 TEST(PluginTest, FramesOfEveryReadableFormatAreTouchedOnlyInsideTheirPlanes) {
     av_log_set_level(AV_LOG_QUIET);
     // The wide frame puts its centred text far from the left edge.
@@ -271,8 +273,7 @@ TEST(PluginTest, FramesOfEveryReadableFormatAreTouchedOnlyInsideTheirPlanes) {
             ASSERT_TRUE(frame.ok());
             const std::vector<uint8_t> before = frame.Bytes();
             instance.Process(frame.get(), format, size.width, size.height, 500000);
-            if (size.width > 2 && sws_isSupportedOutput(format) &&
-                !(desc->flags & AV_PIX_FMT_FLAG_PAL)) {
+            if (size.width > 2 && (sws_isSupportedOutput(format) || format == AV_PIX_FMT_PAL8)) {
                 EXPECT_NE(frame.Bytes(), before) << "the text is drawn";
             }
         }
@@ -296,12 +297,12 @@ TEST(PluginTest, UnknownAndUnwritableFormatsLeaveTheFrameWithTheirMessage) {
         instance.Process(rgb.get(), number, 64, 48, 500000);
     }
     EXPECT_EQ(rgb.Bytes(), before);
-    // libswscale reads palettised frames but cannot write them: they keep
-    // their pixels, with the message of the converter back.
-    TestPicture pal(AV_PIX_FMT_PAL8, 64, 48);
-    const std::vector<uint8_t> palBefore = pal.Bytes();
-    instance.Process(pal.get(), AV_PIX_FMT_PAL8, 64, 48, 500000);
-    EXPECT_EQ(pal.Bytes(), palBefore);
+    // Bayer frames can be read but not written: they keep their pixels,
+    // with the message of the converter back.
+    TestPicture bayer(AV_PIX_FMT_BAYER_RGGB8, 64, 48);
+    const std::vector<uint8_t> bayerBefore = bayer.Bytes();
+    instance.Process(bayer.get(), AV_PIX_FMT_BAYER_RGGB8, 64, 48, 500000);
+    EXPECT_EQ(bayer.Bytes(), bayerBefore);
     av_log_set_callback(av_log_default_callback);
     gLogLines = nullptr;
     const std::string toRgb = "Cannot initialize the toRGB conversion context\n";

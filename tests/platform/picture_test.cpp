@@ -92,9 +92,12 @@ TEST(PictureTest, WindowCopiesTouchOnlyTheWindow) {
         AVPixelFormat format;
         int bytesInWindow;  // of a 16 x 4 window
     } cases[] = {
-        {PIX_FMT_YUV420P, 16 * 4 + 2 * 8 * 2}, {AV_PIX_FMT_NV12, 16 * 4 + 16 * 2},
-        {PIX_FMT_RGB24, 16 * 4 * 3},           {PIX_FMT_YUYV422, 16 * 4 * 2},
+        {PIX_FMT_YUV420P, 16 * 4 + 2 * 8 * 2},
+        {AV_PIX_FMT_NV12, 16 * 4 + 16 * 2},
+        {PIX_FMT_RGB24, 16 * 4 * 3},
+        {PIX_FMT_YUYV422, 16 * 4 * 2},
         {AV_PIX_FMT_MONOBLACK, 2 * 4},
+        {AV_PIX_FMT_PAL8, 16 * 4 + 256 * 4},  // and the palette whole
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);

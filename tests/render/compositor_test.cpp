@@ -98,8 +98,7 @@ TEST(RenderFrame, DisabledStateLeavesTheFrameAlone) {
     EXPECT_EQ(frame.Luma(3, 3), 90);
 }
 
-// With nothing to blend the frame goes through both conversions and keeps
-// its picture.
+// With nothing to blend the frame keeps its picture.
 TEST(RenderFrame, EmptyTextRoundTripsTheFrame) {
     StatePtr state(CreateRenderState(64, 32));
     state->opacity = 100;
@@ -243,13 +242,13 @@ TEST(RenderFrame, CoveredSamplesMatchTheWholeFrameComposite) {
         int outlineWidth, opacity;
         bool drawn;  // false: the text lies wholly outside the frame
     } cases[] = {
-        {854, 480, -20, 2, 100, true},   {1280, 720, -40, 3, 100, true},
-        {1366, 768, -30, 0, 100, true},  {642, 362, -1, 4, 70, true},
-        {640, 360, 20, 2, 100, true},    {720, 576, 50, 1, 35, true},
-        {641, 361, -15, 2, 100, true},   {320, 241, -10, 3, 50, true},
-        {190, 64, 30, 2, 100, true},     {33, 30, 28, 1, 100, true},
-        {640, 360, 0, 2, 100, false}, {640, 360, 420, 2, 100, false},
-        {1920, 1080, -60, 5, 90, true},  {1920, 1080, 1100, 5, 100, true},
+        {854, 480, -20, 2, 100, true},  {1280, 720, -40, 3, 100, true},
+        {1366, 768, -30, 0, 100, true}, {642, 362, -1, 4, 70, true},
+        {640, 360, 20, 2, 100, true},   {720, 576, 50, 1, 35, true},
+        {641, 361, -15, 2, 100, true},  {320, 241, -10, 3, 50, true},
+        {190, 64, 30, 2, 100, true},    {33, 30, 28, 1, 100, true},
+        {640, 360, 0, 2, 100, false},   {640, 360, 420, 2, 100, false},
+        {1920, 1080, -60, 5, 90, true}, {1920, 1080, 1100, 5, 100, true},
         {720, 576, 12, 1, 35, false},
     };
     for (const auto& c : cases) {
@@ -277,5 +276,33 @@ TEST(RenderFrame, CoveredSamplesMatchTheWholeFrameComposite) {
         CheckPlane(*state, banded.cr, reference.cr, original.cr, banded.chromaWidth, chromaHeight,
                    2, "cr");
         EXPECT_EQ(lumaCovered > 0, c.drawn) << lumaCovered;
+    }
+}
+
+// A frame with nothing to draw is not converted at all: it keeps every
+// byte, and the converters are not even made for it.
+TEST(RenderFrame, NothingToDrawLeavesTheFrameUnconverted) {
+    const struct {
+        const char* name;
+        const char* text;
+        int opacity;
+        int textBottom;
+    } cases[] = {
+        {"empty answer", "", 100, 300},
+        {"opacity 0", "Visible text", 0, 300},
+        {"only spaces", "   ", 100, 300},
+        {"text above the frame", "Visible text", 100, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatePtr state = MakeTextState(640, 360, 20, 2, c.textBottom);
+        state->opacity = c.opacity;
+        const YuvFrame original = PatternFrame(640, 360);
+        YuvFrame frame = original;
+        const SwsContext* converter = state->toBgrContext;
+        ASSERT_EQ(RenderFrame(state.get(), frame.planes, frame.lineSizes, c.text, false), 1);
+        EXPECT_TRUE(frame.luma == original.luma && frame.cb == original.cb &&
+                    frame.cr == original.cr);
+        EXPECT_EQ(state->toBgrContext, converter);
     }
 }
