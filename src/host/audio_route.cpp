@@ -53,6 +53,13 @@ bool ContainerTakes(const AVOutputFormat* format, const AVStream* input) {
     return HeaderTakes(format, input->codecpar, input->time_base);
 }
 
+// The input stream's tags but its length, which the muxer writes itself
+// where it can and which a segment would get wrong.
+void CopyStreamTags(AVStream* output, const AVStream* input) {
+    av_dict_copy(&output->metadata, input->metadata, 0);
+    av_dict_set(&output->metadata, "DURATION", nullptr, 0);
+}
+
 CodecContextPtr OpenDecoder(const AVStream* input) {
     const AVCodec* codec = avcodec_find_decoder(input->codecpar->codec_id);
     if (!codec) return nullptr;
@@ -84,7 +91,7 @@ std::unique_ptr<AudioRoute> AudioRoute::Create(AVFormatContext* output, const AV
         stream->codecpar->codec_tag = 0;
         stream->time_base = input->time_base;
         stream->disposition = input->disposition;
-        av_dict_copy(&stream->metadata, input->metadata, 0);
+        CopyStreamTags(stream, input);
         return std::unique_ptr<AudioRoute>(new AudioRoute(input, stream));
     }
     AVCodecID target = DefaultCodec(output->oformat);
@@ -105,7 +112,7 @@ std::unique_ptr<AudioRoute> AudioRoute::Create(AVFormatContext* output, const AV
         throw HostError("out of memory setting up the audio");
     stream->time_base = encoder->context()->time_base;
     stream->disposition = input->disposition;
-    av_dict_copy(&stream->metadata, input->metadata, 0);
+    CopyStreamTags(stream, input);
     *note = label + " re-encoded as " + avcodec_get_name(target) + ": the " +
             output->oformat->name + " container cannot hold " + codecName;
     std::unique_ptr<AudioRoute> route(new AudioRoute(input, stream));

@@ -1,6 +1,9 @@
 // subburn burn INPUT SUBTITLES OUTPUT [PLUGIN-OPTIONS...] [--host-options]
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 extern "C" {
@@ -9,6 +12,7 @@ extern "C" {
 }
 
 #include "host/burn_pipeline.h"
+#include "host/burn_report.h"
 #include "host/cancellation.h"
 #include "host/command_line.h"
 #include "host/command_plugin.h"
@@ -17,6 +21,7 @@ extern "C" {
 #include "host/prepared_subtitles.h"
 #include "host/run_report.h"
 #include "host/subtitle_check.h"
+#include "host/time_text.h"
 
 namespace {
 const std::vector<HostOption> kBurnOptions = {
@@ -29,11 +34,15 @@ const std::vector<HostOption> kBurnOptions = {
     {"crf", "N", "constant quality for x264/x265/VP9-style encoders (default 20; VP9 31)"},
     {"preset", "NAME", "encoder preset, e.g. ultrafast ... veryslow (default medium)"},
     {"pix-fmt", "NAME", "pixel format to encode (default yuv420p for H.264 and VP9)"},
-    {"format", "NAME", "container format (default: from OUTPUT's extension)"},
+    {"format", "NAME", "container format (default: from OUTPUT's extension; needed for -)"},
     {"no-audio", nullptr, "leave the audio out"},
     {"plugin-threads", "N",
      "threads running the plug-in side by side (default: by frame size); 1 runs decoding, the "
      "plug-in and encoding one after another on one thread"},
+    {"skip-existing", nullptr, "leave an existing OUTPUT alone and report it as skipped"},
+    {"report", "FILE", "write what the run did as JSON to FILE, on failure too"},
+    {"start", "TIME", "burn only from TIME on (seconds or H:MM:SS.mmm from the input's start)"},
+    {"duration", "TIME", "burn only this long (with --start: a segment; output times from 0)"},
     {"quiet", nullptr, "no progress line and no summary"},
     {"verbose", nullptr, "print the plug-in's argument vector and its messages"},
     {"help", nullptr, "show this help"},
@@ -68,11 +77,21 @@ void PrintBurnHelp(FILE* out) {
     std::fprintf(out, "\nplug-in options (single dash, passed to the plug-in as given):\n");
     PrintPluginOptions(out);
     std::fprintf(out,
-                 "\nexamples:\n"
-                 "  subburn burn movie.mkv movie.srt movie-subbed.mp4 -fr 255 -fg 230 -fb 0\n"
-                 "  subburn burn -fh 30 -- -movie.mkv movie.srt out.mp4\n"
-                 "    (%s; the options come before it)\n",
-                 kDashNameHint);
+                 "\nINPUT or OUTPUT may be - for a pipe; OUTPUT - needs --format (matroska,\n"
+                 "mpegts, nut, or mp4 as fragments). With --start and --duration, frames\n"
+                 "whose time lies in [start, start + duration) are burnt, subtitles timed\n"
+                 "from the input's start; segments joined with ffmpeg -f concat -c copy\n"
+                 "give the whole burn (see docs/batch.md).\n");
+    PrintExitStatuses(out);
+    std::fprintf(
+        out,
+        "\nexamples:\n"
+        "  subburn burn movie.mkv movie.srt movie-subbed.mp4 -fr 255 -fg 230 -fb 0\n"
+        "  subburn burn movie.mkv movie.srt part2.mkv --start 10:00 --duration 10:00\n"
+        "  subburn burn ep1.mkv ep1.srt out/ep1.mkv --skip-existing --report out/ep1.json\n"
+        "  subburn burn -fh 30 -- -movie.mkv movie.srt out.mp4\n"
+        "    (%s; the options come before it)\n",
+        kDashNameHint);
 }
 
 EncoderSettings EncoderSettingsFrom(const CommandLine& line) {
@@ -86,7 +105,24 @@ EncoderSettings EncoderSettingsFrom(const CommandLine& line) {
     return settings;
 }
 
-int Burn(const CommandLine& line) {
+TimeSpan SpanFrom(const CommandLine& line) {
+    TimeSpan span;
+    if (line.Has("start")) span.startUs = ParseTimeText(line.Value("start"));
+    if (line.Has("duration")) {
+        span.durationUs = ParseTimeText(line.Value("duration"));
+        if (span.durationUs <= 0) throw UsageError("--duration must be longer than 0");
+    }
+    return span;
+}
+
+// An output a rerun with --skip-existing leaves alone: a finished file. A
+// run writes under a temporary name, so an existing OUTPUT is complete.
+bool IsFinishedOutput(const std::string& path) {
+    struct stat st;
+    return path != "-" && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int Burn(const CommandLine& line, BurnReport& report) {
     if (line.positionals.size() != 3)
         throw UsageError(std::string("burn needs INPUT, SUBTITLES and OUTPUT (see subburn burn "
                                      "--help; ") +
@@ -94,6 +130,12 @@ int Burn(const CommandLine& line) {
     const std::string& inputPath = line.positionals[0];
     const std::string& subtitles = line.positionals[1];
     const std::string& outputPath = line.positionals[2];
+    if (outputPath == "-" && !line.Has("format"))
+        throw UsageError("OUTPUT '-' (the standard output) needs --format, e.g. --format matroska");
+    report.input = inputPath;
+    report.subtitles = subtitles;
+    report.output = outputPath;
+    if (line.Has("report")) BurnReport::CheckWritable(line.Value("report"));
     bool quiet = line.Has("quiet");
     bool verbose = line.Has("verbose");
     if (verbose) av_log_set_level(AV_LOG_WARNING);
@@ -102,9 +144,29 @@ int Burn(const CommandLine& line) {
     if (pluginThreads < 0 || pluginThreads > kMostPluginThreads)
         throw UsageError("--plugin-threads must be between 0 and " +
                          std::to_string(kMostPluginThreads));
+    report.encoder = encoder.encoder;
+    TimeSpan span = SpanFrom(line);
+    report.span = span;
+    auto note = [&](const std::string& text) {
+        if (!quiet) PrintNote(text);
+        report.notes.push_back(text);
+    };
+    auto warn = [&](const std::string& text) {
+        PrintWarning(text);
+        report.warnings.push_back(text);
+    };
 
-    CommandPlugin::CheckBeforeInput(line);
-    const PreparedSubtitles prepared(subtitles, SubtitleOptionsFrom(line));
+    if (line.Has("skip-existing") && IsFinishedOutput(outputPath)) {
+        report.skipped = true;
+        report.reason = "the output exists (--skip-existing)";
+        note("skipped '" + outputPath + "': it exists");
+        return 0;
+    }
+    CommandPlugin::CheckBeforeInput(line, warn);
+    SubtitleOptions subtitleOptions = SubtitleOptionsFrom(line);
+    subtitleOptions.warn = warn;
+    subtitleOptions.note = note;
+    const PreparedSubtitles prepared(subtitles, subtitleOptions);
     CancellationScope cancellation;
     InputVideo input(inputPath);
     const bool inTurn = pluginThreads == 1;
@@ -117,23 +179,60 @@ int Burn(const CommandLine& line) {
     settings.encoder = encoder;
     settings.showProgress = !quiet;
     settings.keepAudio = !line.Has("no-audio");
+    settings.span = span;
     settings.overlapStages = !inTurn;
-    BurnResult result = BurnVideo(input, plugin.chains(), settings, PrintWarning);
+    BurnResult result = BurnVideo(input, plugin.chains(), settings, warn);
     if (input.damagedPackets() > 0)
-        PrintWarning(std::to_string(input.damagedPackets()) + " damaged video packets of '" +
-                     inputPath + "' were skipped");
-    if (input.EndedEarly(result.frames))
-        PrintWarning("'" + inputPath + "' ended early, as a truncated or damaged file does: " +
-                     std::to_string(result.frames) + " of about " +
-                     std::to_string(input.expectedFrames()) + " frames burnt");
-    if (!quiet)
-        std::fprintf(stderr, "subburn: wrote '%s': %lld frames in %.1f s (%.1f fps)\n",
-                     outputPath.c_str(), static_cast<long long>(result.frames), result.seconds,
-                     result.seconds > 0 ? result.frames / result.seconds : 0.0);
+        warn(std::to_string(input.damagedPackets()) + " damaged video packets of '" + inputPath +
+             "' were skipped");
+    if (!result.stoppedAtSpanEnd && input.EndedEarly(result.frames))
+        warn("'" + inputPath + "' ended early, as a truncated or damaged file does: " +
+             std::to_string(result.frames) + " of about " + std::to_string(input.expectedFrames()) +
+             " frames burnt");
+    report.frames = result.frames;
+    report.mediaSeconds = result.mediaUs / 1e6;
+    report.burnSeconds = result.seconds;
+    char summary[160];
+    std::snprintf(summary, sizeof(summary), "%lld frames in %.1f s (%.1f fps)",
+                  static_cast<long long>(result.frames), result.seconds,
+                  result.seconds > 0 ? result.frames / result.seconds : 0.0);
+    report.reason = "burnt";
+    note("wrote '" + outputPath + "': " + summary);
     return 0;
+}
+
+// The value of --report as typed, for a command line that may not parse.
+std::string ReportPathIn(int argc, char** argv) {
+    const std::string flag = "--report";
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--") break;
+        if (arg == flag && i + 1 < argc) return argv[i + 1];
+        if (arg.compare(0, flag.size() + 1, flag + "=") == 0) return arg.substr(flag.size() + 1);
+    }
+    return "";
 }
 }  // namespace
 
 int RunBurnCommand(int argc, char** argv) {
-    return RunCommand("burn", argc, argv, kBurnOptions, PrintBurnHelp, Burn);
+    auto started = std::chrono::steady_clock::now();
+    BurnReport report;
+    std::string reportPath = ReportPathIn(argc, argv);
+    RunOutcome outcome = RunCommandCaught("burn", argc, argv, kBurnOptions, PrintBurnHelp,
+                                          [&](const CommandLine& line) {
+                                              reportPath = line.Value("report");
+                                              return Burn(line, report);
+                                          });
+    if (reportPath.empty()) return outcome.status;
+    report.exitStatus = outcome.status;
+    if (outcome.status != 0) report.reason = outcome.reason;
+    report.runSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    try {
+        report.WriteTo(reportPath);
+    } catch (const HostError& e) {
+        std::fprintf(stderr, "subburn burn: %s\n", e.what());
+        return outcome.status == 0 ? 1 : outcome.status;
+    }
+    return outcome.status;
 }

@@ -11,6 +11,7 @@
 #include "host/encoder_settings.h"
 #include "host/input_video.h"
 #include "host/plugin_chain.h"
+#include "host/span_filter.h"
 
 struct BurnSettings {
     std::string output;
@@ -18,6 +19,7 @@ struct BurnSettings {
     EncoderSettings encoder;
     bool showProgress = true;
     bool keepAudio = true;
+    TimeSpan span;  // the whole input unless a segment is asked for
     // Decoding, the plug-in and encoding on threads of their own; false runs
     // them one after another on the calling thread, with the first chain.
     bool overlapStages = true;
@@ -25,6 +27,8 @@ struct BurnSettings {
 
 struct BurnResult {
     int64_t frames = 0;
+    int64_t mediaUs = 0;            // from the first frame's start to the last one's end
+    bool stoppedAtSpanEnd = false;  // a segment: the rest of the input was not read
     double seconds = 0;
     std::vector<std::string> notes;  // what the host changed: encoding, audio, size
 };

@@ -8,11 +8,12 @@
 #include "host/plugin_locator.h"
 #include "host/run_report.h"
 
-void CommandPlugin::CheckBeforeInput(const CommandLine& line) {
+void CommandPlugin::CheckBeforeInput(const CommandLine& line,
+                                     const std::function<void(const std::string&)>& warn) {
     if (!line.Has("plugin")) {
         CheckPluginOptions(line.pluginOptions);
         if (const std::string warning = MissingFaceWarning(line.pluginOptions); !warning.empty())
-            PrintWarning(warning);
+            warn(warning);
     }
 }
 

@@ -3,6 +3,7 @@
 // command line asks: loaded (the built one unless --plugin names another)
 // and configured with the user's options for the input's frame size.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +16,11 @@
 class CommandPlugin {
   public:
     // What can be checked before the input is opened: the option names and
-    // values (for the built plug-in; a warning when the font is missing).
-    // Throws HostError with the reason. Whether the subtitle file will show
-    // is PreparedSubtitles' check.
-    static void CheckBeforeInput(const CommandLine& line);
+    // values (for the built plug-in; a warning, given to `warn`, when the
+    // font is missing). Throws HostError with the reason. Whether the
+    // subtitle file will show is PreparedSubtitles' check.
+    static void CheckBeforeInput(const CommandLine& line,
+                                 const std::function<void(const std::string&)>& warn);
 
     // Loads and configures the plug-in, `copies` alike chains of it for
     // threads of their own; with --verbose prints its argument vector first

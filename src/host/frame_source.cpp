@@ -3,8 +3,9 @@
 #include "host/cancellation.h"
 #include "host/host_error.h"
 
-FrameSource::FrameSource(InputVideo& input, const VideoFormat& frames)
+FrameSource::FrameSource(InputVideo& input, const VideoFormat& frames, SpanFilter* span)
     : input_(input),
+      span_(span),
       fitter_(frames, [this](const std::string& text) { notes_.push_back(text); }),
       decoded_(MakeFrame()) {
     if (!decoded_) throw HostError("out of memory");
@@ -15,11 +16,25 @@ namespace {
 // stretch of input without video (a trailing audio track) is not gathered
 // in memory.
 constexpr size_t kMostPackets = 32;
+
+// A packet the span filter passes on: a reference of our own, for it reuses
+// its packets.
+void Keep(AVPacket* taken, BurnItem* item) {
+    PacketPtr kept = MakePacket();
+    if (!kept || av_packet_ref(kept.get(), taken) < 0) throw HostError("out of memory");
+    item->packets.push_back(std::move(kept));
+}
 }  // namespace
 
 bool FrameSource::NextFrame(BurnItem* item) {
-    if (!input_.ReceiveFrame(decoded_.get())) return false;
-    item->timeUs = input_.FrameTimeUs(decoded_.get());
+    int64_t timeUs = 0;
+    for (;;) {
+        if (!input_.ReceiveFrame(decoded_.get())) return false;
+        timeUs = input_.FrameTimeUs(decoded_.get());
+        if (!span_ || span_->TakeFrame(decoded_.get(), timeUs)) break;
+        av_frame_unref(decoded_.get());
+    }
+    item->timeUs = timeUs;
     AVFrame* fitted = fitter_.Fit(input_.Upright(decoded_.get()), item->timeUs);
     item->notes = std::move(notes_);
     notes_.clear();
@@ -36,6 +51,15 @@ bool FrameSource::NextFrame(BurnItem* item) {
     return true;
 }
 
+// The span filter may hold a packet back and give it out with a later one.
+void FrameSource::TakePacket(PacketPtr packet, BurnItem* item) {
+    if (!span_) {
+        item->packets.push_back(std::move(packet));
+        return;
+    }
+    span_->TakePacket(packet.get(), [&](AVPacket* taken) { Keep(taken, item); });
+}
+
 bool FrameSource::Next(BurnItem* item) {
     // Every frame of the last video packet comes out before the next packet
     // is read, so that the items keep the order of a simple decoding loop.
@@ -46,6 +70,7 @@ bool FrameSource::Next(BurnItem* item) {
     while (!finished_) {
         if (NextFrame(item)) return true;
         if (draining_) {
+            if (span_) span_->Finish([&](AVPacket* taken) { Keep(taken, item); });
             finished_ = true;
             break;
         }
@@ -53,7 +78,8 @@ bool FrameSource::Next(BurnItem* item) {
         ThrowIfCancelled();
         PacketPtr packet = MakePacket();
         if (!packet) throw HostError("out of memory");
-        if (!input_.ReadPacket(packet.get())) {
+        // A segment stops reading once everything past its end has come.
+        if ((span_ && span_->Done()) || !input_.ReadPacket(packet.get())) {
             ThrowIfCancelled();
             input_.SendToDecoder(nullptr);
             draining_ = true;
@@ -63,7 +89,7 @@ bool FrameSource::Next(BurnItem* item) {
             input_.SendToDecoder(packet.get());
             continue;
         }
-        item->packets.push_back(std::move(packet));
+        TakePacket(std::move(packet), item);
     }
     return !item->packets.empty();
 }

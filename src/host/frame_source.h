@@ -3,7 +3,7 @@
 // video packet replaced by the frames the decoder gives for it, upright.
 // Each item is one frame with the other streams' packets read before it.
 // Frames of another size or format than the plug-in was configured for are
-// fitted to it here.
+// fitted to it here, and a segment burn's span filter keeps what belongs.
 
 #include <string>
 #include <vector>
@@ -11,11 +11,13 @@
 #include "host/burn_item.h"
 #include "host/frame_fitter.h"
 #include "host/input_video.h"
+#include "host/span_filter.h"
 
 class FrameSource {
   public:
-    // `frames`: the size and format the plug-in is to get (FrameFitter).
-    FrameSource(InputVideo& input, const VideoFormat& frames);
+    // `frames`: the size and format the plug-in is to get (FrameFitter);
+    // `span`: the filter of a segment burn, null for a whole one.
+    FrameSource(InputVideo& input, const VideoFormat& frames, SpanFilter* span);
 
     // The next item of the input; false at its end. An item without a frame
     // holds packets only: those after the last frame, or a long run of them
@@ -25,8 +27,10 @@ class FrameSource {
 
   private:
     bool NextFrame(BurnItem* item);
+    void TakePacket(PacketPtr packet, BurnItem* item);
 
     InputVideo& input_;
+    SpanFilter* span_;
     FrameFitter fitter_;
     std::vector<std::string> notes_;  // the fitter's, for the next item
     FramePtr decoded_;

@@ -25,7 +25,8 @@ InputVideo::InputVideo(const std::string& path) : path_(path) {
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) throw HostError("out of memory opening '" + path + "'");
     raw->interrupt_callback.callback = CancelInterruptCallback;
-    int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+    // "-" is the standard input, for pipelines.
+    int rc = avformat_open_input(&raw, path == "-" ? "pipe:0" : path.c_str(), nullptr, nullptr);
     if (rc < 0) throw HostError("cannot open video '" + path + "': " + AvError(rc));
     format_.reset(raw);
     rc = avformat_find_stream_info(raw, nullptr);
@@ -121,6 +122,15 @@ bool InputVideo::ReadPacket(AVPacket* packet) {
 }
 
 void InputVideo::SendToDecoder(const AVPacket* packet) {
+    // Containers without an index (MPEG-TS) seek to about the right place;
+    // what comes before the next keyframe cannot be decoded. A stream that
+    // marks no keyframe at all is decoded after a while all the same.
+    constexpr int kMostPacketsBeforeKeyframe = 1000;
+    if (packet && packetsToKeyframe_ >= 0) {
+        bool key = packet->flags & AV_PKT_FLAG_KEY;
+        if (!key && ++packetsToKeyframe_ <= kMostPacketsBeforeKeyframe) return;
+        packetsToKeyframe_ = -1;
+    }
     int rc = avcodec_send_packet(decoder_.get(), packet);
     if (rc == AVERROR_INVALIDDATA) {
         ++damagedPackets_;
@@ -151,10 +161,15 @@ int64_t InputVideo::FrameTimeUs(const AVFrame* frame) const {
     return av_rescale_q(pts, videoStream()->time_base, AV_TIME_BASE_Q) - startTimeUs_;
 }
 
+bool InputVideo::seekable() const {
+    return format_->pb && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL);
+}
+
 void InputVideo::SeekBefore(int64_t timeUs) {
     int64_t target = timeUs + startTimeUs_;
     int rc = avformat_seek_file(format_.get(), -1, INT64_MIN, target, target, 0);
     if (rc < 0) rc = av_seek_frame(format_.get(), -1, target, AVSEEK_FLAG_BACKWARD);
     if (rc < 0) throw HostError("cannot seek in '" + path_ + "': " + AvError(rc));
     avcodec_flush_buffers(decoder_.get());
+    packetsToKeyframe_ = 0;
 }

@@ -13,8 +13,8 @@
 
 class InputVideo {
   public:
-    // Opens `path`; HostError naming the file when it cannot be read or holds
-    // no decodable video stream.
+    // Opens `path` ("-": the standard input); HostError naming the file
+    // when it cannot be read or holds no decodable video stream.
     explicit InputVideo(const std::string& path);
 
     const std::string& path() const { return path_; }
@@ -48,8 +48,10 @@ class InputVideo {
     // Presentation time of a decoded frame in microseconds from the start
     // of the input, as a player shows it.
     int64_t FrameTimeUs(const AVFrame* frame) const;
+    // Whether SeekBefore can work (false for pipes).
+    bool seekable() const;
     // Positions before `timeUs` (from the start of the input) and resets the
-    // decoder.
+    // decoder, which then starts at the next keyframe.
     void SeekBefore(int64_t timeUs);
     // Packets the decoder refused as damaged.
     int64_t damagedPackets() const { return damagedPackets_; }
@@ -66,5 +68,6 @@ class InputVideo {
     FrameRotator rotator_{0};
     int64_t startTimeUs_ = 0;
     int64_t damagedPackets_ = 0;
+    int packetsToKeyframe_ = -1;   // after a seek: packets skipped waiting for a keyframe
     int64_t lastFrameTimeUs_ = 0;  // of the latest frame ReceiveFrame gave
 };

@@ -40,6 +40,7 @@ void PrintHelp(FILE* out) {
                  "  subburn demo\n"
                  "\nplug-in options of burn and preview (single dash, after the file names):\n");
     PrintPluginOptions(out);
+    PrintExitStatuses(out);
     std::fprintf(out,
                  "\nsubburn COMMAND --help lists the options of each command. Options come\n"
                  "before '--'; a file name that begins with '-' goes after it:\n"

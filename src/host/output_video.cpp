@@ -300,6 +300,7 @@ void OutputVideo::CopyMetadataFrom(const AVFormatContext* input, const AVStream*
     if (videoStream_) {
         av_dict_copy(&videoStream_->metadata, video->metadata, 0);
         av_dict_set(&videoStream_->metadata, "encoder", nullptr, 0);
+        av_dict_set(&videoStream_->metadata, "DURATION", nullptr, 0);
         videoStream_->disposition = video->disposition;
     }
 }
@@ -337,9 +338,14 @@ void OutputVideo::Start() {
         if (rc < 0) throw HostError("cannot write '" + finalPath_ + "': " + AvError(rc));
     }
     AVDictionary* options = nullptr;
+    // MP4 moves its index to the front for players that stream it; into a
+    // pipe, which cannot go back, it writes fragments instead.
     if (!std::string(f->oformat->name).compare(0, 3, "mov") ||
-        std::string(f->oformat->name).find("mp4") != std::string::npos)
-        av_dict_set(&options, "movflags", "+faststart", 0);
+        std::string(f->oformat->name).find("mp4") != std::string::npos) {
+        bool seekable = f->pb && (f->pb->seekable & AVIO_SEEKABLE_NORMAL);
+        av_dict_set(&options, "movflags",
+                    seekable ? "+faststart" : "+frag_keyframe+empty_moov+default_base_moof", 0);
+    }
     int rc = avformat_write_header(f, &options);
     av_dict_free(&options);
     if (rc < 0) throw HostError("cannot write '" + finalPath_ + "': " + AvError(rc));

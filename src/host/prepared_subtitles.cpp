@@ -47,25 +47,25 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
         bool replaced = false;
         copy_ = std::make_unique<SubtitleCopy>(path, Utf16LeCopy(bytes, encoding_, replaced));
         if (replaced && !options.listing)
-            PrintWarning(path + ": some bytes are not " + encoding_.name +
+            options.warn(path + ": some bytes are not " + encoding_.name +
                          " and are drawn as \xef\xbf\xbd");
         manager_->Load(copy_->path().c_str());
     }
     if (speak)
-        std::fprintf(stderr, "subburn: subtitles read as %s (%s; --charenc to change)\n",
-                     encoding_.name.c_str(), encoding_.reason.c_str());
+        options.note("subtitles read as " + encoding_.name + " (" + encoding_.reason +
+                     "; --charenc to change)");
     nothingDrawn_ = NothingDrawn(path, *manager_, check_, bytes);
     if (options.listing) return;
     if (nothingDrawn_.empty()) {
         // A copy is read in the chosen encoding, so hints about how the
         // original would be read no longer hold.
         if (check_.level == SubtitleCheckLevel::kWarning && !encoding_.copied)
-            PrintWarning(check_.message);
+            options.warn(check_.message);
         return;
     }
     if (!options.allowEmpty)
         throw HostError(nothingDrawn_ + " (--allow-empty to go on all the same)");
-    PrintWarning(nothingDrawn_);
+    options.warn(nothingDrawn_);
 }
 
 SubtitleOptions SubtitleOptionsFrom(const CommandLine& line) {

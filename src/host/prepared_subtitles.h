@@ -3,9 +3,11 @@
 // encoding chosen (and said), a UTF-16LE copy made where the plug-in cannot
 // read that encoding itself, and the check that something will be drawn.
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "host/run_report.h"
 #include "host/subtitle_check.h"
 #include "host/subtitle_copy.h"
 #include "host/subtitle_encoding.h"
@@ -18,6 +20,9 @@ struct SubtitleOptions {
     // For listings: print nothing, and leave a file of which nothing would be
     // drawn to the caller (nothingDrawn()).
     bool listing = false;
+    // Where its warnings and its note of the encoding go.
+    std::function<void(const std::string&)> warn = PrintWarning;
+    std::function<void(const std::string&)> note = PrintNote;
 };
 
 class PreparedSubtitles {

@@ -60,7 +60,7 @@ int Preview(const CommandLine& line) {
     int64_t timeUs = ParseTimeText(line.Value("at"));
     CheckPictureName(outputPath);
 
-    CommandPlugin::CheckBeforeInput(line);
+    CommandPlugin::CheckBeforeInput(line, PrintWarning);
     const PreparedSubtitles prepared(subtitles, SubtitleOptionsFrom(line));
     CancellationScope cancellation;
     InputVideo input(inputPath);

@@ -39,6 +39,11 @@ TemporaryOutput::TemporaryOutput(const std::string& finalPath,
     : finalPath_(finalPath) {
     if (finalPath.empty() || finalPath.back() == '/')
         throw HostError("output '" + finalPath + "' is not a file name");
+    if (finalPath == "-") {
+        direct_ = true;
+        writePath_ = "pipe:1";
+        return;
+    }
     struct stat existing;
     if (stat(finalPath.c_str(), &existing) == 0) {
         for (const std::string& input : inputs) {

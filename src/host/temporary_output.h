@@ -10,7 +10,7 @@ class TemporaryOutput {
   public:
     // Refuses (HostError) an output that is one of `inputs` or that cannot be
     // created. An existing output that is not a regular file (/dev/null, a
-    // pipe) is written directly.
+    // pipe) is written directly, and so is "-", the standard output.
     TemporaryOutput(const std::string& finalPath, const std::vector<std::string>& inputs);
     ~TemporaryOutput();  // removes the temporary file unless committed
     TemporaryOutput(const TemporaryOutput&) = delete;

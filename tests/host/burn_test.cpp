@@ -161,18 +161,29 @@ TEST_F(BurnTest, OverlappedStagesGiveTheFramesOfABurnInTurn) {
 // Muxed in the same order, an mp4 from libx264 (which gives the same bytes
 // for the same frames) comes out byte for byte the same.
 TEST_F(BurnTest, OverlappedStagesWriteTheBytesOfABurnInTurn) {
-    auto burn = [&](const std::string& threads) {
-        std::string output = *dir_ + "/threads" + threads + ".mp4";
-        e2e::RunResult run =
-            e2e::RunHost({"burn", *source_, testpaths::Fixture("host/cue.srt"), output, "--preset",
-                          "ultrafast", "--quiet", "--plugin-threads", threads});
-        EXPECT_EQ(run.status, 0) << run.err;
-        std::ifstream in(output, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    std::string inTurn = burn("1");
-    ASSERT_FALSE(inTurn.empty());
-    for (const char* threads : {"0", "3"}) EXPECT_TRUE(burn(threads) == inTurn) << threads;
+    // A whole burn, and a segment, whose audio the span filter holds back
+    // and passes on with later packets.
+    for (const std::vector<std::string>& span :
+         {std::vector<std::string>{},
+          std::vector<std::string>{"--start", "0.5", "--duration", "1"}}) {
+        SCOPED_TRACE(::testing::PrintToString(span));
+        auto burn = [&](const std::string& threads) {
+            std::string output = *dir_ + "/threads" + threads + ".mp4";
+            std::vector<std::string> args = {
+                "burn",    *source_,           testpaths::Fixture("host/cue.srt"),
+                output,    "--preset",         "ultrafast",
+                "--quiet", "--plugin-threads", threads};
+            args.insert(args.end(), span.begin(), span.end());
+            e2e::RunResult run = e2e::RunHost(args);
+            EXPECT_EQ(run.status, 0) << run.err;
+            std::ifstream in(output, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>());
+        };
+        std::string inTurn = burn("1");
+        ASSERT_FALSE(inTurn.empty());
+        for (const char* threads : {"0", "3"}) EXPECT_TRUE(burn(threads) == inTurn) << threads;
+    }
 }
 
 }  // namespace

@@ -46,13 +46,12 @@ void QuietLeakChecker() {
     setenv("LSAN_OPTIONS", quiet.c_str(), 1);
 }
 
-// The child starts with the default action for every signal that ends a
-// process, whatever the test runner ignores, except for `ignored`.
-int Spawn(const std::vector<std::string>& args, const std::string& outPath,
-          const std::string& errPath, const std::vector<int>& ignored = {}) {
+// Starts `items` (a program found on PATH and its arguments). The child
+// starts with the default action for every signal that ends a process,
+// whatever the test runner ignores, except for `ignored`.
+int SpawnProgram(std::vector<std::string> items, const std::string& outPath,
+                 const std::string& errPath, const std::vector<int>& ignored = {}) {
     QuietLeakChecker();
-    std::vector<std::string> items = {testpaths::HostPath()};
-    items.insert(items.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& s : items) argv.push_back(s.data());
     argv.push_back(nullptr);
@@ -73,11 +72,30 @@ int Spawn(const std::vector<std::string>& args, const std::string& outPath,
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + items[0]);
     return pid;
+}
+
+int Spawn(const std::vector<std::string>& args, const std::string& outPath,
+          const std::string& errPath, const std::vector<int>& ignored = {}) {
+    std::vector<std::string> items = {testpaths::HostPath()};
+    items.insert(items.end(), args.begin(), args.end());
+    return SpawnProgram(items, outPath, errPath, ignored);
+}
+
+// Waits for `pid`, whose output went to `dir`, and removes `dir`.
+RunResult Collect(int pid, const std::string& dir) {
+    RunResult result;
+    result.status = WaitHost(pid);
+    result.out = ReadAll(dir + "/out");
+    result.err = ReadAll(dir + "/err");
+    unlink((dir + "/out").c_str());
+    unlink((dir + "/err").c_str());
+    rmdir(dir.c_str());
+    return result;
 }
 
 std::vector<uint8_t> LumaOf(const AVFrame* frame) {
@@ -105,15 +123,12 @@ uint32_t CrcOf(const AVFrame* frame) {
 
 RunResult RunHost(const std::vector<std::string>& args, const std::string& stdoutPath) {
     std::string dir = testpaths::MakeTempDir();
-    RunResult result;
-    int pid = Spawn(args, stdoutPath.empty() ? dir + "/out" : stdoutPath, dir + "/err");
-    result.status = WaitHost(pid);
-    result.out = ReadAll(dir + "/out");
-    result.err = ReadAll(dir + "/err");
-    unlink((dir + "/out").c_str());
-    unlink((dir + "/err").c_str());
-    rmdir(dir.c_str());
-    return result;
+    return Collect(Spawn(args, stdoutPath.empty() ? dir + "/out" : stdoutPath, dir + "/err"), dir);
+}
+
+RunResult RunProgram(const std::vector<std::string>& argv) {
+    std::string dir = testpaths::MakeTempDir();
+    return Collect(SpawnProgram(argv, dir + "/out", dir + "/err"), dir);
 }
 
 int StartHost(const std::vector<std::string>& args, const std::vector<int>& ignored) {
@@ -212,6 +227,22 @@ std::vector<std::string> ListDirectory(const std::string& dir) {
     closedir(d);
     return names;
 }
+
+std::vector<PacketTime> AudioPacketTimes(const std::string& path) {
+    std::vector<PacketTime> times;
+    InputVideo input(path);
+    PacketPtr packet = MakePacket();
+    while (input.ReadPacket(packet.get())) {
+        const AVStream* stream = input.format()->streams[packet->stream_index];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            times.push_back({av_rescale_q(packet->pts, stream->time_base, AV_TIME_BASE_Q),
+                             av_rescale_q(packet->duration, stream->time_base, AV_TIME_BASE_Q)});
+        av_packet_unref(packet.get());
+    }
+    return times;
+}
+
+std::string ReadFile(const std::string& path) { return ReadAll(path); }
 
 bool Exists(const std::string& path) {
     struct stat st;

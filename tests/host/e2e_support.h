@@ -17,6 +17,8 @@ struct RunResult {
 // Runs the built subburn with `args` and waits for it. With `stdoutPath`
 // its standard output goes there instead of into RunResult::out.
 RunResult RunHost(const std::vector<std::string>& args, const std::string& stdoutPath = "");
+// Runs any program (found on PATH) with its arguments and waits for it.
+RunResult RunProgram(const std::vector<std::string>& argv);
 // Starts it without waiting; returns the process id. Output goes to
 // /dev/null. The `ignored` signals are ignored in it from the start, as
 // nohup or a shell's background job leaves them.
@@ -51,9 +53,18 @@ struct Difference {
 Difference Compare(const DecodedFrame& a, const DecodedFrame& b, int top, int bottom,
                    int threshold);
 
+// Times in microseconds of the packets of a file's audio streams, in file
+// order.
+struct PacketTime {
+    int64_t ptsUs;
+    int64_t durationUs;
+};
+std::vector<PacketTime> AudioPacketTimes(const std::string& path);
+
 // The names in a directory (without . and ..).
 std::vector<std::string> ListDirectory(const std::string& dir);
 bool Exists(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
 
 }  // namespace e2e

@@ -1,0 +1,78 @@
+// "-" as INPUT or OUTPUT: subburn inside a shell pipeline, reading a
+// stream it cannot seek in and writing one it cannot go back in.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "support/test_paths.h"
+
+namespace {
+
+class PipeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = testpaths::MakeTempDir();
+        e2e::MakeClip(Path("clip.mkv"), 160, 120, 25, true);
+    }
+    void TearDown() override {
+        for (const std::string& name : e2e::ListDirectory(dir_)) unlink(Path(name).c_str());
+        rmdir(dir_.c_str());
+    }
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string dir_;
+};
+
+TEST_F(PipeTest, BurnsFromAndIntoPipes) {
+    const std::string host = "'" + testpaths::HostPath() + "'";
+    const std::string srt = "'" + testpaths::Fixture("host/cue.srt") + "'";
+    const std::string clip = "'" + Path("clip.mkv") + "'";
+    const std::string out = "'" + Path("out") + "'";
+    struct Case {
+        const char* name;
+        std::string pipeline;
+        size_t frames;
+    } cases[] = {
+        {"both ends",
+         "cat " + clip + " | " + host + " burn - " + srt +
+             " - --format matroska --encoder ffv1 --quiet | cat > " + out,
+         25},
+        {"segment of a stream that cannot seek",
+         "cat " + clip + " | " + host + " burn - " + srt +
+             " - --format nut --encoder ffv1 --quiet --start 0.4 --duration 0.4 | cat > " + out,
+         10},
+        {"fragmented mp4",
+         host + " burn " + clip + " " + srt + " - --format mp4 --quiet | cat > " + out, 25},
+        {"transport stream",
+         host + " burn " + clip + " " + srt + " - --format mpegts --quiet | cat > " + out, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(Path("out").c_str());
+        e2e::RunResult run = e2e::RunProgram({"bash", "-o", "pipefail", "-c", c.pipeline});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        e2e::Decoded decoded = e2e::DecodeFile(Path("out"));
+        EXPECT_EQ(decoded.frames.size(), c.frames);
+        EXPECT_EQ(decoded.audioCodecs.size(), 1u);
+        ASSERT_FALSE(decoded.frames.empty());
+        // From the start: a segment's times begin at 0, give or take the
+        // encoders' delays that some containers keep.
+        EXPECT_LT(decoded.frames[0].timeUs, 100000);
+    }
+    // Only the files the test made: a pipe needs no temporary file.
+    EXPECT_EQ(e2e::ListDirectory(dir_).size(), 2u);
+}
+
+TEST_F(PipeTest, AStandardOutputNeedsItsFormatNamed) {
+    e2e::RunResult run =
+        e2e::RunHost({"burn", Path("clip.mkv"), testpaths::Fixture("host/cue.srt"), "-"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--format"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// --report and --skip-existing: every run leaves one JSON report that says
+// what happened and why, whether it burnt, skipped or failed.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e_support.h"
+#include "host/burn_report.h"
+#include "support/test_paths.h"
+
+namespace {
+
+using Report = std::map<std::string, std::string>;
+
+// The report's fields, each as JSON text; python's parser checks that the
+// file is one valid JSON object.
+Report ReadReport(const std::string& path) {
+    e2e::RunResult run = e2e::RunProgram(
+        {"python3", "-c",
+         "import json, sys\n"
+         "report = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+         "assert isinstance(report, dict)\n"
+         "for key, value in report.items(): print(key + '\\t' + json.dumps(value))\n",
+         path});
+    EXPECT_EQ(run.status, 0) << path << ": " << run.err;
+    Report report;
+    std::istringstream lines(run.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t tab = line.find('\t');
+        if (tab != std::string::npos) report[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return report;
+}
+
+class ReportTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = testpaths::MakeTempDir();
+        clip_ = Path("clip.mkv");
+        e2e::MakeClip(clip_, 160, 120, 25, true);
+        srt_ = testpaths::Fixture("host/cue.srt");
+    }
+    void TearDown() override {
+        for (const std::string& name : e2e::ListDirectory(dir_)) unlink(Path(name).c_str());
+        rmdir(dir_.c_str());
+    }
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::vector<std::string> Listing() const {
+        std::vector<std::string> names = e2e::ListDirectory(dir_);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string dir_, clip_, srt_;
+};
+
+TEST_F(ReportTest, EveryOutcomeIsReportedWithItsReason) {
+    // Loads as SubRip but holds no entry: with --allow-empty a warning.
+    std::string empty = Path("empty.srt");
+    e2e::WriteFile(empty, "1\n00:00:10,000 --> 00:00:11,000\n\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* outcome;
+        const char* reason;  // a part of it
+        const char* frames;
+        bool outputWritten;
+    } cases[] = {
+        {"burnt",
+         {"burn", clip_, srt_, Path("out.mkv"), "--encoder", "ffv1"},
+         0,
+         "done",
+         "burnt",
+         "25",
+         true},
+        {"segment",
+         {"burn", clip_, srt_, Path("out.mkv"), "--encoder", "ffv1", "--start", "0.4", "--duration",
+          "0.2"},
+         0,
+         "done",
+         "burnt",
+         "5",
+         true},
+        {"missing input",
+         {"burn", Path("nothing.mkv"), srt_, Path("out.mkv")},
+         1,
+         "failed",
+         "nothing.mkv",
+         "0",
+         false},
+        {"bad subtitles",
+         {"burn", clip_, Path("nothing.srt"), Path("out.mkv")},
+         1,
+         "failed",
+         "nothing.srt",
+         "0",
+         false},
+        {"unknown encoder",
+         {"burn", clip_, srt_, Path("out.mkv"), "--encoder", "nope"},
+         1,
+         "failed",
+         "unknown video encoder",
+         "0",
+         false},
+        {"mistyped",
+         {"burn", clip_, srt_, Path("out.mkv"), "--bogus"},
+         2,
+         "usage",
+         "--bogus",
+         "0",
+         false},
+        {"nothing to draw",
+         {"burn", clip_, empty, Path("out.mkv"), "--encoder", "ffv1", "--allow-empty"},
+         0,
+         "done",
+         "burnt",
+         "25",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(Path("out.mkv").c_str());
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--report", Path("report.json"), "--quiet"});
+        e2e::RunResult run = e2e::RunHost(args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(e2e::Exists(Path("out.mkv")), c.outputWritten);
+        Report report = ReadReport(Path("report.json"));
+        EXPECT_EQ(report["exit_status"], std::to_string(c.status));
+        EXPECT_EQ(report["outcome"], std::string("\"") + c.outcome + "\"");
+        EXPECT_NE(report["reason"].find(c.reason), std::string::npos) << report["reason"];
+        EXPECT_EQ(report["frames"], c.frames);
+        for (const char* field : {"input", "subtitles", "output", "span", "duration", "seconds",
+                                  "fps", "encoder", "notes", "warnings"})
+            EXPECT_EQ(report.count(field), 1u) << field;
+    }
+    // The last run warned that nothing of the file is drawn; the report
+    // says so.
+    Report report = ReadReport(Path("report.json"));
+    EXPECT_NE(report["warnings"].find("empty.srt"), std::string::npos) << report["warnings"];
+    EXPECT_EQ(Listing(),
+              (std::vector<std::string>{"clip.mkv", "empty.srt", "out.mkv", "report.json"}));
+}
+
+TEST_F(ReportTest, SkipExistingLeavesFinishedOutputsAndBurnsTheRest) {
+    std::string out = Path("out.mkv");
+    std::vector<std::string> args = {"burn",
+                                     clip_,
+                                     srt_,
+                                     out,
+                                     "--encoder",
+                                     "ffv1",
+                                     "--report",
+                                     Path("report.json"),
+                                     "--skip-existing",
+                                     "--quiet"};
+    e2e::RunResult run = e2e::RunHost(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadReport(Path("report.json"))["outcome"], "\"done\"");
+
+    // A finished output stays as it is, byte for byte.
+    e2e::WriteFile(out, "finished earlier");
+    run = e2e::RunHost(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(e2e::ReadFile(out), "finished earlier");
+    Report report = ReadReport(Path("report.json"));
+    EXPECT_EQ(report["outcome"], "\"skipped\"");
+    EXPECT_NE(report["reason"].find("exists"), std::string::npos) << report["reason"];
+
+    // What a killed run leaves is its temporary file, never the output: the
+    // rerun burns it.
+    unlink(out.c_str());
+    e2e::WriteFile(Path(".out.mkv.a1b2c3"), "half a file");
+    run = e2e::RunHost(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadReport(Path("report.json"))["outcome"], "\"done\"");
+    EXPECT_EQ(e2e::DecodeFile(out).frames.size(), 25u);
+}
+
+TEST_F(ReportTest, AReportThatCannotBeWrittenFailsTheRunBeforeItBurns) {
+    e2e::RunResult run = e2e::RunHost({"burn", clip_, srt_, Path("out.mkv"), "--encoder", "ffv1",
+                                       "--quiet", "--report", Path("no/such/dir/report.json")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot write the report"), std::string::npos) << run.err;
+    EXPECT_FALSE(e2e::Exists(Path("out.mkv")));
+}
+
+TEST_F(ReportTest, AnInterruptedRunIsReported) {
+    std::string slow = Path("slow.mkv");
+    e2e::MakeClip(slow, 640, 480, 250, false);
+    int pid = e2e::StartHost({"burn", slow, srt_, Path("out.mp4"), "--preset", "veryslow",
+                              "--report", Path("report.json")});
+    bool started = false;
+    for (int i = 0; i < 6000 && !started; ++i) {
+        for (const std::string& name : e2e::ListDirectory(dir_))
+            started = started || name.rfind(".out.mp4.", 0) == 0;
+        if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(started);
+    kill(pid, SIGINT);
+    EXPECT_EQ(e2e::WaitHost(pid), 130);
+    Report report = ReadReport(Path("report.json"));
+    EXPECT_EQ(report["outcome"], "\"interrupted\"");
+    EXPECT_EQ(report["exit_status"], "130");
+    EXPECT_FALSE(e2e::Exists(Path("out.mp4")));
+}
+
+TEST(BurnReportJson, NamesThatAreNotTextStayValidJson) {
+    struct Case {
+        std::string name;
+        std::string quoted;
+    } cases[] = {
+        {"plain.mkv", "\"plain.mkv\""},
+        {"say \"hi\"\\now.mkv", "\"say \\\"hi\\\"\\\\now.mkv\""},
+        {"tab\there\nline", "\"tab\\there\\nline\""},
+        {"bell\x07", "\"bell\\u0007\""},
+        {"caf\xc3\xa9.mkv", "\"caf\xc3\xa9.mkv\""},
+        {"latin1 caf\xe9.mkv", "\"latin1 caf\\ufffd.mkv\""},
+        {"cut \xe2\x82", "\"cut \\ufffd\\ufffd\""},
+        {"overlong \xc0\xaf", "\"overlong \\ufffd\\ufffd\""},
+    };
+    for (const Case& c : cases) {
+        BurnReport report;
+        report.input = c.name;
+        std::string json = report.ToJson();
+        EXPECT_NE(json.find("\"input\": " + c.quoted + ",\n"), std::string::npos) << json;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExitStatuses, AreDocumentedInHelpAndReadme) {
+    const std::vector<std::string> table = {"\nexit status:\n", "  0      done",
+                                            "  1      bad input", "  2      bad usage",
+                                            "  128+N  ended by signal N"};
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"burn", "--help"}}) {
+        e2e::RunResult run = e2e::RunHost(args);
+        EXPECT_EQ(run.status, 0);
+        for (const std::string& line : table)
+            EXPECT_NE(run.out.find(line), std::string::npos) << args[0] << ": " << line;
+    }
+    std::string readme = e2e::ReadFile(std::string(SUBBURN_SOURCE_DIR) + "/README.md");
+    for (const char* text : {"exit status is 0 when the run is done", "1 for bad input",
+                             "2 for bad", "128+N when signal N"})
+        EXPECT_NE(readme.find(text), std::string::npos) << text;
+}
+
+}  // namespace
