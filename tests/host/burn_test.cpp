@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -176,9 +174,7 @@ TEST_F(BurnTest, OverlappedStagesWriteTheBytesOfABurnInTurn) {
             args.insert(args.end(), span.begin(), span.end());
             e2e::RunResult run = e2e::RunHost(args);
             EXPECT_EQ(run.status, 0) << run.err;
-            std::ifstream in(output, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>());
+            return e2e::ReadFile(output);
         };
         std::string inTurn = burn("1");
         ASSERT_FALSE(inTurn.empty());
