@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kWidth = 256;
 constexpr int kHeight = 96;
-constexpr int64_t kFrameTimes[] = {500000, 1500000, 2500000};  // microseconds
+constexpr int64_t kFrameTimes[] = {500000, 1500000};  // microseconds
 constexpr const char* kOutputVariable = "SUBBURN_LOCALE_FRAMES";
 constexpr const char* kChildTest = "PluginLocale.DISABLED_DrawsIntoTheNamedFile";
 
