@@ -1,8 +1,11 @@
 // The pixels the plug-in draws follow the text and the options, never the
 // process locale: fontconfig prefers faces made for the locale's language
 // and HarfBuzz guesses languages from it. Both read the locale once per
-// process, so each locale runs in a child process of this test binary,
-// which draws as a C host would, after setlocale(LC_ALL, "").
+// process, so each locale runs in a child process that runs this test
+// again and, seeing the output file named, draws as a C host would, after
+// setlocale(LC_ALL, ""), and writes the frames there. fontconfig reads the
+// locale variables, HarfBuzz the C library's locale, which needs the locale
+// installed (scripts/install-deps installs zh_CN.UTF-8).
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -28,7 +31,7 @@ constexpr int kWidth = 256;
 constexpr int kHeight = 96;
 constexpr int64_t kFrameTimes[] = {500000, 1500000};  // microseconds
 constexpr const char* kOutputVariable = "SUBBURN_LOCALE_FRAMES";
-constexpr const char* kChildTest = "PluginLocale.DISABLED_DrawsIntoTheNamedFile";
+constexpr const char* kTestName = "PluginLocale.FramesAreTheSameUnderEveryLocale";
 
 // Latin text, and Han, kana and Hangul, whose forms differ between the
 // Chinese, Japanese and Korean faces and language systems.
@@ -75,8 +78,7 @@ std::vector<std::string> ChildEnvironment(const std::string& lang, const std::st
 // The frames a child process under `lang` draws; empty when it failed.
 std::string FramesUnderLocale(const std::string& lang) {
     const std::string output = testpaths::MakeTempDir() + "/frames";
-    ArgVector args({"/proc/self/exe", std::string("--gtest_filter=") + kChildTest,
-                    "--gtest_also_run_disabled_tests"});
+    ArgVector args({"/proc/self/exe", std::string("--gtest_filter=") + kTestName});
     std::vector<std::string> variables = ChildEnvironment(lang, output);
     std::vector<char*> envp;
     for (std::string& variable : variables) envp.push_back(variable.data());
@@ -95,15 +97,12 @@ std::string FramesUnderLocale(const std::string& lang) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Run only as the child process of the test below.
-TEST(PluginLocale, DISABLED_DrawsIntoTheNamedFile) {
-    const char* output = std::getenv(kOutputVariable);
-    ASSERT_NE(output, nullptr);
-    std::setlocale(LC_ALL, "");
-    std::ofstream(output, std::ios::binary) << DrawnFrames();
-}
-
 TEST(PluginLocale, FramesAreTheSameUnderEveryLocale) {
+    if (const char* output = std::getenv(kOutputVariable)) {
+        std::setlocale(LC_ALL, "");
+        std::ofstream(output, std::ios::binary) << DrawnFrames();
+        return;
+    }
     const std::string reference = FramesUnderLocale("C.UTF-8");
     ASSERT_FALSE(reference.empty());
     HostFrame untouched(PIX_FMT_YUV420P, kWidth, kHeight);
