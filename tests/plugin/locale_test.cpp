@@ -14,6 +14,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -78,13 +79,16 @@ std::vector<std::string> ChildEnvironment(const std::string& lang, const std::st
 // The frames a child process under `lang` draws; empty when it failed.
 std::string FramesUnderLocale(const std::string& lang) {
     const std::string output = testpaths::MakeTempDir() + "/frames";
-    ArgVector args({"/proc/self/exe", std::string("--gtest_filter=") + kTestName});
+    // The link's target, not the link: under a tool such as valgrind the
+    // link names the tool.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    ArgVector args({self, std::string("--gtest_filter=") + kTestName});
     std::vector<std::string> variables = ChildEnvironment(lang, output);
     std::vector<char*> envp;
     for (std::string& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
     pid_t child = 0;
-    if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args.argv(), envp.data()) != 0) {
+    if (posix_spawn(&child, self.c_str(), nullptr, nullptr, args.argv(), envp.data()) != 0) {
         ADD_FAILURE() << "cannot start the child process";
         return std::string();
     }
