@@ -25,7 +25,6 @@ constexpr const char kFixedLanguageRule[] = R"(<?xml version="1.0"?>
 // rule above, made once; null when it cannot be had, and the default
 // configuration is used.
 FcConfig* MakeMatchConfig() {
-    FcInit();
     FcConfig* config = FcConfigCreate();
     if (!config) return nullptr;
     if (!FcConfigParseAndLoadFromMemory(
