@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes;
     for (size_t i = 1; i < size; ++i) bytes += data[i] ? static_cast<char>(data[i]) : ' ';
     if (ReferenceClean(bytes, charset) !=
-        CleanDialogueText(xcString(bytes.c_str()), charset).CStr()) {
+        CleanDialogueText(xcString(bytes.c_str()), charset, false).CStr()) {
         std::abort();
     }
 
