@@ -23,6 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
 
+    // UTF-8 text is searched byte by byte: as the UTF-16 search does over
+    // the same bytes widened to code units.
+    const std::u16string widened(bytes.begin(), bytes.end());
+    const std::u16string plain = ReferenceCleanW(widened);
+    if (std::string(plain.begin(), plain.end()) !=
+        CleanDialogueText(xcString(bytes.c_str()), charset, true).CStr()) {
+        std::abort();
+    }
+
     std::u16string units;
     for (size_t i = 1; i + 1 < size; i += 2) {
         const auto unit = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
