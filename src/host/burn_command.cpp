@@ -162,6 +162,7 @@ int Burn(const CommandLine& line, BurnReport& report) {
         warn("'" + inputPath + "' ended early, as a truncated or damaged file does: " +
              std::to_string(result.frames) + " of about " + std::to_string(input.expectedFrames()) +
              " frames burnt");
+    report.encoder = result.encoder;
     report.frames = result.frames;
     report.mediaSeconds = result.mediaUs / 1e6;
     report.burnSeconds = result.seconds;

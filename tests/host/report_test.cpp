@@ -75,6 +75,7 @@ TEST_F(ReportTest, EveryOutcomeIsReportedWithItsReason) {
         const char* reason;  // a part of it
         const char* frames;
         bool outputWritten;
+        const char* encoder;  // the one used, or the one asked for when none ran
     } cases[] = {
         {"burnt",
          {"burn", clip_, srt_, Path("out.mkv"), "--encoder", "ffv1"},
@@ -82,7 +83,8 @@ TEST_F(ReportTest, EveryOutcomeIsReportedWithItsReason) {
          "done",
          "burnt",
          "25",
-         true},
+         true,
+         "ffv1"},
         {"segment",
          {"burn", clip_, srt_, Path("out.mkv"), "--encoder", "ffv1", "--start", "0.4", "--duration",
           "0.2"},
@@ -90,42 +92,56 @@ TEST_F(ReportTest, EveryOutcomeIsReportedWithItsReason) {
          "done",
          "burnt",
          "5",
-         true},
+         true,
+         "ffv1"},
         {"missing input",
          {"burn", Path("nothing.mkv"), srt_, Path("out.mkv")},
          1,
          "failed",
          "nothing.mkv",
          "0",
-         false},
+         false,
+         ""},
         {"bad subtitles",
          {"burn", clip_, Path("nothing.srt"), Path("out.mkv")},
          1,
          "failed",
          "nothing.srt",
          "0",
-         false},
+         false,
+         ""},
         {"unknown encoder",
          {"burn", clip_, srt_, Path("out.mkv"), "--encoder", "nope"},
          1,
          "failed",
          "unknown video encoder",
          "0",
-         false},
+         false,
+         "nope"},
         {"mistyped",
          {"burn", clip_, srt_, Path("out.mkv"), "--bogus"},
          2,
          "usage",
          "--bogus",
          "0",
-         false},
+         false,
+         ""},
+        {"default encoder",
+         {"burn", clip_, srt_, Path("out.mkv")},
+         0,
+         "done",
+         "burnt",
+         "25",
+         true,
+         "libx264"},
         {"nothing to draw",
          {"burn", clip_, empty, Path("out.mkv"), "--encoder", "ffv1", "--allow-empty"},
          0,
          "done",
          "burnt",
          "25",
-         true},
+         true,
+         "ffv1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,6 +156,7 @@ TEST_F(ReportTest, EveryOutcomeIsReportedWithItsReason) {
         EXPECT_EQ(report["outcome"], std::string("\"") + c.outcome + "\"");
         EXPECT_NE(report["reason"].find(c.reason), std::string::npos) << report["reason"];
         EXPECT_EQ(report["frames"], c.frames);
+        EXPECT_EQ(report["encoder"], std::string("\"") + c.encoder + "\"");
         for (const char* field : {"input", "subtitles", "output", "span", "duration", "seconds",
                                   "fps", "encoder", "notes", "warnings"})
             EXPECT_EQ(report.count(field), 1u) << field;
