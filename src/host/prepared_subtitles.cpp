@@ -53,7 +53,7 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
     }
     if (speak)
         options.note("subtitles read as " + encoding_.name + " (" + encoding_.reason +
-                     "; --charenc to change)");
+                     (encoding_.chosenByMark() ? ")" : "; --charenc to change)"));
     nothingDrawn_ = NothingDrawn(path, *manager_, check_, bytes);
     if (options.listing) return;
     if (nothingDrawn_.empty()) {
