@@ -172,6 +172,11 @@ TEST(CuesGoldenTest, ProblemsAreExplainedWithAFailingStatus) {
         {"a.srt --at", 2, "", "--at needs a time"},
         {"a.srt --at 12x", 2, "", "'12x' is not a whole number"},
         {"a.srt --frobnicate", 2, "", "unknown option '--frobnicate'"},
+        {"a.srt --drawn --charenc=NO-SUCH", 2, "", "iconv knows no encoding 'NO-SUCH'"},
+        {"a.srt --at=12x", 2, "", "'12x' is not a whole number"},
+        {"a.srt --drawn=yes", 2, "", "option '--drawn' takes no value"},
+        {"big-endian16.srt --drawn --at=0:00:00.000 --charenc=CP1251", 0,
+         "format=4 utf16=1 loaded=1", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
