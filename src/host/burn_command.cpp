@@ -46,12 +46,12 @@ const std::vector<HostOption> kBurnOptions = {
 void PrintBurnHelp(FILE* out) {
     std::fprintf(out,
                  "usage: subburn burn INPUT SUBTITLES OUTPUT [PLUGIN-OPTIONS...] [OPTIONS...]\n\n"
-                 "Burns the subtitles of SUBTITLES (.srt, .ssa or .ass, 8-bit or UTF-16LE)\n"
-                 "into every frame of INPUT's first video stream and writes OUTPUT; audio\n"
-                 "streams are copied (or re-encoded when OUTPUT's container cannot hold\n"
-                 "them), other streams are left out. The container follows OUTPUT's\n"
-                 "extension; by default the video is H.264 (VP9 for .webm) in 8-bit 4:2:0\n"
-                 "at an even size, which every player plays.\n\n"
+                 "Burns the subtitles of SUBTITLES (.srt, .ssa or .ass; 8-bit, or UTF-16 or\n"
+                 "UTF-32 with a byte-order mark) into every frame of INPUT's first video\n"
+                 "stream and writes OUTPUT; audio streams are copied (or re-encoded when\n"
+                 "OUTPUT's container cannot hold them), other streams are left out. The\n"
+                 "container follows OUTPUT's extension; by default the video is H.264 (VP9\n"
+                 "for .webm) in 8-bit 4:2:0 at an even size, which every player plays.\n\n"
                  "options:\n");
     PrintHostOptions(out, kBurnOptions);
     std::fprintf(out, "\nplug-in options (single dash, passed to the plug-in as given):\n");
