@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -175,23 +177,74 @@ int Burn(const CommandLine& line, BurnReport& report) {
     return 0;
 }
 
-// The value of --report as typed, for a command line that may not parse.
-std::string ReportPathIn(int argc, char** argv) {
+// The value of --report as typed, for a command line that may not parse,
+// and the index of the argument that holds it (0 when there is none).
+std::string ReportPathIn(int argc, char** argv, int* at) {
     const std::string flag = "--report";
+    *at = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--") break;
-        if (arg == flag && i + 1 < argc) return argv[i + 1];
-        if (arg.compare(0, flag.size() + 1, flag + "=") == 0) return arg.substr(flag.size() + 1);
+        if (arg == flag && i + 1 < argc) {
+            *at = i + 1;
+            return argv[i + 1];
+        }
+        if (arg.compare(0, flag.size() + 1, flag + "=") == 0) {
+            *at = i;
+            return arg.substr(flag.size() + 1);
+        }
     }
     return "";
+}
+
+// `path` with its directory resolved, for names of files that may not
+// exist yet.
+std::string ResolvedName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    char resolved[PATH_MAX];
+    if (!realpath(dir.c_str(), resolved)) return path;
+    return std::string(resolved) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+// Whether two names reach one file: the same inode when both exist, else
+// the same name in the same directory.
+bool NameTheSameFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    const bool haveFirst = stat(a.c_str(), &first) == 0;
+    const bool haveSecond = stat(b.c_str(), &second) == 0;
+    if (haveFirst && haveSecond)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return haveFirst == haveSecond && ResolvedName(a) == ResolvedName(b);
+}
+
+// The argument other than the report's own that names the report's file
+// (the input, the subtitles, the output...), which the report would
+// replace; null when there is none.
+const char* ArgumentNamingTheReport(int argc, char** argv, const std::string& reportPath,
+                                    int reportAt) {
+    for (int i = 1; i < argc; ++i) {
+        if (i != reportAt && argv[i][0] != '\0' && NameTheSameFile(argv[i], reportPath))
+            return argv[i];
+    }
+    return nullptr;
 }
 }  // namespace
 
 int RunBurnCommand(int argc, char** argv) {
     auto started = std::chrono::steady_clock::now();
     BurnReport report;
-    std::string reportPath = ReportPathIn(argc, argv);
+    int reportAt = 0;
+    std::string reportPath = ReportPathIn(argc, argv, &reportAt);
+    if (!reportPath.empty()) {
+        if (const char* named = ArgumentNamingTheReport(argc, argv, reportPath, reportAt)) {
+            std::fprintf(stderr,
+                         "subburn burn: the report '%s' would replace '%s' of the same run; "
+                         "choose another report name\n",
+                         reportPath.c_str(), named);
+            return 2;
+        }
+    }
     RunOutcome outcome = RunCommandCaught("burn", argc, argv, kBurnOptions, PrintBurnHelp,
                                           [&](const CommandLine& line) {
                                               reportPath = line.Value("report");

@@ -204,6 +204,44 @@ TEST_F(ReportTest, SkipExistingLeavesFinishedOutputsAndBurnsTheRest) {
     EXPECT_EQ(e2e::DecodeFile(out).frames.size(), 25u);
 }
 
+// A report named like a file of its own run would replace it, the input
+// video included: refused before anything is read or written.
+TEST_F(ReportTest, AReportNeverReplacesAFileOfItsRun) {
+    const std::string srt = Path("cue.srt");
+    e2e::WriteFile(srt, e2e::ReadFile(srt_));
+    const std::string clipBytes = e2e::ReadFile(clip_);
+    const std::string srtBytes = e2e::ReadFile(srt);
+    const std::string out = Path("out.mkv");
+    const struct {
+        const char* name;
+        std::vector<std::string> report;  // the arguments that name the report
+        bool outputExists;
+    } cases[] = {
+        {"the output", {"--report", out}, false},
+        {"the output, named another way", {"--report", dir_ + "/./out.mkv"}, false},
+        {"the output as it stands", {"--report", out}, true},
+        {"the input", {"--report", clip_}, false},
+        {"the subtitles", {"--report=" + srt}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(out.c_str());
+        if (c.outputExists) e2e::WriteFile(out, "finished earlier");
+        std::vector<std::string> args = {"burn", clip_, srt, out, "--encoder", "ffv1", "--quiet"};
+        args.insert(args.end(), c.report.begin(), c.report.end());
+        e2e::RunResult run = e2e::RunHost(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("choose another report name"), std::string::npos) << run.err;
+        EXPECT_TRUE(e2e::ReadFile(clip_) == clipBytes);
+        EXPECT_EQ(e2e::ReadFile(srt), srtBytes);
+        if (c.outputExists)
+            EXPECT_EQ(e2e::ReadFile(out), "finished earlier");
+        else
+            EXPECT_FALSE(e2e::Exists(out));
+        EXPECT_EQ(Listing().size(), c.outputExists ? 3u : 2u);
+    }
+}
+
 TEST_F(ReportTest, AReportThatCannotBeWrittenFailsTheRunBeforeItBurns) {
     e2e::RunResult run = e2e::RunHost({"burn", clip_, srt_, Path("out.mkv"), "--encoder", "ffv1",
                                        "--quiet", "--report", Path("no/such/dir/report.json")});
