@@ -42,7 +42,6 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
     if (check_.level == SubtitleCheckLevel::kError) throw HostError(check_.message);
     const std::string bytes = ReadBytes(path);
     encoding_ = ChooseSubtitleEncoding(bytes, *manager_, options.charenc);
-    const bool speak = !options.listing && !options.quiet;
     if (encoding_.copied) {
         bool replaced = false;
         copy_ = std::make_unique<SubtitleCopy>(path, Utf16LeCopy(bytes, encoding_, replaced));
@@ -51,7 +50,7 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
                          " and are drawn as \xef\xbf\xbd");
         manager_->Load(copy_->path().c_str());
     }
-    if (speak)
+    if (!options.listing)
         options.note("subtitles read as " + encoding_.name + " (" + encoding_.reason +
                      (encoding_.chosenByMark() ? ")" : "; --charenc to change)"));
     nothingDrawn_ = NothingDrawn(path, *manager_, check_, bytes);
@@ -72,6 +71,6 @@ SubtitleOptions SubtitleOptionsFrom(const CommandLine& line) {
     SubtitleOptions options;
     options.charenc = line.Value("charenc");
     options.allowEmpty = line.Has("allow-empty");
-    options.quiet = line.Has("quiet");
+    if (line.Has("quiet")) options.note = [](const std::string&) {};
     return options;
 }

@@ -165,6 +165,9 @@ TEST_F(ReportTest, EveryOutcomeIsReportedWithItsReason) {
     // says so.
     Report report = ReadReport(Path("report.json"));
     EXPECT_NE(report["warnings"].find("empty.srt"), std::string::npos) << report["warnings"];
+    // --quiet prints no notes, but the report keeps them, the encoding too.
+    EXPECT_NE(report["notes"].find("subtitles read as UTF-8"), std::string::npos)
+        << report["notes"];
     EXPECT_EQ(Listing(),
               (std::vector<std::string>{"clip.mkv", "empty.srt", "out.mkv", "report.json"}));
 }
