@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -246,11 +247,26 @@ TEST_F(ReportTest, AReportNeverReplacesAFileOfItsRun) {
 }
 
 TEST_F(ReportTest, AReportThatCannotBeWrittenFailsTheRunBeforeItBurns) {
-    e2e::RunResult run = e2e::RunHost({"burn", clip_, srt_, Path("out.mkv"), "--encoder", "ffv1",
-                                       "--quiet", "--report", Path("no/such/dir/report.json")});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("cannot write the report"), std::string::npos) << run.err;
-    EXPECT_FALSE(e2e::Exists(Path("out.mkv")));
+    ASSERT_EQ(mkdir(Path("reports").c_str(), 0755), 0);
+    const struct {
+        std::string report;
+        const char* said;
+    } cases[] = {
+        {Path("no/such/dir/report.json"), "cannot write the report"},
+        {Path("reports"), "cannot write the report"},
+        {Path("reports/"), "is not a file name"},
+        {"", "is not a file name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        e2e::RunResult run = e2e::RunHost({"burn", clip_, srt_, Path("out.mkv"), "--encoder",
+                                           "ffv1", "--quiet", "--report", c.report});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_FALSE(e2e::Exists(Path("out.mkv")));
+    }
+    EXPECT_TRUE(e2e::ListDirectory(Path("reports")).empty());
+    rmdir(Path("reports").c_str());
 }
 
 TEST_F(ReportTest, AnInterruptedRunIsReported) {
