@@ -1,6 +1,7 @@
 // Loading of SRT files at the 20000-line limit: an ordinary numbered file,
 // and a crafted one whose blocks without index line each look for a free cue
-// number from below a run of thousands of taken ones.
+// number from below a run of thousands of taken ones. And the removal of
+// markup from a megabyte-long line of tags that are never closed.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "subtitle/srt/srt_markup.h"
 #include "subtitle/srt/xc_srt_parser.h"
 
 namespace {
@@ -52,6 +54,17 @@ void BM_LoadMissingIndexFile(benchmark::State& state) {
     Load(state, MissingIndexFile(), "missing-index.srt");
 }
 BENCHMARK(BM_LoadMissingIndexFile)->Unit(benchmark::kMillisecond);
+
+// Every "<font " and "{\\" opens a tag whose end never comes.
+void BM_RemoveMarkupOfUnclosedTags(benchmark::State& state) {
+    std::u16string line;
+    while (line.size() < (1u << 20)) line += u"<font {\\an8 ";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RemoveSrtMarkup(line));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size() * 2));
+}
+BENCHMARK(BM_RemoveMarkupOfUnclosedTags)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
