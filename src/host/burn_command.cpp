@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/log.h>
 }
 
@@ -36,6 +38,9 @@ const std::vector<HostOption> kBurnOptions = {
     {"pix-fmt", "NAME", "pixel format to encode (default yuv420p for H.264 and VP9)"},
     {"format", "NAME", "container format (default: from OUTPUT's extension; needed for -)"},
     {"no-audio", nullptr, "leave the audio out"},
+    {"plugin-threads", "N",
+     "threads running the plug-in side by side (default: by frame size); 1 runs decoding, the "
+     "plug-in and encoding one after another on one thread"},
     {"skip-existing", nullptr, "leave an existing OUTPUT alone and report it as skipped"},
     {"report", "FILE", "write what the run did as JSON to FILE, on failure too"},
     {"start", "TIME", "burn only from TIME on (seconds or H:MM:SS.mmm from the input's start)"},
@@ -44,6 +49,21 @@ const std::vector<HostOption> kBurnOptions = {
     {"verbose", nullptr, "print the plug-in's argument vector and its messages"},
     {"help", nullptr, "show this help"},
 };
+
+constexpr int kMostPluginThreads = 16;
+
+// The plug-in's work grows with the frame: one thread for each 720p-sized
+// share of it, but one for every four cores at most (decoding and encoding
+// keep the others busy). Two keep up with decoding even at 4K; each more
+// holds another copy of the plug-in's frame-sized buffers.
+int PluginThreadsFor(const VideoFormat& format) {
+    constexpr int64_t kShare = 1280 * 720;
+    constexpr int64_t kMostByDefault = 2;
+    int64_t pixels = static_cast<int64_t>(format.width) * format.height;
+    int64_t bySize = (pixels + kShare - 1) / kShare;
+    int64_t byCores = std::max(1, av_cpu_count() / 4);
+    return static_cast<int>(std::clamp<int64_t>(std::min(bySize, byCores), 1, kMostByDefault));
+}
 
 void PrintBurnHelp(FILE* out) {
     std::fprintf(out,
@@ -122,6 +142,10 @@ int Burn(const CommandLine& line, BurnReport& report) {
     bool verbose = line.Has("verbose");
     if (verbose) av_log_set_level(AV_LOG_WARNING);
     EncoderSettings encoder = EncoderSettingsFrom(line);
+    int pluginThreads = line.IntValue("plugin-threads", 0);
+    if (pluginThreads < 0 || pluginThreads > kMostPluginThreads)
+        throw UsageError("--plugin-threads must be between 0 and " +
+                         std::to_string(kMostPluginThreads));
     report.encoder = encoder.encoder;
     TimeSpan span = SpanFrom(line);
     report.span = span;
@@ -147,7 +171,9 @@ int Burn(const CommandLine& line, BurnReport& report) {
     const PreparedSubtitles prepared(subtitles, subtitleOptions);
     CancellationScope cancellation;
     InputVideo input(inputPath);
-    CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat());
+    const bool inTurn = pluginThreads == 1;
+    if (pluginThreads == 0) pluginThreads = PluginThreadsFor(input.videoFormat());
+    CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), pluginThreads);
 
     BurnSettings settings;
     settings.output = outputPath;
@@ -156,7 +182,8 @@ int Burn(const CommandLine& line, BurnReport& report) {
     settings.showProgress = !quiet;
     settings.keepAudio = !line.Has("no-audio");
     settings.span = span;
-    BurnResult result = BurnVideo(input, plugin.chain(), settings, warn);
+    settings.overlapStages = !inTurn;
+    BurnResult result = BurnVideo(input, plugin.chains(), settings, warn);
     if (input.damagedPackets() > 0)
         warn(std::to_string(input.damagedPackets()) + " damaged video packets of '" + inputPath +
              "' were skipped");

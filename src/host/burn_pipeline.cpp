@@ -4,76 +4,81 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "host/cancellation.h"
-#include "host/frame_fitter.h"
+#include "host/frame_source.h"
 #include "host/host_error.h"
 #include "host/output_video.h"
 #include "host/progress_line.h"
+#include "host/stage_threads.h"
 #include "host/temporary_output.h"
 #include "host/time_text.h"
 
 namespace {
-class FrameLoop {
-  public:
-    FrameLoop(InputVideo& input, FrameFitter& fitter, PluginChain& chain, OutputVideo& output,
-              ProgressLine& progress, SpanFilter* span)
-        : input_(input),
-          fitter_(fitter),
-          chain_(chain),
-          output_(output),
-          progress_(progress),
-          span_(span),
-          frame_(MakeFrame()) {
-        if (!frame_) throw HostError("out of memory");
-    }
+// Where the frames of a burn lie, for the progress line and the length of
+// what was burnt.
+struct BurnTimeline {
+    int64_t startUs = 0;   // of the span burnt, from the input's start
+    int64_t lengthUs = 0;  // of the span, 0 when unknown
+    int64_t frameUs = 0;   // one frame's duration, 0 when unknown
+};
 
-    // Frames taken from the decoder since the last call, each burnt and encoded.
-    void Drain() {
-        while (input_.ReceiveFrame(frame_.get())) {
-            int64_t timeUs = input_.FrameTimeUs(frame_.get());
-            if (span_ && !span_->TakeFrame(frame_.get(), timeUs)) {
-                av_frame_unref(frame_.get());
-                continue;
-            }
-            AVFrame* upright = fitter_.Fit(input_.Upright(frame_.get()), timeUs);
-            chain_.Process(upright, timeUs);
-            output_.WriteVideo(upright);
-            av_frame_unref(frame_.get());
-            if (frames_++ == 0) firstUs_ = timeUs;
-            lastUs_ = std::max(lastUs_, timeUs);
-            progress_.Update(frames_, timeUs - startUs(), lengthUs());
-            ThrowIfCancelled();
-        }
+// The encoding stage: the packets of the other streams into the output as
+// they are, then the frame into the video encoder; keeps the progress line
+// and passes on what the decoding stage noticed about the frame.
+class EncodeStage {
+  public:
+    using Note = std::function<void(const std::string&)>;
+    EncodeStage(OutputVideo& output, ProgressLine& progress, const BurnTimeline& timeline,
+                Note note)
+        : output_(output), progress_(progress), timeline_(timeline), note_(std::move(note)) {}
+
+    void Write(BurnItem& item) {
+        for (PacketPtr& packet : item.packets) output_.WriteInputPacket(packet.get());
+        for (const std::string& text : item.notes) note_(text);
+        if (!item.frame) return;
+        output_.WriteVideo(item.frame.get());
+        if (frames_++ == 0) firstUs_ = item.timeUs;
+        lastUs_ = std::max(lastUs_, item.timeUs);
+        progress_.Update(frames_, item.timeUs - timeline_.startUs, timeline_.lengthUs);
     }
     int64_t frames() const { return frames_; }
-    int64_t mediaUs() const {
-        if (frames_ == 0) return 0;
-        AVRational rate = input_.videoFormat().frameRate;
-        int64_t frameUs =
-            rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q) : 0;
-        return lastUs_ - firstUs_ + frameUs;
-    }
+    // From the first frame's start to the last one's end.
+    int64_t mediaUs() const { return frames_ == 0 ? 0 : lastUs_ - firstUs_ + timeline_.frameUs; }
 
   private:
-    int64_t startUs() const { return span_ ? span_->span().startUs : 0; }
-    int64_t lengthUs() const {
-        int64_t rest = std::max<int64_t>(0, input_.durationUs() - startUs());
-        return span_ && span_->span().durationUs >= 0 ? std::min(rest, span_->span().durationUs)
-                                                      : rest;
-    }
-
-    InputVideo& input_;
-    FrameFitter& fitter_;
-    PluginChain& chain_;
     OutputVideo& output_;
     ProgressLine& progress_;
-    SpanFilter* span_;  // null for a whole burn
-    FramePtr frame_;
+    BurnTimeline timeline_;
+    Note note_;
     int64_t frames_ = 0;
     int64_t firstUs_ = 0;
     int64_t lastUs_ = INT64_MIN;
 };
+
+// Every item through decoding, the plug-in and encoding in turn, on the
+// calling thread.
+void RunInTurn(FrameSource& source, PluginChain& chain, EncodeStage& encode) {
+    BurnItem item;
+    while (source.Next(&item)) {
+        if (item.frame) chain.Process(item.frame.get(), item.timeUs);
+        encode.Write(item);
+        ThrowIfCancelled();
+    }
+}
+
+// Decoding and the plug-in on threads of their own, encoding here.
+void RunOverlapped(FrameSource& source, const std::vector<PluginChain*>& chains,
+                   EncodeStage& encode) {
+    StageThreads stages(source, chains);
+    BurnItem item;
+    while (stages.Next(&item)) {
+        encode.Write(item);
+        ThrowIfCancelled();
+    }
+    stages.Finish();
+}
 
 // The filter of a segment burn, with the input positioned shortly before
 // the span so that decoding starts at the keyframe before it; null for a
@@ -89,10 +94,23 @@ std::unique_ptr<SpanFilter> OpenSpan(InputVideo& input, const BurnSettings& sett
     return std::make_unique<SpanFilter>(settings.span, input.format(), input.startTimeUs(),
                                         input.videoIndex(), settings.keepAudio);
 }
+
+BurnTimeline TimelineOf(const InputVideo& input, const TimeSpan& span) {
+    BurnTimeline timeline;
+    timeline.startUs = span.startUs;
+    int64_t rest = std::max<int64_t>(0, input.durationUs() - span.startUs);
+    timeline.lengthUs = span.durationUs >= 0 ? std::min(rest, span.durationUs) : rest;
+    AVRational rate = input.videoFormat().frameRate;
+    if (rate.num > 0 && rate.den > 0)
+        timeline.frameUs = av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q);
+    return timeline;
+}
 }  // namespace
 
-BurnResult BurnVideo(InputVideo& input, PluginChain& chain, const BurnSettings& settings,
+BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
+                     const BurnSettings& settings,
                      const std::function<void(const std::string&)>& note) {
+    if (chains.empty()) throw HostError("internal: a burn needs a plug-in chain");
     auto started = std::chrono::steady_clock::now();
     TemporaryOutput target(settings.output, settings.protectedFiles);
     OutputVideo output(settings.output, target.writePath(), settings.encoder.container);
@@ -115,38 +133,24 @@ BurnResult BurnVideo(InputVideo& input, PluginChain& chain, const BurnSettings& 
     VideoFormat frames = input.videoFormat();
     if (output.EncodedFormat(frames).pixelFormat == AV_PIX_FMT_YUV420P)
         frames = output.EncodedFormat(frames);
-    FrameFitter fitter(frames, [&](const std::string& text) {
-        progress.Finish();
-        result.notes.push_back(text);
-        note(text);
-    });
-    FrameLoop loop(input, fitter, chain, output, progress, span.get());
-    PacketPtr packet = MakePacket();
-    if (!packet) throw HostError("out of memory");
-    auto writeAudio = [&output](AVPacket* p) { output.WriteInputPacket(p); };
-    while (!(span && span->Done()) && input.ReadPacket(packet.get())) {
-        ThrowIfCancelled();
-        if (packet->stream_index == input.videoIndex()) {
-            input.SendToDecoder(packet.get());
-            loop.Drain();
-        } else if (span) {
-            span->TakePacket(packet.get(), writeAudio);
-        } else {
-            output.WriteInputPacket(packet.get());
-        }
-        av_packet_unref(packet.get());
-    }
-    ThrowIfCancelled();
-    input.SendToDecoder(nullptr);
-    loop.Drain();
-    if (span) span->Finish(writeAudio);
+    EncodeStage encode(output, progress, TimelineOf(input, settings.span),
+                       [&](const std::string& text) {
+                           progress.Finish();
+                           result.notes.push_back(text);
+                           note(text);
+                       });
+    FrameSource source(input, frames, span.get());
+    if (settings.overlapStages)
+        RunOverlapped(source, chains, encode);
+    else
+        RunInTurn(source, *chains.front(), encode);
     progress.Finish();
-    if (loop.frames() == 0 && span)
+    if (encode.frames() == 0 && span)
         throw HostError("no video frame of '" + input.path() + "' lies between " +
                         FormatTimeUs(settings.span.startUs) + " and " +
                         (settings.span.durationUs < 0 ? std::string("the end")
                                                       : FormatTimeUs(settings.span.endUs())));
-    if (loop.frames() == 0)
+    if (encode.frames() == 0)
         throw HostError("no video frame of '" + input.path() + "' could be decoded");
     output.Finish();
     ThrowIfCancelled();  // a signal while the encoders drained
@@ -156,8 +160,8 @@ BurnResult BurnVideo(InputVideo& input, PluginChain& chain, const BurnSettings& 
                                " audio packets with damaged times were left out");
         note(result.notes.back());
     }
-    result.frames = loop.frames();
-    result.mediaUs = loop.mediaUs();
+    result.frames = encode.frames();
+    result.mediaUs = encode.mediaUs();
     result.stoppedAtSpanEnd = span && span->Done();
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -20,6 +20,9 @@ struct BurnSettings {
     bool showProgress = true;
     bool keepAudio = true;
     TimeSpan span;  // the whole input unless a segment is asked for
+    // Decoding, the plug-in and encoding on threads of their own; false runs
+    // them one after another on the calling thread, with the first chain.
+    bool overlapStages = true;
 };
 
 struct BurnResult {
@@ -31,7 +34,11 @@ struct BurnResult {
     std::vector<std::string> notes;  // what the host changed: encoding, audio, size
 };
 
-// HostError on failure (the output is then left as it was); a Ctrl-C shows
-// as a HostError too, with CancelRequested() true.
-BurnResult BurnVideo(InputVideo& input, PluginChain& chain, const BurnSettings& settings,
+// `chains` are alike (configured with the same arguments). Overlapped, each
+// runs on its own thread and takes the next frame waiting, so that several
+// share the plug-in's work on interleaved frames. HostError on failure (the
+// output is then left as it was); a Ctrl-C shows as a HostError too, with
+// CancelRequested() true.
+BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
+                     const BurnSettings& settings,
                      const std::function<void(const std::string&)>& note);

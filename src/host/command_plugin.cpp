@@ -1,5 +1,6 @@
 #include "host/command_plugin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -17,7 +18,7 @@ void CommandPlugin::CheckBeforeInput(const CommandLine& line,
 }
 
 CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitles,
-                             const VideoFormat& format) {
+                             const VideoFormat& format, int copies) {
     const bool ownPlugin = !line.Has("plugin");
     const bool verbose = line.Has("verbose");
     if (ownPlugin) CheckPluginOptions(line.pluginOptions, format.height);
@@ -26,6 +27,14 @@ CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitl
     if (verbose)
         std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
     OpenPlugin(library_, ownPlugin ? DefaultPluginPath() : line.Value("plugin"));
-    chain_ = std::make_unique<PluginChain>(library_, std::vector<std::vector<std::string>>{args},
-                                           verbose || !ownPlugin);
+    const std::vector<std::vector<std::string>> argvs{args};
+    for (int i = 0; i < std::max(1, copies); ++i)
+        chains_.push_back(
+            std::make_unique<PluginChain>(library_, argvs, i == 0 && (verbose || !ownPlugin)));
+}
+
+std::vector<PluginChain*> CommandPlugin::chains() const {
+    std::vector<PluginChain*> chains;
+    for (const auto& chain : chains_) chains.push_back(chain.get());
+    return chains;
 }

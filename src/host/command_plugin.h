@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/command_line.h"
 #include "host/plugin_chain.h"
@@ -21,15 +22,18 @@ class CommandPlugin {
     static void CheckBeforeInput(const CommandLine& line,
                                  const std::function<void(const std::string&)>& warn);
 
-    // Loads and configures the plug-in; with --verbose prints its argument
-    // vector first. Throws UsageError for a value that does not fit the
-    // frame (the built plug-in's -fy, -fh, -fe), HostError when the plug-in
-    // cannot be loaded.
-    CommandPlugin(const CommandLine& line, const std::string& subtitles, const VideoFormat& format);
+    // Loads and configures the plug-in, `copies` alike chains of it for
+    // threads of their own; with --verbose prints its argument vector first
+    // (and shows what the first chain's Configure says). Throws UsageError
+    // for a value that does not fit the frame (the built plug-in's -fy, -fh,
+    // -fe), HostError when the plug-in cannot be loaded.
+    CommandPlugin(const CommandLine& line, const std::string& subtitles, const VideoFormat& format,
+                  int copies = 1);
 
-    PluginChain& chain() { return *chain_; }
+    PluginChain& chain() { return *chains_.front(); }
+    std::vector<PluginChain*> chains() const;
 
   private:
     PluginLibrary library_;
-    std::unique_ptr<PluginChain> chain_;
+    std::vector<std::unique_ptr<PluginChain>> chains_;
 };

@@ -126,7 +126,7 @@ int Demo(const CommandLine& line) {
     settings.showProgress = !quiet;
     {
         PluginChain chain(library, argvs, verbose);
-        BurnVideo(input, chain, settings, PrintWarning);
+        BurnVideo(input, {&chain}, settings, PrintWarning);
     }
     PluginChain previewChain(library, argvs, verbose);
     int64_t frameTimeUs = 0;

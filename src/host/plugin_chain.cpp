@@ -56,7 +56,7 @@ PluginChain::PluginChain(const PluginLibrary& library,
 
 void PluginChain::Process(AVFrame* frame, int64_t timeUs) {
     if (instances_.empty()) return;
-    AVPicture picture = WritablePictureOf(frame);
+    AVPicture picture = bridge_.WritablePictureOf(frame);
     for (auto& instance : instances_)
         instance->Process(&picture, frame->format, frame->width, frame->height, timeUs);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/frame_bridge.h"
 #include "host/plugin_library.h"
 
 extern "C" {
@@ -24,5 +25,6 @@ class PluginChain {
     void Process(AVFrame* frame, int64_t timeUs);
 
   private:
+    FrameBridge bridge_;
     std::vector<std::unique_ptr<PluginInstance>> instances_;
 };

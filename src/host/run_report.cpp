@@ -75,10 +75,15 @@ void PrintNote(const std::string& message) {
 }
 
 bool FlushStandardOutput() {
+    // Output larger than the stream's buffer fails while it is printed, and
+    // the stream may then have nothing left to flush: the cause is the errno
+    // of that earlier write.
+    const int earlier = std::ferror(stdout) ? errno : 0;
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    const int cause = errno ? errno : earlier;
     std::fprintf(stderr, "subburn: cannot write to the standard output: %s\n",
-                 errno ? std::strerror(errno) : "write error");
+                 cause ? std::strerror(cause) : "write error");
     std::clearerr(stdout);  // reported: a later flush need not say it again
     return false;
 }

@@ -101,6 +101,8 @@ TEST_F(BadInputTest, FailuresNameTheProblemAndLeaveNoOutput) {
         {{"burn", clip_, srt_, out, "--crf"}, 2, "'--crf' needs a value"},
         {{"burn", clip_, srt_, out, "--crf", "high"}, 2, "--crf wants a whole number"},
         {{"burn", clip_, srt_, out, "--bogus"}, 2, "unknown option '--bogus'"},
+        {{"burn", clip_, srt_, out, "--plugin-threads", "-1"}, 2, "--plugin-threads must be"},
+        {{"burn", clip_, srt_, out, "--plugin-threads", "99"}, 2, "--plugin-threads must be"},
         {{"burn", clip_, srt_}, 2, "needs INPUT, SUBTITLES and OUTPUT"},
         {{"burn", clip_, srt_, out, "--encoder", "nosuch"}, 1, "unknown video encoder 'nosuch'"},
         {{"burn", clip_, srt_, out, "--pix-fmt", "nosuch"}, 1, "unknown pixel format"},
@@ -140,11 +142,21 @@ TEST_F(BadInputTest, InterruptRemovesTheTemporaryOutput) {
     e2e::MakeClip(slow, 640, 480, 250, false);
     std::string out = dir_ + "/out.mp4";
     // Every signal that would end the process: a closed terminal, Ctrl-C,
-    // kill, Ctrl-\, a reader gone, a timer, the user signals.
-    for (int signo : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
-        SCOPED_TRACE(strsignal(signo));
+    // kill, Ctrl-\, a reader gone, a timer, the user signals; with the
+    // stages on threads of their own, and Ctrl-C once with them in turn.
+    struct Case {
+        int signo;
+        const char* threads;
+    };
+    std::vector<Case> cases;
+    for (int signo : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2})
+        cases.push_back({signo, "0"});
+    cases.push_back({SIGINT, "1"});
+    for (const auto& [signo, threads] : cases) {
+        SCOPED_TRACE(std::string(strsignal(signo)) + ", --plugin-threads " + threads);
         e2e::WriteFile(out, "what the user had");
-        int pid = e2e::StartHost({"burn", slow, srt_, out, "--preset", "veryslow"});
+        int pid = e2e::StartHost(
+            {"burn", slow, srt_, out, "--preset", "veryslow", "--plugin-threads", threads});
         ASSERT_TRUE(WaitForTemporaryOutput(".out.mp4."));
         kill(pid, signo);
         EXPECT_EQ(e2e::WaitHost(pid), 128 + signo);
@@ -324,6 +336,24 @@ TEST_F(BadInputTest, AnInputThatEndsEarlyIsBurntWithAWarning) {
             e2e::RunHost({"burn", input, srt_, dir_ + "/out.mkv", "--encoder", "ffv1", "--quiet"});
         EXPECT_EQ(run.status, 0) << input;
         EXPECT_EQ(run.err, "") << input;
+    }
+}
+
+// The output fails while frames are still being decoded and drawn: every
+// way of running the stages stops, reports the cause and leaves nothing.
+TEST_F(BadInputTest, AWriteFailureMidwayStopsEveryStage) {
+    // Ten seconds: the container writes its first cluster after five.
+    std::string large = dir_ + "/large.mkv";
+    e2e::MakeClip(large, 320, 240, 250, true);
+    for (const char* threads : {"1", "0", "3"}) {
+        SCOPED_TRACE(std::string("--plugin-threads ") + threads);
+        e2e::RunResult run = e2e::RunHost({"burn", large, srt_, "/dev/full", "--encoder", "ffv1",
+                                           "--format", "matroska", "--plugin-threads", threads});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("cannot write '/dev/full': No space left on device"),
+                  std::string::npos)
+            << run.err;
+        ExpectOnly({"clip.mkv", "large.mkv"});
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,96 @@ TEST_F(BurnTest, SubtitlesShowInsideTheirCueAndNowhereElse) {
                     << "frame " << i << " outside the cue changed by up to " << whole.largest;
             }
         }
+    }
+}
+
+// Decoding, the plug-in and encoding on threads of their own, with one or
+// several plug-in instances taking turns, give the very frames (every sample
+// of every plane) and audio packets of a burn done one step after another.
+TEST_F(BurnTest, OverlappedStagesGiveTheFramesOfABurnInTurn) {
+    // A rotated input: the frames are turned into a buffer the rotator
+    // reuses, while earlier ones are still on their way to the encoder.
+    std::string coded = *dir_ + "/coded.mp4";
+    std::string rotated = *dir_ + "/rotated.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -i " + *source_ +
+                           " -c:v libx264 -qp 0 -preset ultrafast -c:a copy -y " + coded)
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -i " + coded +
+                           " -c copy -metadata:s:v rotate=90 -y " + rotated)
+                              .c_str()),
+              0);
+    // A stream that changes size at 1 s: frames of the second part are
+    // fitted into a buffer the fitter reuses.
+    std::string joined = *dir_ + "/joined.ts";
+    for (const char* size : {"320x240", "480x200"}) {
+        std::string part = *dir_ + "/part" + size + ".ts";
+        ASSERT_EQ(
+            std::system(("ffmpeg -loglevel error -f lavfi -i testsrc2=size=" + std::string(size) +
+                         ":rate=25:duration=1 -c:v libx264 -qp 0 -preset ultrafast -y " + part +
+                         " && cat " + part + " >> " + joined)
+                            .c_str()),
+            0);
+    }
+    struct Case {
+        std::string input;
+        const char* subtitles;
+    } cases[] = {
+        {*source_, "host/cue.srt"},
+        {*source_, "host/cue.ass"},
+        {rotated, "host/cue.srt"},
+        {joined, "host/cue.srt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input + " " + c.subtitles);
+        auto burn = [&](const std::string& threads) {
+            std::string output = *dir_ + "/threads" + threads + ".mkv";
+            e2e::RunResult run =
+                e2e::RunHost({"burn", c.input, testpaths::Fixture(c.subtitles), output, "--encoder",
+                              "ffv1", "--quiet", "--plugin-threads", threads});
+            EXPECT_EQ(run.status, 0) << run.err;
+            return e2e::DecodeFile(output);
+        };
+        e2e::Decoded inTurn = burn("1");
+        ASSERT_GE(inTurn.frames.size(), static_cast<size_t>(kFrames));
+        for (const char* threads : {"0", "2", "3"}) {
+            SCOPED_TRACE(std::string("--plugin-threads ") + threads);
+            e2e::Decoded overlapped = burn(threads);
+            ASSERT_EQ(overlapped.frames.size(), inTurn.frames.size());
+            EXPECT_EQ(overlapped.audioPackets, inTurn.audioPackets);
+            for (size_t i = 0; i < inTurn.frames.size(); ++i) {
+                EXPECT_EQ(overlapped.frames[i].timeUs, inTurn.frames[i].timeUs) << "frame " << i;
+                EXPECT_EQ(overlapped.frames[i].crc, inTurn.frames[i].crc) << "frame " << i;
+            }
+        }
+    }
+}
+
+// Muxed in the same order, an mp4 from libx264 (which gives the same bytes
+// for the same frames) comes out byte for byte the same.
+TEST_F(BurnTest, OverlappedStagesWriteTheBytesOfABurnInTurn) {
+    // A whole burn, and a segment, whose audio the span filter holds back
+    // and passes on with later packets.
+    for (const std::vector<std::string>& span :
+         {std::vector<std::string>{},
+          std::vector<std::string>{"--start", "0.5", "--duration", "1"}}) {
+        SCOPED_TRACE(::testing::PrintToString(span));
+        auto burn = [&](const std::string& threads) {
+            std::string output = *dir_ + "/threads" + threads + ".mp4";
+            std::vector<std::string> args = {
+                "burn",    *source_,           testpaths::Fixture("host/cue.srt"),
+                output,    "--preset",         "ultrafast",
+                "--quiet", "--plugin-threads", threads};
+            args.insert(args.end(), span.begin(), span.end());
+            e2e::RunResult run = e2e::RunHost(args);
+            EXPECT_EQ(run.status, 0) << run.err;
+            std::ifstream in(output, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>());
+        };
+        std::string inTurn = burn("1");
+        ASSERT_FALSE(inTurn.empty());
+        for (const char* threads : {"0", "3"}) EXPECT_TRUE(burn(threads) == inTurn) << threads;
     }
 }
 

@@ -47,7 +47,7 @@ class CommandsTest : public ::testing::Test {
         settings.output = output;
         settings.encoder.encoder = "ffv1";
         settings.showProgress = false;
-        BurnResult result = BurnVideo(input, chain, settings, [](const std::string&) {});
+        BurnResult result = BurnVideo(input, {&chain}, settings, [](const std::string&) {});
         EXPECT_EQ(result.frames, 50);
     }
     std::string dir_, clip_;

@@ -16,6 +16,11 @@
 #include <sstream>
 #include <stdexcept>
 
+extern "C" {
+#include <libavutil/crc.h>
+#include <libavutil/imgutils.h>
+}
+
 #include "host/ffmpeg_handles.h"
 #include "host/input_video.h"
 #include "host/test_pattern.h"
@@ -104,6 +109,16 @@ std::vector<uint8_t> LumaOf(const AVFrame* frame) {
     sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, lines);
     return luma;
 }
+
+uint32_t CrcOf(const AVFrame* frame) {
+    auto format = static_cast<AVPixelFormat>(frame->format);
+    int size = av_image_get_buffer_size(format, frame->width, frame->height, 1);
+    if (size < 0) throw std::runtime_error("frame of unknown size");
+    std::vector<uint8_t> samples(static_cast<size_t>(size));
+    av_image_copy_to_buffer(samples.data(), size, frame->data, frame->linesize, format,
+                            frame->width, frame->height, 1);
+    return av_crc(av_crc_get_table(AV_CRC_32_IEEE), 0, samples.data(), samples.size());
+}
 }  // namespace
 
 RunResult RunHost(const std::vector<std::string>& args, const std::string& stdoutPath) {
@@ -164,8 +179,8 @@ Decoded DecodeFile(const std::string& path) {
     FramePtr frame = MakeFrame();
     auto drain = [&] {
         while (input.ReceiveFrame(frame.get())) {
-            decoded.frames.push_back(
-                {input.FrameTimeUs(frame.get()), frame->width, frame->height, LumaOf(frame.get())});
+            decoded.frames.push_back({input.FrameTimeUs(frame.get()), frame->width, frame->height,
+                                      LumaOf(frame.get()), CrcOf(frame.get())});
             av_frame_unref(frame.get());
         }
     };

@@ -33,6 +33,7 @@ struct DecodedFrame {
     int64_t timeUs;
     int width, height;
     std::vector<uint8_t> luma;  // width x height, converted to 8-bit luma
+    uint32_t crc;               // of every sample of every plane, as decoded
 };
 
 struct Decoded {
