@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -74,11 +72,6 @@ int Dispatch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Into a file or a pipe, up to 64 KiB (any help text) is written at the
-    // final flush, whose failure says why: a write that fails inside printf
-    // leaves no cause behind for the flush to report.
-    static char outputBuffer[1 << 16];
-    if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     const int status = Dispatch(argc, argv);
     // A listing cut short by a full disk or a closed pipe fails the run.
     return FlushStandardOutput() || status != 0 ? status : 1;
