@@ -77,7 +77,7 @@ void BM_CleanLineOfBlocks(benchmark::State& state) {
     while (line.size() < (1u << 20)) line += "{}{\\fe128}<>";
     const xcString text(line.c_str());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(CleanDialogueText(text, 128));
+        benchmark::DoNotOptimize(CleanDialogueText(text, 128, false));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
 }

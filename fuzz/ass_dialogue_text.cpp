@@ -19,7 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes;
     for (size_t i = 1; i < size; ++i) bytes += data[i] ? static_cast<char>(data[i]) : ' ';
     if (ReferenceClean(bytes, charset) !=
-        CleanDialogueText(xcString(bytes.c_str()), charset).CStr()) {
+        CleanDialogueText(xcString(bytes.c_str()), charset, false).CStr()) {
+        std::abort();
+    }
+
+    // UTF-8 text is searched byte by byte: as the UTF-16 search does over
+    // the same bytes widened to code units.
+    const std::u16string widened(bytes.begin(), bytes.end());
+    const std::u16string plain = ReferenceCleanW(widened);
+    if (std::string(plain.begin(), plain.end()) !=
+        CleanDialogueText(xcString(bytes.c_str()), charset, true).CStr()) {
         std::abort();
     }
 

@@ -134,7 +134,7 @@ std::string MissingFaceWarning(const PluginOptionList& options) {
     face.resize(std::min<size_t>(face.size(), 31));
     FcPatternPtr pattern = PreparedPattern({face, weight, italic});
     FcResult result = FcResultNoMatch;
-    FcPatternPtr found(pattern ? FcFontMatch(nullptr, pattern.get(), &result) : nullptr);
+    FcPatternPtr found(pattern ? FcFontMatch(MatchConfig(), pattern.get(), &result) : nullptr);
     FcChar8* family = nullptr;
     if (!found || FcPatternGetString(found.get(), FC_FAMILY, 0, &family) != FcResultMatch)
         return {};

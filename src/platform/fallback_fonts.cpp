@@ -6,7 +6,7 @@ FallbackFonts::FallbackFonts(const FaceRequest& request) {
         return;
     }
     FcResult result = FcResultNoMatch;
-    fonts_.reset(FcFontSort(nullptr, pattern.get(), FcTrue, nullptr, &result));
+    fonts_.reset(FcFontSort(MatchConfig(), pattern.get(), FcTrue, nullptr, &result));
 }
 
 std::optional<FaceMatch> FallbackFonts::FindFor(char32_t codePoint) const {

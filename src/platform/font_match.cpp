@@ -6,9 +6,34 @@
 
 namespace {
 
-void InitFontconfigOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { FcInit(); });
+// fontconfig adds the languages of the process locale to every pattern
+// before the configuration's rules run, and rules of the system's
+// configuration prefer faces for those languages: under a Chinese or
+// Japanese locale a CJK face would draw Latin text. This rule, read before
+// all others, sets the language the C locale gives instead, so that faces
+// are chosen alike under every locale; glyphs a face lacks still come from
+// the fallback faces.
+constexpr const char kFixedLanguageRule[] = R"(<?xml version="1.0"?>
+<fontconfig>
+  <match target="pattern">
+    <edit name="lang" mode="assign_replace"><string>en</string></edit>
+  </match>
+</fontconfig>
+)";
+
+// The system's configuration (or the one FONTCONFIG_FILE names) after the
+// rule above, made once; null when it cannot be had, and the default
+// configuration is used.
+FcConfig* MakeMatchConfig() {
+    FcConfig* config = FcConfigCreate();
+    if (!config) return nullptr;
+    if (!FcConfigParseAndLoadFromMemory(
+            config, reinterpret_cast<const FcChar8*>(kFixedLanguageRule), FcTrue) ||
+        !FcConfigParseAndLoad(config, nullptr, FcTrue) || !FcConfigBuildFonts(config)) {
+        FcConfigDestroy(config);
+        return nullptr;
+    }
+    return config;
 }
 
 FcPatternPtr RequestPattern(const FaceRequest& request) {
@@ -28,11 +53,18 @@ FcPatternPtr RequestPattern(const FaceRequest& request) {
 
 }  // namespace
 
+FcConfig* MatchConfig() {
+    static FcConfig* config = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] { config = MakeMatchConfig(); });
+    return config;
+}
+
 FcPatternPtr PreparedPattern(const FaceRequest& request) {
-    InitFontconfigOnce();
+    FcConfig* config = MatchConfig();
     FcPatternPtr pattern = RequestPattern(request);
     if (pattern) {
-        FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+        FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
         FcDefaultSubstitute(pattern.get());
     }
     return pattern;
@@ -55,6 +87,6 @@ std::optional<FaceMatch> MatchFace(const FaceRequest& request) {
         return std::nullopt;
     }
     FcResult result = FcResultNoMatch;
-    FcPatternPtr found(FcFontMatch(nullptr, pattern.get(), &result));
+    FcPatternPtr found(FcFontMatch(MatchConfig(), pattern.get(), &result));
     return found ? FaceOf(found.get()) : std::nullopt;
 }

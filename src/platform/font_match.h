@@ -19,6 +19,10 @@ struct FaceMatch {
     int index = 0;
 };
 
+// The configuration faces are matched and sorted in: the system's, with
+// the same language under every locale. Null means fontconfig's default.
+FcConfig* MatchConfig();
+
 // The request as a fontconfig pattern, with the configuration's
 // substitutions applied; null when out of memory.
 FcPatternPtr PreparedPattern(const FaceRequest& request);

@@ -17,8 +17,8 @@ class AssDialogueText : public testing::Test {
     LocaleEnvironment locale_{"en_US.UTF-8"};
 };
 
-std::string Clean(const std::string& text, int32_t charset) {
-    return CleanDialogueText(xcString(text.c_str()), charset).CStr();
+std::string Clean(const std::string& text, int32_t charset, bool utf8 = false) {
+    return CleanDialogueText(xcString(text.c_str()), charset, utf8).CStr();
 }
 
 struct CleanCase {
@@ -106,6 +106,28 @@ TEST_F(AssDialogueText, UnknownCharsetUsesAnsiCodePage) {
     }
     LocaleEnvironment plain("C");
     EXPECT_EQ(Clean("{\x83\x7D}x", 1), "}x");
+}
+
+// UTF-8 text steps over no double-byte characters, whatever the locale's
+// code page, the style's character set or a \fe code name: in Shift-JIS
+// the last byte of "ナ" (E3 83 8A) is a lead byte that would hide a brace.
+TEST_F(AssDialogueText, Utf8TextHasNoLeadBytes) {
+    LocaleEnvironment japanese("ja_JP.UTF-8");
+    struct Case {
+        int32_t charset;
+        std::string text;
+        std::string cleaned;
+    };
+    const Case cases[] = {
+        {1, "\xE3\x83\x8A{\\i0} and Latin", "\xE3\x83\x8A and Latin"},
+        {128, "\xE3\x83\x8A{\\i0}x", "\xE3\x83\x8Ax"},
+        {0, "{\\fe128}\xE3{b}x", "\xE3x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Clean(c.text, c.charset, true), c.cleaned);
+    }
+    EXPECT_NE(Clean(cases[0].text, 1), cases[0].cleaned);
 }
 
 TEST_F(AssDialogueText, FindTagChar) {

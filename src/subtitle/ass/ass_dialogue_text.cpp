@@ -70,7 +70,9 @@ class TagScanner {
     };
 
     // Starts with code page 0 and no lead bytes, then takes the charset's.
-    explicit TagScanner(int32_t charset) : charset_(charset) {
+    // UTF-8 text has no lead bytes to step over, whatever its charset or
+    // \fe codes name: every byte of a multi-byte character is above 0x7F.
+    TagScanner(int32_t charset, bool utf8) : charset_(charset), utf8_(utf8) {
         SetCodePage(CodePageOfCharset(charset));
     }
 
@@ -132,6 +134,7 @@ class TagScanner {
     }
 
     void SetCodePage(UINT codePage) {
+        if (utf8_) codePage = CP_UTF8;
         // Resolve the ANSI code page once instead of for every byte.
         if (codePage == CP_ACP) codePage = GetACP();
         state_.codePage = codePage;
@@ -152,6 +155,7 @@ class TagScanner {
 
     static constexpr int8_t kUnknown = -1;
     const int32_t charset_;
+    const bool utf8_;
     State state_;
     UINT tableCodePage_ = CP_ACP;  // the code page `lead_` holds answers for
     std::array<int8_t, 256> lead_{};
@@ -177,12 +181,12 @@ bool DrawingAfterBlock(ByteAt at, int64_t first, int64_t last, bool drawing) {
 // again from where each removed block began. With `drawings`, the text
 // between a block that starts a vector drawing and the block that ends it
 // (or the end of the text) goes too: it is the drawing's coordinates.
-xcString RemoveBlocks(const xcString& source, char open, char close, int32_t charset,
+xcString RemoveBlocks(const xcString& source, char open, char close, int32_t charset, bool utf8,
                       bool drawings) {
     xcString head;
     int32_t tailStart = 0;
     const SplitText text{head, source, tailStart};
-    TagScanner scanner(charset);
+    TagScanner scanner(charset, utf8);
     TagScanner::State atHeadEnd = scanner.Save();
     bool drawing = false;
     for (int64_t from = 0; from < text.Length();) {
@@ -244,9 +248,9 @@ void ReplaceLineCodes(Text& text) {
 
 }  // namespace
 
-xcString CleanDialogueText(const xcString& text, int32_t charset) {
-    xcString cleaned =
-        RemoveBlocks(RemoveBlocks(text, '{', '}', charset, true), '<', '>', charset, false);
+xcString CleanDialogueText(const xcString& text, int32_t charset, bool utf8) {
+    xcString cleaned = RemoveBlocks(RemoveBlocks(text, '{', '}', charset, utf8, true), '<', '>',
+                                    charset, utf8, false);
     ReplaceLineCodes(cleaned);
     return cleaned;
 }
@@ -260,6 +264,6 @@ xcWString CleanDialogueText(const xcWString& text) {
 int32_t FindTagChar(const xcString& text, char ch, int32_t from, int32_t charset) {
     const xcString head;
     const int32_t tailStart = 0;
-    TagScanner scanner(charset);
+    TagScanner scanner(charset, false);
     return static_cast<int32_t>(scanner.Find(SplitText{head, text, tailStart}, ch, from));
 }

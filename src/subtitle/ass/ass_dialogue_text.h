@@ -9,8 +9,9 @@
 
 // 8-bit text in the code page of the Windows character set `charset` (or of
 // a \fe code inside a block): double-byte characters are stepped over, so
-// their second byte is never taken for a bracket.
-xcString CleanDialogueText(const xcString& text, int32_t charset);
+// their second byte is never taken for a bracket. `utf8` text (a file that
+// is valid UTF-8, drawn as UTF-8) has no double-byte characters to step over.
+xcString CleanDialogueText(const xcString& text, int32_t charset, bool utf8);
 
 // UTF-16 text: brackets are found by plain comparison of code units.
 xcWString CleanDialogueText(const xcWString& text);

@@ -5,6 +5,7 @@
 #include "subtitle/ass/ass_dialogue_text.h"
 #include "subtitle/ass/ass_fields.h"
 #include "subtitle/subtitle_line_reader.h"
+#include "subtitle/utf8_file.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ bool AssParserBase<Text>::Load(const char* path) {
     if (!ReadSubtitleLines(file, path, textOffset_, LastLineEnd::kTrimmed, LeadingMark::kKept,
                            lines))
         return false;
+    // The same test that has the text drawn as UTF-8.
+    utf8Text = std::is_same_v<Text, xcString> && IsUtf8File(path);
     ParseScript();
     loaded = true;
     return true;
@@ -132,7 +135,7 @@ void AssParserBase<Text>::ReadDialogueLine(Text value, int32_t scriptVersion, in
 template <typename Text>
 Text AssParserBase<Text>::Clean(const Text& text) const {
     if constexpr (std::is_same_v<Text, xcString>) {
-        return CleanDialogueText(text, styleEncoding);
+        return CleanDialogueText(text, styleEncoding, utf8Text);
     } else {
         return CleanDialogueText(text);
     }

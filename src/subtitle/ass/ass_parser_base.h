@@ -43,6 +43,8 @@ class AssParserBase : public IParser {
     // Before any style line: DEFAULT_CHARSET, which names no code page, so
     // dialogue text is read in the ANSI code page.
     int32_t styleEncoding = 1;
+    // The 8-bit text read is valid UTF-8, so it is cleaned and drawn as such.
+    bool utf8Text = false;
 
   private:
     void ParseScript();
