@@ -19,6 +19,15 @@ struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 
+// What the host says of the encoding it chose, e.g. "subtitles read as
+// WINDOWS-1251 (detected; --charenc to change)".
+std::string EncodingNote(const SubtitleEncoding& encoding) {
+    const std::string change = encoding.chosenByMark() ? "" : " (--charenc to change)";
+    if (encoding.name == "style") return "subtitles read in " + encoding.reason + change;
+    return "subtitles read as " + encoding.name + " (" + encoding.reason +
+           (encoding.chosenByMark() ? ")" : "; --charenc to change)");
+}
+
 }  // namespace
 
 std::string PreparedSubtitles::ReadBytes(const std::string& path) {
@@ -50,9 +59,7 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
                          " and are drawn as \xef\xbf\xbd");
         manager_->Load(copy_->path().c_str());
     }
-    if (!options.listing)
-        options.note("subtitles read as " + encoding_.name + " (" + encoding_.reason +
-                     (encoding_.chosenByMark() ? ")" : "; --charenc to change)"));
+    if (!options.listing) options.note(EncodingNote(encoding_));
     nothingDrawn_ = NothingDrawn(path, *manager_, check_, bytes);
     if (options.listing) return;
     if (nothingDrawn_.empty()) {

@@ -59,7 +59,8 @@ SubtitleEncoding ChooseSubtitleEncoding(const std::string& bytes, const xcSubtit
     }
     if (codePage == CP_UTF8) return {"UTF-8", "valid UTF-8", false, 0};
     if (codePage != CP_ACP)
-        return {"style", "the ASS styles name code page " + std::to_string(codePage), false, 0};
+        return {"style", "code page " + std::to_string(codePage) + ", which the ASS styles name",
+                false, 0};
     const std::string detected = DetectCharset(bytes);
     if (!detected.empty()) return {detected, "detected", true, 0};
     return {AnsiCodePageName(), "nothing detected: the locale's code page", false, 0};

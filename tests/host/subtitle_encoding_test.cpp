@@ -182,7 +182,7 @@ TEST(SubtitleEncodingTest, ChoosesByMarkGivenNameUtf8StyleDetectionThenLocale) {
         {"given", "h.srt", cp1251, "KOI8-R", {"KOI8-R", "given", true}},
         {"given for a UTF-8 file", "i.srt", srt, "CP1252", {"CP1252", "given", true}},
         {"detected", "j.srt", cp1251, "", {"WINDOWS-1251", "detected", true}},
-        {"style", "k.ass", ass, "", {"style", "the ASS styles name code page 932", false}},
+        {"style", "k.ass", ass, "", {"style", "code page 932, which the ASS styles name", false}},
         {"given over style", "l.ass", ass, "CP932", {"CP932", "given", true}},
         {"nothing detected",
          "m.srt",

@@ -160,7 +160,8 @@ TEST_F(SubtitleReadingTest, AssStylesCharacterSetIsThePluginsChoice) {
     ASSERT_FALSE(utf8 == Blank()) << "the text shows";
     std::string said;
     EXPECT_TRUE(Preview(Write("sjis.ass", Encode(script, "SHIFT_JIS")), {}, &said) == utf8);
-    EXPECT_NE(said.find("read as style (the ASS styles name code page 932;"), std::string::npos)
+    EXPECT_NE(said.find("read in code page 932, which the ASS styles name (--charenc to change)"),
+              std::string::npos)
         << said;
     EXPECT_TRUE(e2e::ListDirectory(scratch_).empty());
 }
