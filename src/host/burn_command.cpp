@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 extern "C" {
 #include <libavutil/cpu.h>
@@ -66,12 +68,12 @@ int PluginThreadsFor(const VideoFormat& format) {
 void PrintBurnHelp(FILE* out) {
     std::fprintf(out,
                  "usage: subburn burn INPUT SUBTITLES OUTPUT [PLUGIN-OPTIONS...] [OPTIONS...]\n\n"
-                 "Burns the subtitles of SUBTITLES (.srt, .ssa or .ass, 8-bit or UTF-16LE)\n"
-                 "into every frame of INPUT's first video stream and writes OUTPUT; audio\n"
-                 "streams are copied (or re-encoded when OUTPUT's container cannot hold\n"
-                 "them), other streams are left out. The container follows OUTPUT's\n"
-                 "extension; by default the video is H.264 (VP9 for .webm) in 8-bit 4:2:0\n"
-                 "at an even size, which every player plays.\n\n"
+                 "Burns the subtitles of SUBTITLES (.srt, .ssa or .ass; 8-bit, or UTF-16 or\n"
+                 "UTF-32 with a byte-order mark) into every frame of INPUT's first video\n"
+                 "stream and writes OUTPUT; audio streams are copied (or re-encoded when\n"
+                 "OUTPUT's container cannot hold them), other streams are left out. The\n"
+                 "container follows OUTPUT's extension; by default the video is H.264 (VP9\n"
+                 "for .webm) in 8-bit 4:2:0 at an even size, which every player plays.\n\n"
                  "options:\n");
     PrintHostOptions(out, kBurnOptions);
     std::fprintf(out, "\nplug-in options (single dash, passed to the plug-in as given):\n");
@@ -189,6 +191,7 @@ int Burn(const CommandLine& line, BurnReport& report) {
         warn("'" + inputPath + "' ended early, as a truncated or damaged file does: " +
              std::to_string(result.frames) + " of about " + std::to_string(input.expectedFrames()) +
              " frames burnt");
+    report.encoder = result.encoder;
     report.frames = result.frames;
     report.mediaSeconds = result.mediaUs / 1e6;
     report.burnSeconds = result.seconds;
@@ -201,23 +204,74 @@ int Burn(const CommandLine& line, BurnReport& report) {
     return 0;
 }
 
-// The value of --report as typed, for a command line that may not parse.
-std::string ReportPathIn(int argc, char** argv) {
+// The value of --report as typed, for a command line that may not parse,
+// and the index of the argument that holds it (0 when there is none).
+std::string ReportPathIn(int argc, char** argv, int* at) {
     const std::string flag = "--report";
+    *at = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--") break;
-        if (arg == flag && i + 1 < argc) return argv[i + 1];
-        if (arg.compare(0, flag.size() + 1, flag + "=") == 0) return arg.substr(flag.size() + 1);
+        if (arg == flag && i + 1 < argc) {
+            *at = i + 1;
+            return argv[i + 1];
+        }
+        if (arg.compare(0, flag.size() + 1, flag + "=") == 0) {
+            *at = i;
+            return arg.substr(flag.size() + 1);
+        }
     }
     return "";
+}
+
+// `path` with its directory resolved, for names of files that may not
+// exist yet.
+std::string ResolvedName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    char resolved[PATH_MAX];
+    if (!realpath(dir.c_str(), resolved)) return path;
+    return std::string(resolved) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+// Whether two names reach one file: the same inode when both exist, else
+// the same name in the same directory.
+bool NameTheSameFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    const bool haveFirst = stat(a.c_str(), &first) == 0;
+    const bool haveSecond = stat(b.c_str(), &second) == 0;
+    if (haveFirst && haveSecond)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return haveFirst == haveSecond && ResolvedName(a) == ResolvedName(b);
+}
+
+// The argument other than the report's own that names the report's file
+// (the input, the subtitles, the output...), which the report would
+// replace; null when there is none.
+const char* ArgumentNamingTheReport(int argc, char** argv, const std::string& reportPath,
+                                    int reportAt) {
+    for (int i = 1; i < argc; ++i) {
+        if (i != reportAt && argv[i][0] != '\0' && NameTheSameFile(argv[i], reportPath))
+            return argv[i];
+    }
+    return nullptr;
 }
 }  // namespace
 
 int RunBurnCommand(int argc, char** argv) {
     auto started = std::chrono::steady_clock::now();
     BurnReport report;
-    std::string reportPath = ReportPathIn(argc, argv);
+    int reportAt = 0;
+    std::string reportPath = ReportPathIn(argc, argv, &reportAt);
+    if (!reportPath.empty()) {
+        if (const char* named = ArgumentNamingTheReport(argc, argv, reportPath, reportAt)) {
+            std::fprintf(stderr,
+                         "subburn burn: the report '%s' would replace '%s' of the same run; "
+                         "choose another report name\n",
+                         reportPath.c_str(), named);
+            return 2;
+        }
+    }
     RunOutcome outcome = RunCommandCaught("burn", argc, argv, kBurnOptions, PrintBurnHelp,
                                           [&](const CommandLine& line) {
                                               reportPath = line.Value("report");

@@ -116,6 +116,7 @@ BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
     OutputVideo output(settings.output, target.writePath(), settings.encoder.container);
     BurnResult result;
     result.notes = output.AddVideo(input.videoFormat(), settings.encoder);
+    result.encoder = output.videoEncoderName();
     output.CopyMetadataFrom(input.format(), input.videoStream());
     if (settings.keepAudio) {
         std::vector<std::string> audio = output.AddAudioFrom(input.format());

@@ -30,6 +30,7 @@ struct BurnResult {
     int64_t mediaUs = 0;            // from the first frame's start to the last one's end
     bool stoppedAtSpanEnd = false;  // a segment: the rest of the input was not read
     double seconds = 0;
+    std::string encoder;             // the video encoder used
     std::vector<std::string> notes;  // what the host changed: encoding, audio, size
 };
 

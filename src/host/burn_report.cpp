@@ -10,6 +10,14 @@
 #include "host/host_error.h"
 
 namespace {
+// The file name part of a report's path; HostError when there is none.
+std::string ReportName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) throw HostError("report '" + path + "' is not a file name");
+    return name;
+}
+
 // Length of the valid UTF-8 sequence at `s`, 0 when it is not one.
 size_t Utf8Length(const unsigned char* s, size_t left) {
     unsigned char c = s[0];
@@ -102,6 +110,10 @@ std::string BurnReport::ToJson() const {
 }
 
 void BurnReport::CheckWritable(const std::string& path) {
+    ReportName(path);
+    struct stat existing;
+    if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
+        throw HostError("cannot write the report '" + path + "': " + std::strerror(EISDIR));
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     if (access(dir.c_str(), W_OK) != 0)
@@ -110,8 +122,7 @@ void BurnReport::CheckWritable(const std::string& path) {
 
 void BurnReport::WriteTo(const std::string& path) const {
     size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty()) throw HostError("report '" + path + "' is not a file name");
+    std::string name = ReportName(path);
     std::string temporary = path.substr(0, slash + 1) + "." + name + ".XXXXXX";
     int fd = mkstemp(temporary.data());
     if (fd < 0) throw HostError("cannot write the report '" + path + "': " + std::strerror(errno));

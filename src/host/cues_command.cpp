@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/command_line.h"
@@ -252,7 +253,26 @@ int RunCuesCommand(int argc, char** argv) {
     bool drawn = false;
     std::string charenc;
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+        std::string arg = argv[i];
+        // "--at=TIME" and "--charenc=NAME", as the other commands take them.
+        std::optional<std::string> inlineValue;
+        if (optionsOn && arg.compare(0, 2, "--") == 0) {
+            if (const size_t eq = arg.find('='); eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg.resize(eq);
+            }
+        }
+        auto takeValue = [&](std::string& value) {
+            if (inlineValue) {
+                value = *inlineValue;
+            } else {
+                if (i + 1 >= argc) return false;
+                value = argv[++i];
+            }
+            return true;
+        };
+        if (inlineValue && (arg == "--help" || arg == "--drawn"))
+            return Misuse("option '" + arg + "' takes no value");
         if (!optionsOn || arg.size() < 2 || arg[0] != '-') {
             if (path) return Misuse("more than one subtitle file named");
             path = argv[i];
@@ -262,17 +282,17 @@ int RunCuesCommand(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "--at") {
-            if (i + 1 >= argc) return Misuse("--at needs a time in milliseconds");
-            if (!ParseMilliseconds(argv[++i], time))
-                return Misuse(std::string("--at: '") + argv[i] +
+            std::string text;
+            if (!takeValue(text)) return Misuse("--at needs a time in milliseconds");
+            if (!ParseMilliseconds(text.c_str(), time))
+                return Misuse("--at: '" + text +
                               "' is not a whole number of milliseconds nor a time "
                               "(H:MM:SS.mmm, SS.mmm, 1500ms, 1.5s)");
             haveTime = true;
         } else if (arg == "--drawn") {
             drawn = true;
         } else if (arg == "--charenc") {
-            if (i + 1 >= argc) return Misuse("--charenc needs an encoding name");
-            charenc = argv[++i];
+            if (!takeValue(charenc)) return Misuse("--charenc needs an encoding name");
         } else {
             return Misuse("unknown option '" + arg +
                           "' (a file name that begins with '-' goes after '--')");

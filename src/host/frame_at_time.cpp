@@ -78,9 +78,12 @@ FramePtr DecodeFrameAt(InputVideo& input, int64_t timeUs, int64_t* frameTimeUs) 
     // no index), and the decoder then gives nothing before the next one:
     // each retry starts twice as far back, the last from the start.
     constexpr int64_t kFirstStepBackUs = 1000000;
+    // A pipe is decoded once from its start: a seek there would skip ahead
+    // through the stream or fail.
+    const bool canSeek = input.seekable();
     int64_t stepBack = 0;
     for (;;) {
-        int64_t seekUs = std::max<int64_t>(0, timeUs - stepBack);
+        int64_t seekUs = canSeek ? std::max<int64_t>(0, timeUs - stepBack) : 0;
         FrameSearch search(input, timeUs);
         bool found = DecodeFrom(input, seekUs, stepBack > 0, search);
         if (search.StartsLate() && seekUs > 0) {

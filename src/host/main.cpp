@@ -18,7 +18,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"burn", RunBurnCommand, "burn subtitles into a video"},
-    {"preview", RunPreviewCommand, "write one frame with its subtitle as PNG"},
+    {"preview", RunPreviewCommand, "write one frame with its subtitle as PNG or JPEG"},
     {"cues", RunCuesCommand, "show what the reader makes of a subtitle file"},
     {"demo", RunDemoCommand, "burn bundled subtitles into a generated clip"},
 };

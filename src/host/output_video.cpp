@@ -457,6 +457,8 @@ int64_t OutputVideo::droppedAudioPackets() const {
     return dropped;
 }
 
+std::string OutputVideo::videoEncoderName() const { return video_ ? video_->codec->name : ""; }
+
 void OutputVideo::Finish() {
     if (!started_) throw HostError("internal: output finished before it started");
     EncodeVideo(nullptr);

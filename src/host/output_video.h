@@ -54,6 +54,8 @@ class OutputVideo {
 
     // Audio packets left out because their times were damaged.
     int64_t droppedAudioPackets() const;
+    // The name of the video encoder AddVideo chose.
+    std::string videoEncoderName() const;
 
   private:
     void ConfigureVideoEncoder(const AVCodec* codec, const VideoFormat& source,

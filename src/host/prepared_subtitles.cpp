@@ -19,6 +19,15 @@ struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 
+// What the host says of the encoding it chose, e.g. "subtitles read as
+// WINDOWS-1251 (detected; --charenc to change)".
+std::string EncodingNote(const SubtitleEncoding& encoding) {
+    const std::string change = encoding.chosenByMark() ? "" : " (--charenc to change)";
+    if (encoding.name == "style") return "subtitles read in " + encoding.reason + change;
+    return "subtitles read as " + encoding.name + " (" + encoding.reason +
+           (encoding.chosenByMark() ? ")" : "; --charenc to change)");
+}
+
 }  // namespace
 
 std::string PreparedSubtitles::ReadBytes(const std::string& path) {
@@ -42,7 +51,6 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
     if (check_.level == SubtitleCheckLevel::kError) throw HostError(check_.message);
     const std::string bytes = ReadBytes(path);
     encoding_ = ChooseSubtitleEncoding(bytes, *manager_, options.charenc);
-    const bool speak = !options.listing && !options.quiet;
     if (encoding_.copied) {
         bool replaced = false;
         copy_ = std::make_unique<SubtitleCopy>(path, Utf16LeCopy(bytes, encoding_, replaced));
@@ -51,9 +59,7 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
                          " and are drawn as \xef\xbf\xbd");
         manager_->Load(copy_->path().c_str());
     }
-    if (speak)
-        options.note("subtitles read as " + encoding_.name + " (" + encoding_.reason +
-                     "; --charenc to change)");
+    if (!options.listing) options.note(EncodingNote(encoding_));
     nothingDrawn_ = NothingDrawn(path, *manager_, check_, bytes);
     if (options.listing) return;
     if (nothingDrawn_.empty()) {
@@ -72,6 +78,6 @@ SubtitleOptions SubtitleOptionsFrom(const CommandLine& line) {
     SubtitleOptions options;
     options.charenc = line.Value("charenc");
     options.allowEmpty = line.Has("allow-empty");
-    options.quiet = line.Has("quiet");
+    if (line.Has("quiet")) options.note = [](const std::string&) {};
     return options;
 }

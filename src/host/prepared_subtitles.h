@@ -16,11 +16,11 @@
 struct SubtitleOptions {
     std::string charenc;      // --charenc, empty when not given
     bool allowEmpty = false;  // --allow-empty: nothing drawn is a warning only
-    bool quiet = false;       // do not say which encoding was chosen
     // For listings: print nothing, and leave a file of which nothing would be
     // drawn to the caller (nothingDrawn()).
     bool listing = false;
-    // Where its warnings and its note of the encoding go.
+    // Where its warnings and its note of the encoding go (--quiet: the note
+    // goes nowhere, unless a command records it, as burn's report does).
     std::function<void(const std::string&)> warn = PrintWarning;
     std::function<void(const std::string&)> note = PrintNote;
 };

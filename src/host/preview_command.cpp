@@ -34,7 +34,8 @@ void PrintPreviewHelp(FILE* out) {
                  "[PLUGIN-OPTIONS...]\n\n"
                  "Writes the frame of INPUT shown at TIME, with its subtitle burnt in, as a\n"
                  "PNG or JPEG picture (by OUTPUT's extension): the quick way to check size\n"
-                 "and position before a burn.\n"
+                 "and position before a burn. INPUT may be - for a pipe, which is decoded\n"
+                 "from its start up to TIME.\n"
                  "The plug-in options are those of subburn burn.\n\n"
                  "options:\n");
     PrintHostOptions(out, kPreviewOptions);

@@ -176,17 +176,17 @@ SubtitleCheck CheckSubtitleFile(const std::string& path, xcSubtitleManager& mana
                                    " lines, more than the 20000 it accepts");
         return Error(path, "rejected by the reader: the file could not be read");
     }
-    const size_t entries = EntryCount(manager);
+    const size_t count = EntryCount(manager);
+    const std::string entries = std::to_string(count) + (count == 1 ? " entry, " : " entries, ");
     const std::string format = FormatName(manager.ActiveFormat());
     const std::string hint = ContentHint(path, manager.ActiveFormat());
-    if (entries == 0)
+    if (count == 0)
         return {SubtitleCheckLevel::kWarning, path + ": loaded as " + format +
                                                   " but holds no subtitle entries" +
                                                   (hint.empty() ? "" : ": " + hint)};
     if (!hint.empty())
-        return {SubtitleCheckLevel::kWarning,
-                path + ": " + std::to_string(entries) + " entries, " + format + "; but " + hint};
-    return {SubtitleCheckLevel::kOk, path + ": " + std::to_string(entries) + " entries, " + format};
+        return {SubtitleCheckLevel::kWarning, path + ": " + entries + format + "; but " + hint};
+    return {SubtitleCheckLevel::kOk, path + ": " + entries + format};
 }
 
 SubtitleCheck CheckSubtitleFile(const std::string& path) {

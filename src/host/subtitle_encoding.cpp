@@ -8,6 +8,7 @@
 namespace {
 
 constexpr UINT kWindows1252 = 1252;
+constexpr char kMarkReason[] = "byte-order mark";
 
 bool StartsWith(const std::string& bytes, const std::string& mark) {
     return bytes.compare(0, mark.size(), mark) == 0;
@@ -26,7 +27,7 @@ bool ForeignMark(const std::string& bytes, SubtitleEncoding& encoding) {
     };
     for (const auto& m : marks) {
         if (!StartsWith(bytes, m.mark)) continue;
-        encoding = {m.name, "byte-order mark", true, m.mark.size()};
+        encoding = {m.name, kMarkReason, true, m.mark.size()};
         return true;
     }
     return false;
@@ -43,7 +44,12 @@ SubtitleEncoding ChooseSubtitleEncoding(const std::string& bytes, const xcSubtit
                                         const std::string& given) {
     SubtitleEncoding encoding;
     if (ForeignMark(bytes, encoding)) return encoding;
-    if (StartsWith(bytes, "\xff\xfe")) return {"UTF-16LE", "byte-order mark", false, 2};
+    if (StartsWith(bytes, "\xff\xfe")) return {"UTF-16LE", kMarkReason, false, 2};
+    const UINT codePage = manager.TextCodePage();
+    // A UTF-8 mark before valid UTF-8 decides as the other marks do, also
+    // over --charenc: in a batch given one name, the marked files stay right.
+    if (StartsWith(bytes, "\xef\xbb\xbf") && codePage == CP_UTF8)
+        return {"UTF-8", kMarkReason, false, 0};
     if (!given.empty()) {
         if (!IconvHandle("UTF-16LE", given.c_str()).IsOpen())
             throw UsageError("--charenc: iconv knows no encoding '" + given +
@@ -51,12 +57,10 @@ SubtitleEncoding ChooseSubtitleEncoding(const std::string& bytes, const xcSubtit
         const size_t mark = StartsWith(bytes, "\xef\xbb\xbf") ? 3 : 0;
         return {given, "given", true, mark};
     }
-    const UINT codePage = manager.TextCodePage();
-    if (codePage == CP_UTF8)
-        return {"UTF-8", StartsWith(bytes, "\xef\xbb\xbf") ? "byte-order mark" : "valid UTF-8",
-                false, 0};
+    if (codePage == CP_UTF8) return {"UTF-8", "valid UTF-8", false, 0};
     if (codePage != CP_ACP)
-        return {"style", "the ASS styles name code page " + std::to_string(codePage), false, 0};
+        return {"style", "code page " + std::to_string(codePage) + ", which the ASS styles name",
+                false, 0};
     const std::string detected = DetectCharset(bytes);
     if (!detected.empty()) return {detected, "detected", true, 0};
     return {AnsiCodePageName(), "nothing detected: the locale's code page", false, 0};
@@ -77,3 +81,5 @@ std::string Utf16LeCopy(const std::string& bytes, const SubtitleEncoding& encodi
     }
     return copy;
 }
+
+bool SubtitleEncoding::chosenByMark() const { return reason == kMarkReason; }

@@ -15,6 +15,9 @@ struct SubtitleEncoding {
     std::string reason;     // why, for the user: "detected", "given", "byte-order mark", ...
     bool copied = false;    // the plug-in reads a UTF-16LE copy converted from `name`
     size_t markLength = 0;  // bytes of byte-order mark before the text
+
+    // Whether a byte-order mark chose it, which --charenc does not change.
+    bool chosenByMark() const;
 };
 
 // `bytes` is the whole file, `manager` has loaded it as it is on disk, and

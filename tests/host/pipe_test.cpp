@@ -67,6 +67,39 @@ TEST_F(PipeTest, BurnsFromAndIntoPipes) {
     EXPECT_EQ(e2e::ListDirectory(dir_).size(), 2u);
 }
 
+// A pipe cannot seek: the frame is found by decoding from the start, and
+// is the one a preview of the file itself shows.
+TEST_F(PipeTest, PreviewsTheFrameAtItsTimeFromAStreamThatCannotSeek) {
+    e2e::MakeClip(Path("long.mkv"), 320, 240, 100, false);
+    e2e::MakeClip(Path("long.ts"), 320, 240, 100, false, "libx264", "ultrafast");
+    const std::string host = "'" + testpaths::HostPath() + "'";
+    const std::string srt = "'" + testpaths::Fixture("host/cue.srt") + "'";
+    for (const char* clip : {"long.mkv", "long.ts"}) {
+        for (const char* at : {"1.0", "3.5"}) {
+            SCOPED_TRACE(std::string(clip) + " at " + at);
+            e2e::RunResult fromFile =
+                e2e::RunHost({"preview", Path(clip), testpaths::Fixture("host/cue.srt"), "--at", at,
+                              Path("file.png")});
+            ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+            e2e::RunResult fromPipe =
+                e2e::RunProgram({"bash", "-c",
+                                 "cat '" + Path(clip) + "' | " + host + " preview - " + srt +
+                                     " --at " + at + " '" + Path("pipe.png") + "'"});
+            ASSERT_EQ(fromPipe.status, 0) << fromPipe.err;
+            const std::string said = "the frame at ";
+            EXPECT_EQ(fromPipe.err.substr(fromPipe.err.find(said)),
+                      fromFile.err.substr(fromFile.err.find(said)));
+            EXPECT_TRUE(e2e::ReadFile(Path("pipe.png")) == e2e::ReadFile(Path("file.png")));
+        }
+    }
+    e2e::RunResult late =
+        e2e::RunProgram({"bash", "-c",
+                         "cat '" + Path("long.mkv") + "' | " + host + " preview - " + srt +
+                             " --at 9 '" + Path("late.png") + "'"});
+    EXPECT_EQ(late.status, 1);
+    EXPECT_NE(late.err.find("past the end"), std::string::npos) << late.err;
+}
+
 TEST_F(PipeTest, AStandardOutputNeedsItsFormatNamed) {
     e2e::RunResult run =
         e2e::RunHost({"burn", Path("clip.mkv"), testpaths::Fixture("host/cue.srt"), "-"});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,6 +76,7 @@ TEST_F(ReportTest, EveryOutcomeIsReportedWithItsReason) {
         const char* reason;  // a part of it
         const char* frames;
         bool outputWritten;
+        const char* encoder;  // the one used, or the one asked for when none ran
     } cases[] = {
         {"burnt",
          {"burn", clip_, srt_, Path("out.mkv"), "--encoder", "ffv1"},
@@ -82,7 +84,8 @@ TEST_F(ReportTest, EveryOutcomeIsReportedWithItsReason) {
          "done",
          "burnt",
          "25",
-         true},
+         true,
+         "ffv1"},
         {"segment",
          {"burn", clip_, srt_, Path("out.mkv"), "--encoder", "ffv1", "--start", "0.4", "--duration",
           "0.2"},
@@ -90,42 +93,56 @@ TEST_F(ReportTest, EveryOutcomeIsReportedWithItsReason) {
          "done",
          "burnt",
          "5",
-         true},
+         true,
+         "ffv1"},
         {"missing input",
          {"burn", Path("nothing.mkv"), srt_, Path("out.mkv")},
          1,
          "failed",
          "nothing.mkv",
          "0",
-         false},
+         false,
+         ""},
         {"bad subtitles",
          {"burn", clip_, Path("nothing.srt"), Path("out.mkv")},
          1,
          "failed",
          "nothing.srt",
          "0",
-         false},
+         false,
+         ""},
         {"unknown encoder",
          {"burn", clip_, srt_, Path("out.mkv"), "--encoder", "nope"},
          1,
          "failed",
          "unknown video encoder",
          "0",
-         false},
+         false,
+         "nope"},
         {"mistyped",
          {"burn", clip_, srt_, Path("out.mkv"), "--bogus"},
          2,
          "usage",
          "--bogus",
          "0",
-         false},
+         false,
+         ""},
+        {"default encoder",
+         {"burn", clip_, srt_, Path("out.mkv")},
+         0,
+         "done",
+         "burnt",
+         "25",
+         true,
+         "libx264"},
         {"nothing to draw",
          {"burn", clip_, empty, Path("out.mkv"), "--encoder", "ffv1", "--allow-empty"},
          0,
          "done",
          "burnt",
          "25",
-         true},
+         true,
+         "ffv1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,6 +157,7 @@ TEST_F(ReportTest, EveryOutcomeIsReportedWithItsReason) {
         EXPECT_EQ(report["outcome"], std::string("\"") + c.outcome + "\"");
         EXPECT_NE(report["reason"].find(c.reason), std::string::npos) << report["reason"];
         EXPECT_EQ(report["frames"], c.frames);
+        EXPECT_EQ(report["encoder"], std::string("\"") + c.encoder + "\"");
         for (const char* field : {"input", "subtitles", "output", "span", "duration", "seconds",
                                   "fps", "encoder", "notes", "warnings"})
             EXPECT_EQ(report.count(field), 1u) << field;
@@ -148,6 +166,9 @@ TEST_F(ReportTest, EveryOutcomeIsReportedWithItsReason) {
     // says so.
     Report report = ReadReport(Path("report.json"));
     EXPECT_NE(report["warnings"].find("empty.srt"), std::string::npos) << report["warnings"];
+    // --quiet prints no notes, but the report keeps them, the encoding too.
+    EXPECT_NE(report["notes"].find("subtitles read as UTF-8"), std::string::npos)
+        << report["notes"];
     EXPECT_EQ(Listing(),
               (std::vector<std::string>{"clip.mkv", "empty.srt", "out.mkv", "report.json"}));
 }
@@ -187,12 +208,65 @@ TEST_F(ReportTest, SkipExistingLeavesFinishedOutputsAndBurnsTheRest) {
     EXPECT_EQ(e2e::DecodeFile(out).frames.size(), 25u);
 }
 
+// A report named like a file of its own run would replace it, the input
+// video included: refused before anything is read or written.
+TEST_F(ReportTest, AReportNeverReplacesAFileOfItsRun) {
+    const std::string srt = Path("cue.srt");
+    e2e::WriteFile(srt, e2e::ReadFile(srt_));
+    const std::string clipBytes = e2e::ReadFile(clip_);
+    const std::string srtBytes = e2e::ReadFile(srt);
+    const std::string out = Path("out.mkv");
+    const struct {
+        const char* name;
+        std::vector<std::string> report;  // the arguments that name the report
+        bool outputExists;
+    } cases[] = {
+        {"the output", {"--report", out}, false},
+        {"the output, named another way", {"--report", dir_ + "/./out.mkv"}, false},
+        {"the output as it stands", {"--report", out}, true},
+        {"the input", {"--report", clip_}, false},
+        {"the subtitles", {"--report=" + srt}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(out.c_str());
+        if (c.outputExists) e2e::WriteFile(out, "finished earlier");
+        std::vector<std::string> args = {"burn", clip_, srt, out, "--encoder", "ffv1", "--quiet"};
+        args.insert(args.end(), c.report.begin(), c.report.end());
+        e2e::RunResult run = e2e::RunHost(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("choose another report name"), std::string::npos) << run.err;
+        EXPECT_TRUE(e2e::ReadFile(clip_) == clipBytes);
+        EXPECT_EQ(e2e::ReadFile(srt), srtBytes);
+        if (c.outputExists)
+            EXPECT_EQ(e2e::ReadFile(out), "finished earlier");
+        else
+            EXPECT_FALSE(e2e::Exists(out));
+        EXPECT_EQ(Listing().size(), c.outputExists ? 3u : 2u);
+    }
+}
+
 TEST_F(ReportTest, AReportThatCannotBeWrittenFailsTheRunBeforeItBurns) {
-    e2e::RunResult run = e2e::RunHost({"burn", clip_, srt_, Path("out.mkv"), "--encoder", "ffv1",
-                                       "--quiet", "--report", Path("no/such/dir/report.json")});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("cannot write the report"), std::string::npos) << run.err;
-    EXPECT_FALSE(e2e::Exists(Path("out.mkv")));
+    ASSERT_EQ(mkdir(Path("reports").c_str(), 0755), 0);
+    const struct {
+        std::string report;
+        const char* said;
+    } cases[] = {
+        {Path("no/such/dir/report.json"), "cannot write the report"},
+        {Path("reports"), "cannot write the report"},
+        {Path("reports/"), "is not a file name"},
+        {"", "is not a file name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        e2e::RunResult run = e2e::RunHost({"burn", clip_, srt_, Path("out.mkv"), "--encoder",
+                                           "ffv1", "--quiet", "--report", c.report});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_FALSE(e2e::Exists(Path("out.mkv")));
+    }
+    EXPECT_TRUE(e2e::ListDirectory(Path("reports")).empty());
+    rmdir(Path("reports").c_str());
 }
 
 TEST_F(ReportTest, AnInterruptedRunIsReported) {

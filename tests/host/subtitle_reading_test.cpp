@@ -94,12 +94,19 @@ TEST_F(SubtitleReadingTest, EveryEncodingBurnsTheSamePixelsAndIsNamed) {
         {"cp1251.srt", Encode(kText, "CP1251"), {}, "read as WINDOWS-1251 (detected;"},
         {"koi8.srt", Encode(kText, "KOI8-R"), {}, "read as KOI8-R (detected;"},
         {"cp866.srt", Encode(kText, "CP866"), {"--charenc", "CP866"}, "read as CP866 (given;"},
-        {"be.srt", "\xfe\xff" + Encode(kText, "UTF-16BE"), {}, "read as UTF-16BE (byte-order"},
+        {"be.srt",
+         "\xfe\xff" + Encode(kText, "UTF-16BE"),
+         {},
+         "read as UTF-16BE (byte-order mark)"},
         {"le32.srt",
          std::string("\xff\xfe\0\0", 4) + Encode(kText, "UTF-32LE"),
          {},
-         "read as UTF-32LE (byte-order"},
-        {"mark.srt", "\xef\xbb\xbf" + kText, {}, "read as UTF-8 (byte-order mark;"},
+         "read as UTF-32LE (byte-order mark)"},
+        {"mark.srt", "\xef\xbb\xbf" + kText, {}, "read as UTF-8 (byte-order mark)"},
+        {"mark-given.srt",
+         "\xef\xbb\xbf" + kText,
+         {"--charenc", "CP1251"},
+         "read as UTF-8 (byte-order mark)"},
         {"utf8again.srt", kText, {}, "read as UTF-8 (valid UTF-8;"},
     };
     for (const auto& c : cases) {
@@ -144,7 +151,8 @@ TEST_F(SubtitleReadingTest, AssStylesCharacterSetIsThePluginsChoice) {
     ASSERT_FALSE(utf8 == Blank()) << "the text shows";
     std::string said;
     EXPECT_TRUE(Preview(Write("sjis.ass", Encode(script, "SHIFT_JIS")), {}, &said) == utf8);
-    EXPECT_NE(said.find("read as style (the ASS styles name code page 932;"), std::string::npos)
+    EXPECT_NE(said.find("read in code page 932, which the ASS styles name (--charenc to change)"),
+              std::string::npos)
         << said;
     EXPECT_TRUE(e2e::ListDirectory(scratch_).empty());
 }

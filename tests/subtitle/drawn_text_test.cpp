@@ -34,6 +34,11 @@ TEST(SrtMarkupTest, StyleTagsFontTagsAndOverrideBlocksGo) {
         {u"<fontx>, <ib>, <i , <br>, </p>", u"<fontx>, <ib>, <i , <br>, </p>"},
         {u"<font color=red never closed", u"<font color=red never closed"},
         {u"<<i>>", u"<>"},
+        {u"{\\b1 <i>x</i> y}", u""},
+        {u"<font a {\\b1}x", u"<font a x"},
+        {u"{\\b1 <i>x</i>", u"{\\b1 x"},
+        {u"<font a>{\\b1 x> y", u"{\\b1 x> y"},
+        {u"<font a <font b>c", u"c"},
         {u"\u05e9\u05dc\u05d5\u05dd <i>\u05e2\u05d5\u05dc\u05dd</i>\n",
          u"\u05e9\u05dc\u05d5\u05dd "
          u"\u05e2\u05d5\u05dc\u05dd\n"},

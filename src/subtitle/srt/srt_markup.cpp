@@ -13,12 +13,23 @@ bool HasWordAt(std::u16string_view text, size_t at, std::string_view word) {
     return true;
 }
 
+// Where the text's last ">" and last "}" stand (npos when it has none):
+// a markup whose end would lie beyond them is no markup, found without
+// searching the rest of the line again for every "<font" or "{\" in it.
+struct LastClosers {
+    explicit LastClosers(std::u16string_view text)
+        : greater(text.rfind(u'>')), brace(text.rfind(u'}')) {}
+    size_t greater;
+    size_t brace;
+};
+
 // The length of the markup that starts at `at` (at a "<" or "{"), or 0
 // when the text there is no markup.
-size_t MarkupLength(std::u16string_view text, size_t at) {
-    const auto endAfter = [&text](size_t from, char16_t close) -> size_t {
-        const size_t end = text.find(close, from);
-        return end == std::u16string_view::npos ? 0 : end + 1;
+size_t MarkupLength(std::u16string_view text, size_t at, const LastClosers& last) {
+    const auto endAfter = [&text, &last](size_t from, char16_t close) -> size_t {
+        const size_t lastClose = close == u'>' ? last.greater : last.brace;
+        if (lastClose == std::u16string_view::npos || lastClose < from) return 0;
+        return text.find(close, from) + 1;
     };
     size_t end = 0;
     if (text[at] == u'{') {
@@ -44,10 +55,11 @@ size_t MarkupLength(std::u16string_view text, size_t at) {
 std::u16string RemoveSrtMarkup(std::u16string_view text) {
     std::u16string kept;
     kept.reserve(text.size());
+    const LastClosers last(text);
     size_t copied = 0;
     for (size_t at = text.find_first_of(u"<{"); at != std::u16string_view::npos;
          at = text.find_first_of(u"<{", at)) {
-        const size_t length = MarkupLength(text, at);
+        const size_t length = MarkupLength(text, at, last);
         if (length == 0) {
             ++at;
             continue;

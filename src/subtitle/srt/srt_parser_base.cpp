@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "subtitle/decimal_value.h"
+#include "subtitle/srt/free_cue_numbers.h"
 #include "subtitle/subtitle_line_reader.h"
 
 namespace {
@@ -87,6 +88,7 @@ void SrtParserBase<Text>::ParseCues() {
     // in between starts a block whose index line is missing.
     bool indexSeen = false;
     bool textSeen = false;
+    FreeCueNumbers taken;
     for (Text line : lines) {
         line.TrimLeft();
         line.TrimRight();
@@ -97,28 +99,19 @@ void SrtParserBase<Text>::ParseCues() {
         }
         const int32_t at = line.Find(arrow);
         if (at >= 1) {
-            if (textSeen && !indexSeen) number = FreeNumberAbove(number);
+            if (textSeen && !indexSeen) number = taken.FirstFreeAbove(number);
             ReadTimingLine(line, at, start, end);
             indexSeen = textSeen = false;
             continue;
         }
         textSeen = true;
+        taken.Take(number);
         Cue& cue = cues[number];
         cue.start = start;
         cue.end = end;
         cue.text.Append(line);
         cue.text.Append(lineFeed);
     }
-}
-
-template <typename Text>
-int32_t SrtParserBase<Text>::FreeNumberAbove(int32_t number) const {
-    // Numbers wrap like the index values read with DecimalValue; a table can
-    // never hold all of them, so the search ends.
-    auto next = [](int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(n) + 1u); };
-    int32_t candidate = next(number);
-    while (cues.count(candidate)) candidate = next(candidate);
-    return candidate;
 }
 
 template <typename Text>

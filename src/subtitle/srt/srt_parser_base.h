@@ -39,8 +39,6 @@ class SrtParserBase : public IParser {
 
   private:
     void ParseCues();
-    // The smallest cue number above `number` that the table does not hold.
-    int32_t FreeNumberAbove(int32_t number) const;
     void ReadTimingLine(const Text& line, int32_t arrow, int64_t& start, int64_t& end) const;
 
     const long textOffset_;
