@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,10 +66,6 @@ class BadInputTest : public ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
-    }
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     std::string dir_, clip_, srt_;
 };
@@ -133,7 +128,7 @@ TEST_F(BadInputTest, AFailedRunKeepsAnExistingOutput) {
     e2e::WriteFile(out, "what the user had");
     e2e::RunResult run = e2e::RunHost({"burn", clip_, srt_, out, "--encoder", "nosuch"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(ReadFile(out), "what the user had");
+    EXPECT_EQ(e2e::ReadFile(out), "what the user had");
     ExpectOnly({"clip.mkv", "out.mkv"});
 }
 
@@ -161,7 +156,7 @@ TEST_F(BadInputTest, InterruptRemovesTheTemporaryOutput) {
         kill(pid, signo);
         EXPECT_EQ(e2e::WaitHost(pid), 128 + signo);
         ExpectOnly({"clip.mkv", "slow.mkv", "out.mp4"});
-        EXPECT_EQ(ReadFile(out), "what the user had");
+        EXPECT_EQ(e2e::ReadFile(out), "what the user had");
     }
 }
 
@@ -282,7 +277,7 @@ TEST_F(BadInputTest, NamesThatBeginWithADashFollowTheDoubleDash) {
     const std::string input = dir_ + "/-clip.mkv";
     ASSERT_EQ(rename(clip_.c_str(), input.c_str()), 0);
     const std::string subtitles = dir_ + "/-cue.srt";
-    e2e::WriteFile(subtitles, ReadFile(srt_));
+    e2e::WriteFile(subtitles, e2e::ReadFile(srt_));
     // Such names are relative ones, as typed in the folder that holds them.
     const WorkingDirectory inDir(dir_);
     e2e::RunResult burn = e2e::RunHost(
@@ -313,7 +308,7 @@ TEST_F(BadInputTest, AnInputThatEndsEarlyIsBurntWithAWarning) {
     // announces 50 frames.
     const std::string whole = dir_ + "/whole.mkv";
     e2e::MakeClip(whole, 160, 120, 50, false);
-    const std::string bytes = ReadFile(whole);
+    const std::string bytes = e2e::ReadFile(whole);
     const std::string cut = dir_ + "/cut.mkv";
     e2e::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
     e2e::RunResult run =

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -97,8 +96,7 @@ std::string FramesUnderLocale(const std::string& lang) {
         ADD_FAILURE() << "the child process under " << lang << " failed";
         return std::string();
     }
-    std::ifstream in(output, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return testpaths::ReadFile(output);
 }
 
 TEST(PluginLocale, FramesAreTheSameUnderEveryLocale) {
