@@ -259,7 +259,9 @@ void OutputVideo::ConfigureVideoEncoder(const AVCodec* codec, const VideoFormat&
     c->time_base = source.timeBase;
     if (source.frameRate.num > 0 && source.frameRate.den > 0) c->framerate = source.frameRate;
     SetColours(c, source);
-    c->thread_count = 0;
+    // A raw frame is one copy into its packet: frame threads would add a
+    // hand-over and a packet buffer per thread to it, and nothing else.
+    c->thread_count = codec->id == AV_CODEC_ID_RAWVIDEO ? 1 : 0;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
     bool hasCrf = HasOption(c, "crf");
