@@ -1,11 +1,13 @@
 #include "host/input_video.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "host/cancellation.h"
 #include "host/host_error.h"
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/parseutils.h>
 }
 
@@ -18,6 +20,14 @@ int FindVideoStream(AVFormatContext* format) {
             return static_cast<int>(i);
     }
     return -1;
+}
+
+// One frame thread per core and one more, as libavcodec chooses by itself,
+// but at most a dozen: past that, frame threads add frames of delay and
+// frame buffers, not speed, and take cores from the burn's other stages.
+int DecoderThreads() {
+    constexpr int kMostThreads = 12;
+    return std::min(av_cpu_count() + 1, kMostThreads);
 }
 }  // namespace
 
@@ -46,7 +56,7 @@ InputVideo::InputVideo(const std::string& path) : path_(path) {
     rc = avcodec_parameters_to_context(decoder_.get(), par);
     if (rc < 0) throw HostError("'" + path + "': " + AvError(rc));
     decoder_->pkt_timebase = videoStream()->time_base;
-    decoder_->thread_count = 0;
+    decoder_->thread_count = DecoderThreads();
     decoder_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     rc = avcodec_open2(decoder_.get(), codec, nullptr);
     if (rc < 0) throw HostError("cannot decode the video of '" + path + "': " + AvError(rc));
