@@ -5,11 +5,13 @@
 #include <utility>
 
 namespace {
-// Frames decoded ahead of the drawing threads.
-constexpr size_t kDecodedAhead = 2;
-// Drawn frames are taken in order: room for every thread's frame and one
-// more each, so that a thread that finished early goes on with the next.
-size_t DrawnSlots(size_t drawers) { return 2 * drawers; }
+// Frames decoded ahead of the drawing threads: a frame whose text is drawn
+// anew takes a plug-in thread several frames' time, and the decoder goes on
+// meanwhile instead of waiting for it.
+constexpr size_t kDecodedAhead = 4;
+// Drawn frames are taken in order: room for every thread's frame and a few
+// more each, so that the other threads go on past one that draws text anew.
+size_t DrawnSlots(size_t drawers) { return 4 * drawers; }
 }  // namespace
 
 StageThreads::StageThreads(FrameSource& source, const std::vector<PluginChain*>& chains)
