@@ -3,15 +3,15 @@
 // plug-in then reads, and the look of a file that draws nothing. The first
 // byte picks the extension and whether a name is given.
 
-#include "host/subtitle_encoding.h"
+#include "host/subtitles/subtitle_encoding.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "host/charset_detector.h"
-#include "host/drawn_entries.h"
+#include "host/subtitles/charset_detector.h"
+#include "host/subtitles/drawn_entries.h"
 #include "input_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

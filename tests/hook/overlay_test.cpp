@@ -13,7 +13,7 @@
 #include "hook/hook.h"
 #include "hook/hook_context.h"
 #include "hook/options.h"
-#include "host/plugin_library.h"
+#include "host/pipeline/plugin_library.h"
 #include "render/render_state.h"
 #include "subtitle/xc_video_sub_title.h"
 #include "support/hook_test_fixture.h"

@@ -2,15 +2,15 @@
 // options passed on verbatim, times, and the plug-in argument vector it
 // builds.
 
-#include "host/command_line.h"
+#include "host/cli/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/plugin_arguments.h"
-#include "host/time_text.h"
+#include "host/cli/plugin_arguments.h"
+#include "host/cli/time_text.h"
 #include "support/arg_vector.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "e2e_support.h"
-#include "host/burn_pipeline.h"
-#include "host/input_video.h"
-#include "host/plugin_arguments.h"
-#include "host/plugin_chain.h"
+#include "host/cli/plugin_arguments.h"
+#include "host/media/input_video.h"
+#include "host/pipeline/burn_pipeline.h"
+#include "host/pipeline/plugin_chain.h"
 #include "support/test_paths.h"
 
 namespace {

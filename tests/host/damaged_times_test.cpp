@@ -7,8 +7,8 @@
 #include <string>
 
 #include "e2e_support.h"
-#include "host/input_video.h"
-#include "host/output_video.h"
+#include "host/media/input_video.h"
+#include "host/media/output_video.h"
 #include "support/test_paths.h"
 
 namespace {

@@ -17,7 +17,7 @@ extern "C" {
 }
 
 #include "e2e_support.h"
-#include "host/input_video.h"
+#include "host/media/input_video.h"
 #include "support/test_paths.h"
 
 namespace {

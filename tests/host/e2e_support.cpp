@@ -20,9 +20,9 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
-#include "host/ffmpeg_handles.h"
-#include "host/input_video.h"
-#include "host/test_pattern.h"
+#include "host/media/ffmpeg_handles.h"
+#include "host/media/input_video.h"
+#include "host/media/test_pattern.h"
 #include "support/test_paths.h"
 
 extern char** environ;

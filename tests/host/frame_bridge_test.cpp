@@ -2,7 +2,7 @@
 // decoder's reference) is copied before it is written, sample for sample;
 // a frame that is the host's own is written where it is.
 
-#include "host/frame_bridge.h"
+#include "host/pipeline/frame_bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "host/ffmpeg_handles.h"
+#include "host/media/ffmpeg_handles.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // values of a saturated red in each matrix and range, as the standards
 // define them.
 
-#include "host/frame_converter.h"
+#include "host/media/frame_converter.h"
 
 #include <gtest/gtest.h>
 

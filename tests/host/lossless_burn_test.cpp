@@ -15,9 +15,9 @@ extern "C" {
 }
 
 #include "e2e_support.h"
-#include "host/ffmpeg_handles.h"
-#include "host/input_video.h"
-#include "host/test_pattern.h"
+#include "host/media/ffmpeg_handles.h"
+#include "host/media/input_video.h"
+#include "host/media/test_pattern.h"
 #include "support/test_paths.h"
 
 namespace {

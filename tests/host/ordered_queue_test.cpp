@@ -1,7 +1,7 @@
 // The hand-over between the burn's threads: items in sequence order whatever
 // order they came in, bounded, and stopping without anyone left waiting.
 
-#include "host/ordered_queue.h"
+#include "host/pipeline/ordered_queue.h"
 
 #include <gtest/gtest.h>
 

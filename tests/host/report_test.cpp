@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "e2e_support.h"
-#include "host/burn_report.h"
+#include "host/run/burn_report.h"
 #include "support/test_paths.h"
 
 namespace {

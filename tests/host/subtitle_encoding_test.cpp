@@ -3,7 +3,7 @@
 // legacy encodings of many scripts, and what a file that draws nothing
 // looks like.
 
-#include "host/subtitle_encoding.h"
+#include "host/subtitles/subtitle_encoding.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "host/charset_detector.h"
-#include "host/command_line.h"
-#include "host/drawn_entries.h"
+#include "host/cli/command_line.h"
+#include "host/subtitles/charset_detector.h"
+#include "host/subtitles/drawn_entries.h"
 #include "platform/iconv_decoder.h"
 #include "support/locale_environment.h"
 #include "support/test_paths.h"

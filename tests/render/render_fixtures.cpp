@@ -5,10 +5,10 @@
 #include <cstring>
 #include <fstream>
 
-#include "host/ffmpeg_handles.h"
-#include "host/host_error.h"
-#include "host/input_video.h"
-#include "host/picture_writer.h"
+#include "host/media/ffmpeg_handles.h"
+#include "host/media/input_video.h"
+#include "host/media/picture_writer.h"
+#include "host/run/host_error.h"
 
 namespace rendertest {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/subtitle_check.h"
+#include "host/subtitles/subtitle_check.h"
 #include "support/test_paths.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/subtitle_check.h"
+#include "host/subtitles/subtitle_check.h"
 #include "subtitle/xc_subtitle_manager.h"
 #include "support/test_paths.h"
 

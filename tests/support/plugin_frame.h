@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_library.h"
+#include "host/pipeline/plugin_library.h"
 #include "platform/picture.h"
 #include "support/test_paths.h"
 

@@ -1,0 +1,292 @@
+// subburn burn INPUT SUBTITLES OUTPUT [PLUGIN-OPTIONS...] [--host-options]
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" {
+#include <libavutil/cpu.h>
+#include <libavutil/log.h>
+}
+
+#include "host/cli/command_line.h"
+#include "host/cli/commands.h"
+#include "host/cli/plugin_arguments.h"
+#include "host/cli/time_text.h"
+#include "host/pipeline/burn_pipeline.h"
+#include "host/pipeline/command_plugin.h"
+#include "host/run/burn_report.h"
+#include "host/run/cancellation.h"
+#include "host/run/run_report.h"
+#include "host/subtitles/prepared_subtitles.h"
+#include "host/subtitles/subtitle_check.h"
+
+namespace {
+const std::vector<HostOption> kBurnOptions = {
+    {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
+    {"charenc", "NAME",
+     "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
+     "default: UTF-8 when valid, else detected"},
+    {"allow-empty", nullptr, "go on when nothing of SUBTITLES would be drawn"},
+    {"encoder", "NAME", "video encoder (default libx264; libvpx-vp9 for .webm)"},
+    {"crf", "N", "constant quality for x264/x265/VP9-style encoders (default 20; VP9 31)"},
+    {"preset", "NAME", "encoder preset, e.g. ultrafast ... veryslow (default medium)"},
+    {"pix-fmt", "NAME", "pixel format to encode (default yuv420p for H.264 and VP9)"},
+    {"format", "NAME", "container format (default: from OUTPUT's extension; needed for -)"},
+    {"no-audio", nullptr, "leave the audio out"},
+    {"plugin-threads", "N",
+     "threads running the plug-in side by side (default: by frame size); 1 runs decoding, the "
+     "plug-in and encoding one after another on one thread"},
+    {"skip-existing", nullptr, "leave an existing OUTPUT alone and report it as skipped"},
+    {"report", "FILE", "write what the run did as JSON to FILE, on failure too"},
+    {"start", "TIME", "burn only from TIME on (seconds or H:MM:SS.mmm from the input's start)"},
+    {"duration", "TIME", "burn only this long (with --start: a segment; output times from 0)"},
+    {"quiet", nullptr, "no progress line and no summary"},
+    {"verbose", nullptr, "print the plug-in's argument vector and its messages"},
+    {"help", nullptr, "show this help"},
+};
+
+constexpr int kMostPluginThreads = 16;
+
+// The plug-in's work grows with the frame: one thread for each 720p-sized
+// share of it, but one for every four cores at most (decoding and encoding
+// keep the others busy). Two keep up with decoding even at 4K; each more
+// holds another copy of the plug-in's frame-sized buffers.
+int PluginThreadsFor(const VideoFormat& format) {
+    constexpr int64_t kShare = 1280 * 720;
+    constexpr int64_t kMostByDefault = 2;
+    int64_t pixels = static_cast<int64_t>(format.width) * format.height;
+    int64_t bySize = (pixels + kShare - 1) / kShare;
+    int64_t byCores = std::max(1, av_cpu_count() / 4);
+    return static_cast<int>(std::clamp<int64_t>(std::min(bySize, byCores), 1, kMostByDefault));
+}
+
+void PrintBurnHelp(FILE* out) {
+    std::fprintf(out,
+                 "usage: subburn burn INPUT SUBTITLES OUTPUT [PLUGIN-OPTIONS...] [OPTIONS...]\n\n"
+                 "Burns the subtitles of SUBTITLES (.srt, .ssa or .ass; 8-bit, or UTF-16 or\n"
+                 "UTF-32 with a byte-order mark) into every frame of INPUT's first video\n"
+                 "stream and writes OUTPUT; audio streams are copied (or re-encoded when\n"
+                 "OUTPUT's container cannot hold them), other streams are left out. The\n"
+                 "container follows OUTPUT's extension; by default the video is H.264 (VP9\n"
+                 "for .webm) in 8-bit 4:2:0 at an even size, which every player plays.\n\n"
+                 "options:\n");
+    PrintHostOptions(out, kBurnOptions);
+    std::fprintf(out, "\nplug-in options (single dash, passed to the plug-in as given):\n");
+    PrintPluginOptions(out);
+    std::fprintf(out,
+                 "\nINPUT or OUTPUT may be - for a pipe; OUTPUT - needs --format (matroska,\n"
+                 "mpegts, nut, or mp4 as fragments). With --start and --duration, frames\n"
+                 "whose time lies in [start, start + duration) are burnt, subtitles timed\n"
+                 "from the input's start; segments joined with ffmpeg -f concat -c copy\n"
+                 "give the whole burn (see docs/batch.md).\n");
+    PrintExitStatuses(out);
+    std::fprintf(
+        out,
+        "\nexamples:\n"
+        "  subburn burn movie.mkv movie.srt movie-subbed.mp4 -fr 255 -fg 230 -fb 0\n"
+        "  subburn burn movie.mkv movie.srt part2.mkv --start 10:00 --duration 10:00\n"
+        "  subburn burn ep1.mkv ep1.srt out/ep1.mkv --skip-existing --report out/ep1.json\n"
+        "  subburn burn -fh 30 -- -movie.mkv movie.srt out.mp4\n"
+        "    (%s; the options come before it)\n",
+        kDashNameHint);
+}
+
+EncoderSettings EncoderSettingsFrom(const CommandLine& line) {
+    EncoderSettings settings;
+    settings.encoder = line.Value("encoder", settings.encoder);
+    settings.crf = line.IntValue("crf", -1);
+    if (line.Has("crf") && settings.crf < 0) throw UsageError("--crf must be 0 or more");
+    settings.preset = line.Value("preset");
+    settings.pixelFormat = line.Value("pix-fmt");
+    settings.container = line.Value("format");
+    return settings;
+}
+
+TimeSpan SpanFrom(const CommandLine& line) {
+    TimeSpan span;
+    if (line.Has("start")) span.startUs = ParseTimeText(line.Value("start"));
+    if (line.Has("duration")) {
+        span.durationUs = ParseTimeText(line.Value("duration"));
+        if (span.durationUs <= 0) throw UsageError("--duration must be longer than 0");
+    }
+    return span;
+}
+
+// An output a rerun with --skip-existing leaves alone: a finished file. A
+// run writes under a temporary name, so an existing OUTPUT is complete.
+bool IsFinishedOutput(const std::string& path) {
+    struct stat st;
+    return path != "-" && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int Burn(const CommandLine& line, BurnReport& report) {
+    if (line.positionals.size() != 3)
+        throw UsageError(std::string("burn needs INPUT, SUBTITLES and OUTPUT (see subburn burn "
+                                     "--help; ") +
+                         kDashNameHint + ")");
+    const std::string& inputPath = line.positionals[0];
+    const std::string& subtitles = line.positionals[1];
+    const std::string& outputPath = line.positionals[2];
+    if (outputPath == "-" && !line.Has("format"))
+        throw UsageError("OUTPUT '-' (the standard output) needs --format, e.g. --format matroska");
+    report.input = inputPath;
+    report.subtitles = subtitles;
+    report.output = outputPath;
+    if (line.Has("report")) BurnReport::CheckWritable(line.Value("report"));
+    bool quiet = line.Has("quiet");
+    bool verbose = line.Has("verbose");
+    if (verbose) av_log_set_level(AV_LOG_WARNING);
+    EncoderSettings encoder = EncoderSettingsFrom(line);
+    int pluginThreads = line.IntValue("plugin-threads", 0);
+    if (pluginThreads < 0 || pluginThreads > kMostPluginThreads)
+        throw UsageError("--plugin-threads must be between 0 and " +
+                         std::to_string(kMostPluginThreads));
+    report.encoder = encoder.encoder;
+    TimeSpan span = SpanFrom(line);
+    report.span = span;
+    auto note = [&](const std::string& text) {
+        if (!quiet) PrintNote(text);
+        report.notes.push_back(text);
+    };
+    auto warn = [&](const std::string& text) {
+        PrintWarning(text);
+        report.warnings.push_back(text);
+    };
+
+    if (line.Has("skip-existing") && IsFinishedOutput(outputPath)) {
+        report.skipped = true;
+        report.reason = "the output exists (--skip-existing)";
+        note("skipped '" + outputPath + "': it exists");
+        return 0;
+    }
+    CommandPlugin::CheckBeforeInput(line, warn);
+    SubtitleOptions subtitleOptions = SubtitleOptionsFrom(line);
+    subtitleOptions.warn = warn;
+    subtitleOptions.note = note;
+    const PreparedSubtitles prepared(subtitles, subtitleOptions);
+    CancellationScope cancellation;
+    InputVideo input(inputPath);
+    const bool inTurn = pluginThreads == 1;
+    if (pluginThreads == 0) pluginThreads = PluginThreadsFor(input.videoFormat());
+    CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), pluginThreads);
+
+    BurnSettings settings;
+    settings.output = outputPath;
+    settings.protectedFiles = {inputPath, subtitles};
+    settings.encoder = encoder;
+    settings.showProgress = !quiet;
+    settings.keepAudio = !line.Has("no-audio");
+    settings.span = span;
+    settings.overlapStages = !inTurn;
+    BurnResult result = BurnVideo(input, plugin.chains(), settings, warn);
+    if (input.damagedPackets() > 0)
+        warn(std::to_string(input.damagedPackets()) + " damaged video packets of '" + inputPath +
+             "' were skipped");
+    if (!result.stoppedAtSpanEnd && input.EndedEarly(result.frames))
+        warn("'" + inputPath + "' ended early, as a truncated or damaged file does: " +
+             std::to_string(result.frames) + " of about " + std::to_string(input.expectedFrames()) +
+             " frames burnt");
+    report.encoder = result.encoder;
+    report.frames = result.frames;
+    report.mediaSeconds = result.mediaUs / 1e6;
+    report.burnSeconds = result.seconds;
+    char summary[160];
+    std::snprintf(summary, sizeof(summary), "%lld frames in %.1f s (%.1f fps)",
+                  static_cast<long long>(result.frames), result.seconds,
+                  result.seconds > 0 ? result.frames / result.seconds : 0.0);
+    report.reason = "burnt";
+    note("wrote '" + outputPath + "': " + summary);
+    return 0;
+}
+
+// The value of --report as typed, for a command line that may not parse,
+// and the index of the argument that holds it (0 when there is none).
+std::string ReportPathIn(int argc, char** argv, int* at) {
+    const std::string flag = "--report";
+    *at = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--") break;
+        if (arg == flag && i + 1 < argc) {
+            *at = i + 1;
+            return argv[i + 1];
+        }
+        if (arg.compare(0, flag.size() + 1, flag + "=") == 0) {
+            *at = i;
+            return arg.substr(flag.size() + 1);
+        }
+    }
+    return "";
+}
+
+// `path` with its directory resolved, for names of files that may not
+// exist yet.
+std::string ResolvedName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    char resolved[PATH_MAX];
+    if (!realpath(dir.c_str(), resolved)) return path;
+    return std::string(resolved) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+// Whether two names reach one file: the same inode when both exist, else
+// the same name in the same directory.
+bool NameTheSameFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    const bool haveFirst = stat(a.c_str(), &first) == 0;
+    const bool haveSecond = stat(b.c_str(), &second) == 0;
+    if (haveFirst && haveSecond)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return haveFirst == haveSecond && ResolvedName(a) == ResolvedName(b);
+}
+
+// The argument other than the report's own that names the report's file
+// (the input, the subtitles, the output...), which the report would
+// replace; null when there is none.
+const char* ArgumentNamingTheReport(int argc, char** argv, const std::string& reportPath,
+                                    int reportAt) {
+    for (int i = 1; i < argc; ++i) {
+        if (i != reportAt && argv[i][0] != '\0' && NameTheSameFile(argv[i], reportPath))
+            return argv[i];
+    }
+    return nullptr;
+}
+}  // namespace
+
+int RunBurnCommand(int argc, char** argv) {
+    auto started = std::chrono::steady_clock::now();
+    BurnReport report;
+    int reportAt = 0;
+    std::string reportPath = ReportPathIn(argc, argv, &reportAt);
+    if (!reportPath.empty()) {
+        if (const char* named = ArgumentNamingTheReport(argc, argv, reportPath, reportAt)) {
+            std::fprintf(stderr,
+                         "subburn burn: the report '%s' would replace '%s' of the same run; "
+                         "choose another report name\n",
+                         reportPath.c_str(), named);
+            return 2;
+        }
+    }
+    RunOutcome outcome = RunCommandCaught("burn", argc, argv, kBurnOptions, PrintBurnHelp,
+                                          [&](const CommandLine& line) {
+                                              reportPath = line.Value("report");
+                                              return Burn(line, report);
+                                          });
+    if (reportPath.empty()) return outcome.status;
+    report.exitStatus = outcome.status;
+    if (outcome.status != 0) report.reason = outcome.reason;
+    report.runSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    try {
+        report.WriteTo(reportPath);
+    } catch (const HostError& e) {
+        std::fprintf(stderr, "subburn burn: %s\n", e.what());
+        return outcome.status == 0 ? 1 : outcome.status;
+    }
+    return outcome.status;
+}

@@ -1,0 +1,304 @@
+// subburn cues: loads a subtitle file through the subtitle manager, as the
+// plug-in does, and prints what the reader made of it.
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/cli/command_line.h"
+#include "host/cli/commands.h"
+#include "host/cli/time_text.h"
+#include "host/run/run_report.h"
+#include "host/subtitles/drawn_entries.h"
+#include "host/subtitles/prepared_subtitles.h"
+#include "host/subtitles/subtitle_check.h"
+#include "platform/utf16_text.h"
+#include "subtitle/drawn_text.h"
+#include "subtitle/xc_subtitle_manager.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: subburn cues SUBTITLES [--at MS] [--drawn [--charenc NAME]]\n"
+    "\n"
+    "Loads SUBTITLES (.srt, .ass or .ssa; 8-bit, or UTF-16LE with a byte-order\n"
+    "mark) as the plug-in does and prints\n"
+    "  format=N utf16=0|1 loaded=0|1\n"
+    "then one line per entry in key order: KEY, START, END (ms) and TEXT,\n"
+    "separated by tabs. With --at MS it prints, after the first line, the text\n"
+    "active at MS instead of the table, or null when there is no answer. MS is\n"
+    "a whole number of milliseconds, or a time: H:MM:SS.mmm, H:MM:SS,mmm,\n"
+    "SS.mmm, 1500ms, 1.5s.\n"
+    "Without --drawn the table is the one the plug-in's readers build from the\n"
+    "file as it is on disk, text as stored: TEXT is escaped \\\\ \\n \\r \\t,\n"
+    "and \\xHH (8-bit files) or \\uHHHH (UTF-16 files) for anything else\n"
+    "outside 0x20-0x7E.\n"
+    "--drawn shows what burn and preview draw: the file read in the encoding\n"
+    "they choose (a byte-order mark, --charenc NAME, UTF-8 when valid, the ASS\n"
+    "styles' character set, or a detected one), after the first line a line\n"
+    "  encoding=NAME\n"
+    "(as iconv names it, or style when the ASS styles choose), then TEXT as\n"
+    "drawn: markup removed, in UTF-8, with only \\\\ \\n \\r \\t escaped.\n"
+    "Problems with the file are reported on stderr; the exit status is 1 when\n"
+    "no subtitles would be shown (nothing would be drawn), 2 for a mistake in\n"
+    "the command. A name that begins with '-' goes after '--':\n"
+    "  subburn cues -- -movie.srt\n";
+
+// One byte or code unit of text as the listing shows it.
+void PutEscaped(std::string& out, uint32_t unit, bool wide) {
+    char hex[8];
+    switch (unit) {
+        case '\\':
+            out += "\\\\";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        default:
+            break;
+    }
+    if (unit >= 0x20 && unit <= 0x7E) {
+        out += static_cast<char>(unit);
+        return;
+    }
+    std::snprintf(hex, sizeof hex, wide ? "\\u%04x" : "\\x%02x", unit);
+    out += hex;
+}
+
+std::string Escaped(const char* text) {
+    std::string out;
+    for (const char* p = text; *p; ++p) PutEscaped(out, static_cast<unsigned char>(*p), false);
+    return out;
+}
+
+std::string Escaped(const char16_t* text) {
+    std::string out;
+    for (const char16_t* p = text; *p; ++p) PutEscaped(out, *p, true);
+    return out;
+}
+
+// Drawn text in UTF-8 with only the four control escapes.
+std::string EscapedDrawn(const std::u16string& text) {
+    std::string out;
+    for (const char c : Utf16ToUtf8(text)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\\' || byte == '\n' || byte == '\r' || byte == '\t')
+            PutEscaped(out, byte, false);
+        else
+            out += c;
+    }
+    return out;
+}
+
+void PrintDrawnTable(const xcSubtitleManager& manager) {
+    manager.VisitEntries([&manager](const auto& table) {
+        for (const auto& [key, entry] : table) {
+            std::printf("%" PRId32 "\t%" PRId64 "\t%" PRId64 "\t%s\n", key, entry.start, entry.end,
+                        EscapedDrawn(DrawnText(manager, entry.text.CStr())).c_str());
+        }
+    });
+}
+
+void PrintDrawnAnswer(xcSubtitleManager& manager, int64_t time) {
+    if (manager.isUtf16) {
+        const char16_t* text = manager.GetTextW(time);
+        std::printf("%s\n", text ? EscapedDrawn(DrawnText(manager, text)).c_str() : "null");
+    } else {
+        const char* text = manager.GetText(time);
+        std::printf("%s\n", text ? EscapedDrawn(DrawnText(manager, text)).c_str() : "null");
+    }
+}
+
+void PrintTable(const xcSubtitleManager& manager) {
+    manager.VisitEntries([](const auto& table) {
+        for (const auto& [key, entry] : table) {
+            std::printf("%" PRId32 "\t%" PRId64 "\t%" PRId64 "\t%s\n", key, entry.start, entry.end,
+                        Escaped(entry.text.CStr()).c_str());
+        }
+    });
+}
+
+// The answer the overlay step would get at `time`.
+void PrintAnswer(xcSubtitleManager& manager, int64_t time) {
+    if (manager.isUtf16) {
+        const char16_t* text = manager.GetTextW(time);
+        std::printf("%s\n", text ? Escaped(text).c_str() : "null");
+    } else {
+        const char* text = manager.GetText(time);
+        std::printf("%s\n", text ? Escaped(text).c_str() : "null");
+    }
+}
+
+// A whole number of milliseconds (negative ones included, which the lookup
+// answers with null), or a time in one of the forms preview takes.
+bool ParseMilliseconds(const char* text, int64_t& value) {
+    if (!*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long parsed = std::strtoll(text, &end, 10);
+    if (errno == 0 && !*end) {
+        value = parsed;
+        return true;
+    }
+    try {
+        value = ParseTimeText(text) / 1000;
+        return true;
+    } catch (const UsageError&) {
+        return false;
+    }
+}
+
+int Misuse(const std::string& message) {
+    std::fprintf(stderr, "subburn cues: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+SubtitleOptions ListingOptions(const std::string& charenc) {
+    SubtitleOptions options;
+    options.charenc = charenc;
+    options.listing = true;
+    return options;
+}
+
+// After the listing: 1, with the reason, when nothing would be drawn; a
+// warning about the file otherwise.
+int ListingStatus(const std::string& nothingDrawn, const SubtitleCheck& check) {
+    if (!nothingDrawn.empty()) {
+        std::fprintf(stderr, "subburn cues: %s\n", nothingDrawn.c_str());
+        return 1;
+    }
+    if (check.level == SubtitleCheckLevel::kWarning)
+        std::fprintf(stderr, "subburn cues: warning: %s\n", check.message.c_str());
+    return 0;
+}
+
+void PrintFirstLine(const xcSubtitleManager& manager) {
+    std::printf("format=%" PRId32 " utf16=%d loaded=%d\n", manager.ActiveFormat(),
+                manager.isUtf16 ? 1 : 0, manager.IsLoaded() ? 1 : 0);
+}
+
+int ListStored(const char* path, bool haveTime, int64_t time) {
+    auto manager = std::make_unique<xcSubtitleManager>();
+    const SubtitleCheck check = CheckSubtitleFile(path, *manager);
+    PrintFirstLine(*manager);
+    if (haveTime)
+        PrintAnswer(*manager, time);
+    else
+        PrintTable(*manager);
+    const bool written = FlushStandardOutput();
+    if (check.level == SubtitleCheckLevel::kError) {
+        std::fprintf(stderr, "subburn cues: %s\n", check.message.c_str());
+        return 1;
+    }
+    std::string bytes;
+    try {
+        bytes = PreparedSubtitles::ReadBytes(path);
+    } catch (const HostError& e) {
+        std::fprintf(stderr, "subburn cues: %s\n", e.what());
+        return 1;
+    }
+    const int status = ListingStatus(NothingDrawn(path, *manager, check, bytes), check);
+    return written ? status : 1;
+}
+
+int ListDrawn(const char* path, const std::string& charenc, bool haveTime, int64_t time) {
+    std::unique_ptr<PreparedSubtitles> prepared;
+    try {
+        prepared = std::make_unique<PreparedSubtitles>(path, ListingOptions(charenc));
+    } catch (const UsageError& e) {
+        return Misuse(e.what());
+    } catch (const HostError& e) {
+        // The file does not load: the first line says how it was taken.
+        auto manager = std::make_unique<xcSubtitleManager>();
+        CheckSubtitleFile(path, *manager);
+        PrintFirstLine(*manager);
+        FlushStandardOutput();
+        std::fprintf(stderr, "subburn cues: %s\n", e.what());
+        return 1;
+    }
+    xcSubtitleManager& manager = prepared->manager();
+    PrintFirstLine(manager);
+    std::printf("encoding=%s\n", prepared->encoding().name.c_str());
+    if (haveTime)
+        PrintDrawnAnswer(manager, time);
+    else
+        PrintDrawnTable(manager);
+    const bool written = FlushStandardOutput();
+    // A copy is read in the chosen encoding: hints about how the file on
+    // disk would be read do not hold for it.
+    const int status =
+        ListingStatus(prepared->nothingDrawn(),
+                      prepared->encoding().copied ? SubtitleCheck{} : prepared->check());
+    return written ? status : 1;
+}
+
+}  // namespace
+
+int RunCuesCommand(int argc, char** argv) {
+    const char* path = nullptr;
+    bool haveTime = false;
+    bool optionsOn = true;
+    int64_t time = 0;
+    bool drawn = false;
+    std::string charenc;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        // "--at=TIME" and "--charenc=NAME", as the other commands take them.
+        std::optional<std::string> inlineValue;
+        if (optionsOn && arg.compare(0, 2, "--") == 0) {
+            if (const size_t eq = arg.find('='); eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg.resize(eq);
+            }
+        }
+        auto takeValue = [&](std::string& value) {
+            if (inlineValue) {
+                value = *inlineValue;
+            } else {
+                if (i + 1 >= argc) return false;
+                value = argv[++i];
+            }
+            return true;
+        };
+        if (inlineValue && (arg == "--help" || arg == "--drawn"))
+            return Misuse("option '" + arg + "' takes no value");
+        if (!optionsOn || arg.size() < 2 || arg[0] != '-') {
+            if (path) return Misuse("more than one subtitle file named");
+            path = argv[i];
+        } else if (arg == "--") {
+            optionsOn = false;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--at") {
+            std::string text;
+            if (!takeValue(text)) return Misuse("--at needs a time in milliseconds");
+            if (!ParseMilliseconds(text.c_str(), time))
+                return Misuse("--at: '" + text +
+                              "' is not a whole number of milliseconds nor a time "
+                              "(H:MM:SS.mmm, SS.mmm, 1500ms, 1.5s)");
+            haveTime = true;
+        } else if (arg == "--drawn") {
+            drawn = true;
+        } else if (arg == "--charenc") {
+            if (!takeValue(charenc)) return Misuse("--charenc needs an encoding name");
+        } else {
+            return Misuse("unknown option '" + arg +
+                          "' (a file name that begins with '-' goes after '--')");
+        }
+    }
+    if (!path) return Misuse("no subtitle file named");
+    if (!charenc.empty() && !drawn) return Misuse("--charenc goes with --drawn");
+    return drawn ? ListDrawn(path, charenc, haveTime, time) : ListStored(path, haveTime, time);
+}

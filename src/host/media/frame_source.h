@@ -1,0 +1,39 @@
+#pragma once
+// The decoding stage of a burn: the input's packets in file order, each
+// video packet replaced by the frames the decoder gives for it, upright.
+// Each item is one frame with the other streams' packets read before it.
+// Frames of another size or format than the plug-in was configured for are
+// fitted to it here, and a segment burn's span filter keeps what belongs.
+
+#include <string>
+#include <vector>
+
+#include "host/media/frame_fitter.h"
+#include "host/media/input_video.h"
+#include "host/pipeline/burn_item.h"
+#include "host/pipeline/span_filter.h"
+
+class FrameSource {
+  public:
+    // `frames`: the size and format the plug-in is to get (FrameFitter);
+    // `span`: the filter of a segment burn, null for a whole one.
+    FrameSource(InputVideo& input, const VideoFormat& frames, SpanFilter* span);
+
+    // The next item of the input; false at its end. An item without a frame
+    // holds packets only: those after the last frame, or a long run of them
+    // between two frames. HostError when the input
+    // cannot be read or decoded, or once a Ctrl-C asked to stop.
+    bool Next(BurnItem* item);
+
+  private:
+    bool NextFrame(BurnItem* item);
+    void TakePacket(PacketPtr packet, BurnItem* item);
+
+    InputVideo& input_;
+    SpanFilter* span_;
+    FrameFitter fitter_;
+    std::vector<std::string> notes_;  // the fitter's, for the next item
+    FramePtr decoded_;
+    bool draining_ = false;
+    bool finished_ = false;
+};

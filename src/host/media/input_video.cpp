@@ -1,0 +1,185 @@
+#include "host/media/input_video.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "host/run/cancellation.h"
+#include "host/run/host_error.h"
+
+extern "C" {
+#include <libavutil/cpu.h>
+#include <libavutil/parseutils.h>
+}
+
+namespace {
+int FindVideoStream(AVFormatContext* format) {
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* stream = format->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// One frame thread per core and one more, as libavcodec chooses by itself,
+// but at most a dozen: past that, frame threads add frames of delay and
+// frame buffers, not speed, and take cores from the burn's other stages.
+int DecoderThreads() {
+    constexpr int kMostThreads = 12;
+    return std::min(av_cpu_count() + 1, kMostThreads);
+}
+}  // namespace
+
+InputVideo::InputVideo(const std::string& path) : path_(path) {
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) throw HostError("out of memory opening '" + path + "'");
+    raw->interrupt_callback.callback = CancelInterruptCallback;
+    // "-" is the standard input, for pipelines.
+    int rc = avformat_open_input(&raw, path == "-" ? "pipe:0" : path.c_str(), nullptr, nullptr);
+    if (rc < 0) throw HostError("cannot open video '" + path + "': " + AvError(rc));
+    format_.reset(raw);
+    rc = avformat_find_stream_info(raw, nullptr);
+    if (rc < 0) throw HostError("cannot read video '" + path + "': " + AvError(rc));
+    videoIndex_ = FindVideoStream(raw);
+    if (videoIndex_ < 0) throw HostError("'" + path + "' has no video stream");
+    if (raw->start_time != AV_NOPTS_VALUE) startTimeUs_ = raw->start_time;
+    rotator_ = FrameRotator(FrameRotator::QuarterTurnsOf(videoStream()));
+
+    const AVCodecParameters* par = videoStream()->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    if (!codec)
+        throw HostError("'" + path + "': no decoder for its video codec " +
+                        avcodec_get_name(par->codec_id));
+    decoder_.reset(avcodec_alloc_context3(codec));
+    if (!decoder_) throw HostError("out of memory opening '" + path + "'");
+    rc = avcodec_parameters_to_context(decoder_.get(), par);
+    if (rc < 0) throw HostError("'" + path + "': " + AvError(rc));
+    decoder_->pkt_timebase = videoStream()->time_base;
+    decoder_->thread_count = DecoderThreads();
+    decoder_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    rc = avcodec_open2(decoder_.get(), codec, nullptr);
+    if (rc < 0) throw HostError("cannot decode the video of '" + path + "': " + AvError(rc));
+    if (decoder_->width <= 0 || decoder_->height <= 0 || decoder_->pix_fmt == AV_PIX_FMT_NONE)
+        throw HostError("'" + path + "': the video stream has no picture size or format");
+}
+
+VideoFormat InputVideo::videoFormat() const {
+    const AVStream* stream = videoStream();
+    VideoFormat f;
+    f.width = decoder_->width;
+    f.height = decoder_->height;
+    f.pixelFormat = decoder_->pix_fmt;
+    f.timeBase = stream->time_base;
+    f.frameRate = av_guess_frame_rate(format_.get(), const_cast<AVStream*>(stream), nullptr);
+    f.sampleAspectRatio =
+        av_guess_sample_aspect_ratio(format_.get(), const_cast<AVStream*>(stream), nullptr);
+    f.colorRange = decoder_->color_range;
+    f.colorPrimaries = decoder_->color_primaries;
+    f.colorTransfer = decoder_->color_trc;
+    f.colorSpace = decoder_->colorspace;
+    f.chromaLocation = decoder_->chroma_sample_location;
+    if (rotator_.quarterTurns() == 0) return f;
+    if (rotator_.quarterTurns() != 2) {
+        std::swap(f.width, f.height);
+        if (f.sampleAspectRatio.num > 0) f.sampleAspectRatio = av_inv_q(f.sampleAspectRatio);
+    }
+    FrameRotator::ToUprightFormat(&f);
+    return f;
+}
+
+int64_t InputVideo::durationUs() const {
+    const AVStream* stream = videoStream();
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        return av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q);
+    return format_->duration > 0 ? format_->duration : 0;
+}
+
+int64_t InputVideo::expectedFrames() const {
+    const AVStream* stream = videoStream();
+    if (stream->nb_frames > 0) return stream->nb_frames;
+    AVRational rate = videoFormat().frameRate;
+    if (rate.num <= 0 || rate.den <= 0) return 0;
+    return av_rescale_q(VideoDurationUs(), AV_TIME_BASE_Q, av_inv_q(rate));
+}
+
+int64_t InputVideo::VideoDurationUs() const {
+    const AVStream* stream = videoStream();
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        return av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q);
+    // Matroska keeps each stream's length in a tag; the container's length
+    // is that of its longest stream, often the audio.
+    const AVDictionaryEntry* tag = av_dict_get(stream->metadata, "DURATION", nullptr, 0);
+    int64_t tagged = 0;
+    if (tag && av_parse_time(&tagged, tag->value, 1) == 0 && tagged > 0) return tagged;
+    return durationUs();
+}
+
+bool InputVideo::EndedEarly(int64_t framesDecoded) const {
+    constexpr int64_t kSlackUs = 1000000;
+    const int64_t expected = expectedFrames();
+    const int64_t duration = VideoDurationUs();
+    return expected > 0 && framesDecoded < expected && duration > 0 &&
+           lastFrameTimeUs_ + kSlackUs < duration;
+}
+
+bool InputVideo::ReadPacket(AVPacket* packet) {
+    int rc = av_read_frame(format_.get(), packet);
+    if (rc == AVERROR_EOF) return false;
+    if (rc == AVERROR_EXIT) return false;
+    if (rc < 0) throw HostError("cannot read '" + path_ + "': " + AvError(rc));
+    return true;
+}
+
+void InputVideo::SendToDecoder(const AVPacket* packet) {
+    // Containers without an index (MPEG-TS) seek to about the right place;
+    // what comes before the next keyframe cannot be decoded. A stream that
+    // marks no keyframe at all is decoded after a while all the same.
+    constexpr int kMostPacketsBeforeKeyframe = 1000;
+    if (packet && packetsToKeyframe_ >= 0) {
+        bool key = packet->flags & AV_PKT_FLAG_KEY;
+        if (!key && ++packetsToKeyframe_ <= kMostPacketsBeforeKeyframe) return;
+        packetsToKeyframe_ = -1;
+    }
+    int rc = avcodec_send_packet(decoder_.get(), packet);
+    if (rc == AVERROR_INVALIDDATA) {
+        ++damagedPackets_;
+        return;
+    }
+    if (rc < 0 && rc != AVERROR_EOF && rc != AVERROR(EAGAIN))
+        throw HostError("cannot decode the video of '" + path_ + "': " + AvError(rc));
+}
+
+bool InputVideo::ReceiveFrame(AVFrame* frame) {
+    for (;;) {
+        int rc = avcodec_receive_frame(decoder_.get(), frame);
+        if (rc == 0) {
+            lastFrameTimeUs_ = FrameTimeUs(frame);
+            return true;
+        }
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return false;
+        if (rc != AVERROR_INVALIDDATA)
+            throw HostError("cannot decode the video of '" + path_ + "': " + AvError(rc));
+        ++damagedPackets_;
+    }
+}
+
+int64_t InputVideo::FrameTimeUs(const AVFrame* frame) const {
+    int64_t pts = frame->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE) pts = frame->pts;
+    if (pts == AV_NOPTS_VALUE) return 0;
+    return av_rescale_q(pts, videoStream()->time_base, AV_TIME_BASE_Q) - startTimeUs_;
+}
+
+bool InputVideo::seekable() const {
+    return format_->pb && (format_->pb->seekable & AVIO_SEEKABLE_NORMAL);
+}
+
+void InputVideo::SeekBefore(int64_t timeUs) {
+    int64_t target = timeUs + startTimeUs_;
+    int rc = avformat_seek_file(format_.get(), -1, INT64_MIN, target, target, 0);
+    if (rc < 0) rc = av_seek_frame(format_.get(), -1, target, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) throw HostError("cannot seek in '" + path_ + "': " + AvError(rc));
+    avcodec_flush_buffers(decoder_.get());
+    packetsToKeyframe_ = 0;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Opens a media file with libavformat and decodes its first video stream,
+// with the decoder's own threads, into frames in their decoded pixel format.
+// The caller reads packets (to route the other streams itself) and hands the
+// video ones to the decoder.
+
+#include <cstdint>
+#include <string>
+
+#include "host/media/ffmpeg_handles.h"
+#include "host/media/frame_rotator.h"
+#include "host/media/video_format.h"
+
+class InputVideo {
+  public:
+    // Opens `path` ("-": the standard input); HostError naming the file
+    // when it cannot be read or holds no decodable video stream.
+    explicit InputVideo(const std::string& path);
+
+    const std::string& path() const { return path_; }
+    AVFormatContext* format() const { return format_.get(); }
+    AVStream* videoStream() const { return format_->streams[videoIndex_]; }
+    int videoIndex() const { return videoIndex_; }
+    // Size, pixel format, timing and colour of the frames as Upright gives
+    // them.
+    VideoFormat videoFormat() const;
+    // Start of the input in microseconds (0 when the container gives none).
+    int64_t startTimeUs() const { return startTimeUs_; }
+    // Length in microseconds, 0 when unknown.
+    int64_t durationUs() const;
+    // Frames the video stream is expected to hold, 0 when unknown.
+    int64_t expectedFrames() const;
+    // Whether the frames decoded so far (counted by the caller) fall short
+    // of what the container announces, by frame count and by more than a
+    // second of time: the sign of a truncated or damaged file.
+    bool EndedEarly(int64_t framesDecoded) const;
+
+    // The next packet of any stream; false at the end of the input.
+    bool ReadPacket(AVPacket* packet);
+    // Feeds a packet of the video stream; null starts draining the decoder.
+    void SendToDecoder(const AVPacket* packet);
+    // The next decoded frame; false when the decoder wants more input or is
+    // drained.
+    bool ReceiveFrame(AVFrame* frame);
+    // A decoded frame turned the way a player shows it (the frame itself
+    // when the stream is not rotated); valid until the next call.
+    AVFrame* Upright(AVFrame* frame) { return rotator_.Apply(frame); }
+    // Presentation time of a decoded frame in microseconds from the start
+    // of the input, as a player shows it.
+    int64_t FrameTimeUs(const AVFrame* frame) const;
+    // Whether SeekBefore can work (false for pipes).
+    bool seekable() const;
+    // Positions before `timeUs` (from the start of the input) and resets the
+    // decoder, which then starts at the next keyframe.
+    void SeekBefore(int64_t timeUs);
+    // Packets the decoder refused as damaged.
+    int64_t damagedPackets() const { return damagedPackets_; }
+
+  private:
+    // The video stream's own length where the container states it, else
+    // the container's.
+    int64_t VideoDurationUs() const;
+
+    std::string path_;
+    InputFormatPtr format_;
+    CodecContextPtr decoder_;
+    int videoIndex_ = -1;
+    FrameRotator rotator_{0};
+    int64_t startTimeUs_ = 0;
+    int64_t damagedPackets_ = 0;
+    int packetsToKeyframe_ = -1;   // after a seek: packets skipped waiting for a keyframe
+    int64_t lastFrameTimeUs_ = 0;  // of the latest frame ReceiveFrame gave
+};

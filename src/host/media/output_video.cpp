@@ -1,0 +1,478 @@
+#include "host/media/output_video.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <climits>
+#include <cstring>
+
+#include "host/media/frame_converter.h"
+#include "host/run/cancellation.h"
+#include "host/run/host_error.h"
+
+namespace {
+constexpr int kDefaultCrf = 20;     // x264, x265: visually close to the source
+constexpr int kDefaultVp9Crf = 31;  // libvpx's scale runs to 63
+
+// Muxers that take a video stream only as a still picture.
+bool HoldsNoVideo(const AVOutputFormat* format) {
+    return format->video_codec == AV_CODEC_ID_NONE || !std::strcmp(format->name, "mp3") ||
+           !std::strcmp(format->name, "image2");
+}
+
+OutputFormatPtr MakeContainer(const std::string& finalPath, const std::string& container) {
+    AVFormatContext* raw = nullptr;
+    int rc = avformat_alloc_output_context2(
+        &raw, nullptr, container.empty() ? nullptr : container.c_str(), finalPath.c_str());
+    if (rc < 0 || !raw) {
+        if (!container.empty()) throw HostError("unknown output format '" + container + "'");
+        throw HostError("cannot tell the container format from the name '" + finalPath +
+                        "': use an extension such as .mp4 or .mkv, or --format NAME");
+    }
+    OutputFormatPtr format(raw);
+    if (HoldsNoVideo(raw->oformat))
+        throw HostError("cannot write '" + finalPath + "': the " + raw->oformat->name +
+                        " format holds no video; use .mp4, .mkv, .mov, .ts or .webm" +
+                        (std::strcmp(raw->oformat->name, "image2") ? ""
+                                                                   : " (subburn preview writes "
+                                                                     "a single picture)"));
+    return format;
+}
+
+// H.264 wherever the container takes it; else the container's own codec
+// (VP9 for WebM, GIF for .gif).
+const AVCodec* ChooseEncoder(const AVOutputFormat* format, const std::string& wanted) {
+    if (!wanted.empty()) {
+        const AVCodec* codec = avcodec_find_encoder_by_name(wanted.c_str());
+        if (!codec || codec->type != AVMEDIA_TYPE_VIDEO)
+            throw HostError("unknown video encoder '" + wanted + "'");
+        return codec;
+    }
+    // MPEG-TS answers no codec query but carries H.264.
+    bool takesH264 = avformat_query_codec(format, AV_CODEC_ID_H264, FF_COMPLIANCE_NORMAL) == 1 ||
+                     !std::strcmp(format->name, "mpegts");
+    const AVCodec* codec = takesH264 ? avcodec_find_encoder_by_name("libx264") : nullptr;
+    if (!codec) codec = avcodec_find_encoder(takesH264 ? AV_CODEC_ID_H264 : format->video_codec);
+    if (!codec)
+        throw HostError(std::string("this FFmpeg has no encoder for ") +
+                        avcodec_get_name(takesH264 ? AV_CODEC_ID_H264 : format->video_codec) +
+                        ", the video codec of the " + format->name +
+                        " format: name one with --encoder");
+    return codec;
+}
+
+bool Supports(const AVCodec* codec, AVPixelFormat format) {
+    if (!codec->pix_fmts) return true;
+    for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
+        if (*p == format) return true;
+    return false;
+}
+
+// Codecs whose players (browsers, phones, televisions) reliably decode only
+// their 8-bit 4:2:0 profiles.
+bool IsDeliveryCodec(AVCodecID id) {
+    return id == AV_CODEC_ID_H264 || id == AV_CODEC_ID_HEVC || id == AV_CODEC_ID_VP9 ||
+           id == AV_CODEC_ID_AV1;
+}
+
+bool Is8Bit420(AVPixelFormat format) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    return desc && !IsRgbFormat(format) && desc->nb_components >= 3 && desc->comp[0].depth == 8 &&
+           desc->log2_chroma_w == 1 && desc->log2_chroma_h == 1;
+}
+
+AVPixelFormat PlayableFormat(const AVCodec* codec, AVPixelFormat source) {
+    if (Is8Bit420(source) && Supports(codec, source)) return source;
+    if (Supports(codec, AV_PIX_FMT_YUV420P)) return AV_PIX_FMT_YUV420P;
+    for (const AVPixelFormat* p = codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p)
+        if (Is8Bit420(*p)) return *p;
+    return AV_PIX_FMT_NONE;
+}
+
+std::string Describe(AVPixelFormat format) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    if (!desc) return "an unknown pixel format";
+    std::string text =
+        std::string(desc->name) + " (" + std::to_string(desc->comp[0].depth) + "-bit";
+    if (IsRgbFormat(format)) return text + " RGB)";
+    int w = desc->log2_chroma_w, h = desc->log2_chroma_h;
+    const char* chroma = w == 0 && h == 0   ? "4:4:4"
+                         : w == 1 && h == 0 ? "4:2:2"
+                         : w == 1 && h == 1 ? "4:2:0"
+                                            : "subsampled";
+    return text + " " + chroma + ")";
+}
+
+AVPixelFormat ChoosePixelFormat(const AVCodec* codec, const VideoFormat& source,
+                                const std::string& wanted, std::vector<std::string>* notes) {
+    if (!wanted.empty()) {
+        AVPixelFormat format = av_get_pix_fmt(wanted.c_str());
+        if (format == AV_PIX_FMT_NONE) throw HostError("unknown pixel format '" + wanted + "'");
+        if (!Supports(codec, format))
+            throw HostError("the encoder " + std::string(codec->name) +
+                            " does not take the pixel format " + wanted);
+        return format;
+    }
+    if (IsDeliveryCodec(codec->id)) {
+        AVPixelFormat playable = PlayableFormat(codec, source.pixelFormat);
+        if (playable != AV_PIX_FMT_NONE) {
+            if (!Is8Bit420(source.pixelFormat))
+                notes->push_back("the source's " + Describe(source.pixelFormat) +
+                                 " is encoded as " + Describe(playable) +
+                                 ", which every player plays; --pix-fmt chooses another");
+            return playable;
+        }
+    }
+    if (Supports(codec, source.pixelFormat)) return source.pixelFormat;
+    return avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, source.pixelFormat, 0, nullptr);
+}
+
+// The encoder's colour tags: those of the source, except where the samples
+// change kind. YUV made from RGB carries the matrix and the limited range
+// the conversion used; RGB made from YUV is full range.
+void SetColours(AVCodecContext* c, const VideoFormat& source) {
+    c->color_primaries = source.colorPrimaries;
+    c->color_trc = source.colorTransfer;
+    c->chroma_sample_location = source.chromaLocation;
+    c->colorspace = source.colorSpace;
+    c->color_range = source.colorRange;
+    bool rgbSource = IsRgbFormat(source.pixelFormat) || source.colorSpace == AVCOL_SPC_RGB;
+    if (IsRgbFormat(c->pix_fmt)) {
+        if (!rgbSource) {
+            c->colorspace = AVCOL_SPC_RGB;
+            c->color_range = AVCOL_RANGE_JPEG;
+        }
+    } else if (rgbSource) {
+        c->colorspace = GuessedMatrix(c->height);
+        c->color_range = AVCOL_RANGE_MPEG;
+        c->chroma_sample_location = AVCHROMA_LOC_UNSPECIFIED;
+    }
+}
+
+// Subsampled chroma needs sizes in whole chroma samples: the last column or
+// row is cropped, and the pixel aspect stretched to keep the picture's shape.
+void FitToChroma(AVCodecContext* c, const VideoFormat& source, std::vector<std::string>* notes) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(c->pix_fmt);
+    int width = source.width >> desc->log2_chroma_w << desc->log2_chroma_w;
+    int height = source.height >> desc->log2_chroma_h << desc->log2_chroma_h;
+    c->width = width;
+    c->height = height;
+    c->sample_aspect_ratio = source.sampleAspectRatio;
+    if (width == source.width && height == source.height) return;
+    if (width <= 0 || height <= 0)
+        throw HostError("the video is " + std::to_string(source.width) + "x" +
+                        std::to_string(source.height) + ", too small for " + desc->name);
+    AVRational sar = source.sampleAspectRatio.num > 0 ? source.sampleAspectRatio : AVRational{1, 1};
+    av_reduce(&c->sample_aspect_ratio.num, &c->sample_aspect_ratio.den,
+              int64_t{sar.num} * source.width * height, int64_t{sar.den} * source.height * width,
+              INT_MAX);
+    notes->push_back("the video is " + std::to_string(source.width) + "x" +
+                     std::to_string(source.height) + ", which " + desc->name +
+                     " cannot hold: the last " +
+                     (width != source.width && height != source.height ? "column and row are"
+                      : width != source.width                          ? "column is"
+                                                                       : "row is") +
+                     " cropped (" + std::to_string(width) + "x" + std::to_string(height) +
+                     ", display aspect kept)");
+}
+
+// The encoder's complaint is not shown when another attempt follows.
+int OpenQuietly(AVCodecContext* context, const AVCodec* codec, bool quietly) {
+    int level = av_log_get_level();
+    if (quietly) av_log_set_level(AV_LOG_FATAL);
+    int rc = avcodec_open2(context, codec, nullptr);
+    av_log_set_level(level);
+    return rc;
+}
+
+bool HasOption(AVCodecContext* context, const char* name) {
+    return context->priv_data &&
+           av_opt_find(context->priv_data, name, nullptr, 0, AV_OPT_SEARCH_CHILDREN) != nullptr;
+}
+}  // namespace
+
+OutputVideo::OutputVideo(const std::string& finalPath, const std::string& writePath,
+                         const std::string& container)
+    : finalPath_(finalPath),
+      writePath_(writePath),
+      format_(MakeContainer(finalPath, container)),
+      packet_(MakePacket()) {
+    if (!packet_) throw HostError("out of memory");
+    // Muxers that reopen their file (mp4's faststart) must find the bytes
+    // where they are written.
+    AVFormatContext* raw = format_.get();
+    av_freep(&raw->url);
+    raw->url = av_strdup(writePath.c_str());
+    if (!raw->url) throw HostError("out of memory");
+}
+
+std::vector<std::string> OutputVideo::AddVideo(const VideoFormat& source,
+                                               const EncoderSettings& settings) {
+    const AVCodec* codec = ChooseEncoder(format_->oformat, settings.encoder);
+    if (avformat_query_codec(format_->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
+        throw HostError("cannot write '" + finalPath_ + "': the " + format_->oformat->name +
+                        " format cannot hold " + avcodec_get_name(codec->id) +
+                        " video (the encoder " + codec->name + ")");
+    std::vector<std::string> notes;
+    video_.reset(avcodec_alloc_context3(codec));
+    if (!video_) throw HostError("out of memory");
+    ConfigureVideoEncoder(codec, source, settings, &notes);
+    bool frameRateKnown = source.frameRate.num > 0 && source.frameRate.den > 0;
+    bool canRetry = frameRateKnown && av_cmp_q(source.timeBase, av_inv_q(source.frameRate)) != 0;
+    int rc = OpenQuietly(video_.get(), codec, canRetry);
+    if (rc < 0 && canRetry) {
+        // Some encoders (MPEG-2, MPEG-4) take only a time base of one tick
+        // per frame; the frames' times are rescaled to it.
+        video_.reset(avcodec_alloc_context3(codec));
+        if (!video_) throw HostError("out of memory");
+        std::vector<std::string> again;
+        ConfigureVideoEncoder(codec, source, settings, &again);
+        video_->time_base = av_inv_q(source.frameRate);
+        rc = avcodec_open2(video_.get(), codec, nullptr);
+    }
+    if (rc < 0)
+        throw HostError("cannot open the video encoder " + std::string(codec->name) + ": " +
+                        AvError(rc));
+    videoStream_ = avformat_new_stream(format_.get(), nullptr);
+    if (!videoStream_ || avcodec_parameters_from_context(videoStream_->codecpar, video_.get()) < 0)
+        throw HostError("out of memory");
+    videoStream_->time_base = video_->time_base;
+    videoStream_->avg_frame_rate = video_->framerate;
+    videoStream_->sample_aspect_ratio = video_->sample_aspect_ratio;
+    return notes;
+}
+
+void OutputVideo::ConfigureVideoEncoder(const AVCodec* codec, const VideoFormat& source,
+                                        const EncoderSettings& settings,
+                                        std::vector<std::string>* notes) {
+    AVCodecContext* c = video_.get();
+    c->pix_fmt = ChoosePixelFormat(codec, source, settings.pixelFormat, notes);
+    if (c->pix_fmt == AV_PIX_FMT_NONE)
+        throw HostError("the encoder " + std::string(codec->name) +
+                        " takes no usable pixel format");
+    FitToChroma(c, source, notes);
+    sourceWidth_ = source.width;
+    sourceHeight_ = source.height;
+    sourceTimeBase_ = source.timeBase;
+    c->time_base = source.timeBase;
+    if (source.frameRate.num > 0 && source.frameRate.den > 0) c->framerate = source.frameRate;
+    SetColours(c, source);
+    // A raw frame is one copy into its packet: frame threads would add a
+    // hand-over and a packet buffer per thread to it, and nothing else.
+    c->thread_count = codec->id == AV_CODEC_ID_RAWVIDEO ? 1 : 0;
+    if (format_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    bool hasCrf = HasOption(c, "crf");
+    if (settings.crf >= 0 && !hasCrf)
+        throw HostError("the encoder " + std::string(codec->name) + " has no --crf setting");
+    bool vp9 = codec->id == AV_CODEC_ID_VP9;
+    if (hasCrf) {
+        av_opt_set_int(c->priv_data, "crf",
+                       settings.crf >= 0 ? settings.crf
+                       : vp9             ? kDefaultVp9Crf
+                                         : kDefaultCrf,
+                       0);
+        // libvpx caps the quality at its default bit rate unless told none.
+        if (vp9) c->bit_rate = 0;
+    }
+    if (HasOption(c, "row-mt")) av_opt_set_int(c->priv_data, "row-mt", 1, 0);
+    if (!settings.preset.empty()) {
+        if (!HasOption(c, "preset"))
+            throw HostError("the encoder " + std::string(codec->name) + " has no --preset setting");
+        if (av_opt_set(c->priv_data, "preset", settings.preset.c_str(), 0) < 0)
+            throw HostError("the encoder " + std::string(codec->name) + " has no preset '" +
+                            settings.preset + "'");
+    }
+}
+
+VideoFormat OutputVideo::EncodedFormat(const VideoFormat& source) const {
+    VideoFormat encoded = source;
+    encoded.pixelFormat = video_->pix_fmt;
+    encoded.colorSpace = video_->colorspace;
+    encoded.colorRange = video_->color_range;
+    return encoded;
+}
+
+void OutputVideo::CopyMetadataFrom(const AVFormatContext* input, const AVStream* video) {
+    av_dict_copy(&format_->metadata, input->metadata, 0);
+    // Tags that describe the old encoding would be wrong for the new one.
+    av_dict_set(&format_->metadata, "encoder", nullptr, 0);
+    if (videoStream_) {
+        av_dict_copy(&videoStream_->metadata, video->metadata, 0);
+        av_dict_set(&videoStream_->metadata, "encoder", nullptr, 0);
+        av_dict_set(&videoStream_->metadata, "DURATION", nullptr, 0);
+        videoStream_->disposition = video->disposition;
+    }
+}
+
+std::vector<std::string> OutputVideo::AddAudioFrom(const AVFormatContext* input) {
+    std::vector<std::string> notes;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* stream = input->streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+        std::string note;
+        auto route = AudioRoute::Create(format_.get(), stream, &note);
+        if (!note.empty()) notes.push_back(note);
+        if (route) audioRoutes_[static_cast<int>(i)] = std::move(route);
+    }
+    return notes;
+}
+
+void OutputVideo::AddGeneratedAudio(int sampleRate, const AVChannelLayout& layout) {
+    AVCodecID codec = AudioRoute::DefaultCodec(format_->oformat);
+    if (codec == AV_CODEC_ID_NONE) return;
+    bool globalHeader = format_->oformat->flags & AVFMT_GLOBALHEADER;
+    generatedAudio_ = std::make_unique<AudioEncoder>(codec, sampleRate, layout, globalHeader);
+    generatedStream_ = avformat_new_stream(format_.get(), nullptr);
+    if (!generatedStream_ ||
+        avcodec_parameters_from_context(generatedStream_->codecpar, generatedAudio_->context()) < 0)
+        throw HostError("out of memory");
+    generatedStream_->time_base = generatedAudio_->context()->time_base;
+}
+
+void OutputVideo::Start() {
+    AVFormatContext* f = format_.get();
+    if (!(f->oformat->flags & AVFMT_NOFILE)) {
+        AVIOInterruptCB interrupt{CancelInterruptCallback, nullptr};
+        int rc = avio_open2(&f->pb, writePath_.c_str(), AVIO_FLAG_WRITE, &interrupt, nullptr);
+        if (rc < 0) throw HostError("cannot write '" + finalPath_ + "': " + AvError(rc));
+    }
+    AVDictionary* options = nullptr;
+    // MP4 moves its index to the front for players that stream it; into a
+    // pipe, which cannot go back, it writes fragments instead.
+    if (!std::string(f->oformat->name).compare(0, 3, "mov") ||
+        std::string(f->oformat->name).find("mp4") != std::string::npos) {
+        bool seekable = f->pb && (f->pb->seekable & AVIO_SEEKABLE_NORMAL);
+        av_dict_set(&options, "movflags",
+                    seekable ? "+faststart" : "+frag_keyframe+empty_moov+default_base_moof", 0);
+    }
+    int rc = avformat_write_header(f, &options);
+    av_dict_free(&options);
+    if (rc < 0) throw HostError("cannot write '" + finalPath_ + "': " + AvError(rc));
+    started_ = true;
+}
+
+AVFrame* OutputVideo::ConvertForEncoder(AVFrame* frame) {
+    AVCodecContext* c = video_.get();
+    if (frame->width == c->width && frame->height == c->height && frame->format == c->pix_fmt)
+        return frame;
+    if (!converted_) {
+        converted_ = MakeFrame();
+        if (!converted_) throw HostError("out of memory");
+        converted_->format = c->pix_fmt;
+        converted_->width = c->width;
+        converted_->height = c->height;
+        if (av_frame_get_buffer(converted_.get(), 0) < 0) throw HostError("out of memory");
+    }
+    if (av_frame_make_writable(converted_.get()) < 0) throw HostError("out of memory");
+    converted_->colorspace = c->colorspace;
+    converted_->color_range = c->color_range;
+    // Frames of the source's size lose the cropped edge; others are scaled.
+    bool sourceSize = frame->width == sourceWidth_ && frame->height == sourceHeight_;
+    converter_.Convert(frame, sourceSize ? c->width : frame->width,
+                       sourceSize ? c->height : frame->height, converted_.get());
+    av_frame_copy_props(converted_.get(), frame);
+    converted_->colorspace = c->colorspace;
+    converted_->color_range = c->color_range;
+    converted_->sample_aspect_ratio = c->sample_aspect_ratio;
+    return converted_.get();
+}
+
+int64_t OutputVideo::NextVideoPts(int64_t pts) {
+    constexpr int64_t kLargestJumpUs = 10 * 1000000;
+    constexpr int kStraysBeforeNewTimeline = 5;
+    if (lastPts_ == AV_NOPTS_VALUE) {
+        lastPts_ = pts == AV_NOPTS_VALUE ? 0 : pts;
+        return lastPts_;
+    }
+    AVRational rate = video_->framerate;
+    int64_t step = rate.num > 0 && rate.den > 0
+                       ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), video_->time_base))
+                       : 1;
+    int64_t expected = lastPts_ + step;
+    // Encoders need strictly rising times. A missing or backward time, or a
+    // jump far off the timeline (a damaged file), continues from the frame
+    // before; a stream that really jumps forward is followed after a few
+    // frames.
+    bool keep = pts != AV_NOPTS_VALUE && pts > lastPts_;
+    if (keep) {
+        int64_t jumpUs = av_rescale_q(pts - expected, video_->time_base, AV_TIME_BASE_Q);
+        if (jumpUs > kLargestJumpUs && strayVideoRun_ < kStraysBeforeNewTimeline) keep = false;
+    }
+    strayVideoRun_ = keep ? 0 : strayVideoRun_ + 1;
+    lastPts_ = keep ? pts : expected;
+    return lastPts_;
+}
+
+void OutputVideo::WriteVideo(AVFrame* frame) {
+    AVFrame* out = ConvertForEncoder(frame);
+    int64_t pts =
+        out->best_effort_timestamp != AV_NOPTS_VALUE ? out->best_effort_timestamp : out->pts;
+    if (pts != AV_NOPTS_VALUE) pts = av_rescale_q(pts, sourceTimeBase_, video_->time_base);
+    out->pts = NextVideoPts(pts);
+    out->pict_type = AV_PICTURE_TYPE_NONE;
+    EncodeVideo(out);
+}
+
+void OutputVideo::EncodeVideo(const AVFrame* frame) {
+    int rc = avcodec_send_frame(video_.get(), frame);
+    if (rc < 0 && rc != AVERROR_EOF) throw HostError("video encoding failed: " + AvError(rc));
+    for (;;) {
+        rc = avcodec_receive_packet(video_.get(), packet_.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
+        if (rc < 0) throw HostError("video encoding failed: " + AvError(rc));
+        av_packet_rescale_ts(packet_.get(), video_->time_base, videoStream_->time_base);
+        packet_->stream_index = videoStream_->index;
+        WritePacket(packet_.get());
+    }
+}
+
+void OutputVideo::WritePacket(AVPacket* packet) {
+    int rc = av_interleaved_write_frame(format_.get(), packet);
+    if (rc < 0) throw HostError("cannot write '" + finalPath_ + "': " + AvError(rc));
+}
+
+void OutputVideo::WriteGeneratedPacket(AVPacket* packet) {
+    av_packet_rescale_ts(packet, generatedAudio_->context()->time_base,
+                         generatedStream_->time_base);
+    packet->stream_index = generatedStream_->index;
+    WritePacket(packet);
+}
+
+void OutputVideo::WriteInputPacket(AVPacket* packet) {
+    auto route = audioRoutes_.find(packet->stream_index);
+    if (route == audioRoutes_.end()) return;
+    route->second->Write(packet, [this](AVPacket* p) { WritePacket(p); });
+}
+
+void OutputVideo::WriteAudioFrame(const AVFrame* frame) {
+    if (!generatedAudio_) return;
+    generatedAudio_->Write(frame, generatedAudio_->context()->time_base,
+                           [this](AVPacket* p) { WriteGeneratedPacket(p); });
+}
+
+int64_t OutputVideo::droppedAudioPackets() const {
+    int64_t dropped = 0;
+    for (const auto& route : audioRoutes_) dropped += route.second->droppedPackets();
+    return dropped;
+}
+
+std::string OutputVideo::videoEncoderName() const { return video_ ? video_->codec->name : ""; }
+
+void OutputVideo::Finish() {
+    if (!started_) throw HostError("internal: output finished before it started");
+    EncodeVideo(nullptr);
+    auto write = [this](AVPacket* p) { WritePacket(p); };
+    for (auto& route : audioRoutes_) route.second->Finish(write);
+    if (generatedAudio_) {
+        generatedAudio_->Finish([this](AVPacket* p) { WriteGeneratedPacket(p); });
+    }
+    int rc = av_write_trailer(format_.get());
+    if (rc < 0) throw HostError("cannot finish '" + finalPath_ + "': " + AvError(rc));
+    if (format_->pb && !(format_->oformat->flags & AVFMT_NOFILE)) {
+        rc = avio_closep(&format_->pb);
+        if (rc < 0) throw HostError("cannot write '" + finalPath_ + "': " + AvError(rc));
+    }
+}

@@ -1,0 +1,86 @@
+#pragma once
+// Writes the output file: one encoded video stream and the audio streams,
+// muxed into the container the file name (or --format) asks for.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/media/audio_encoder.h"
+#include "host/media/audio_route.h"
+#include "host/media/encoder_settings.h"
+#include "host/media/ffmpeg_handles.h"
+#include "host/media/frame_converter.h"
+#include "host/media/video_format.h"
+
+class OutputVideo {
+  public:
+    // `finalPath` chooses the container (unless settings name one); the bytes
+    // go to `writePath`. HostError when no container fits or it holds no
+    // video (.mp3, .wav, a picture).
+    OutputVideo(const std::string& finalPath, const std::string& writePath,
+                const std::string& container);
+
+    // The video stream, encoded as `settings` say from frames like `source`
+    // (frames of another size or format are converted). The encoder follows
+    // the container when `settings` name none; delivery codecs get 8-bit
+    // 4:2:0 unless a pixel format is named, and sizes that format cannot
+    // hold are cropped to whole chroma samples. Returns a note for each such
+    // change.
+    std::vector<std::string> AddVideo(const VideoFormat& source, const EncoderSettings& settings);
+    // `source` as the encoder takes it: its pixel format and colour tags.
+    VideoFormat EncodedFormat(const VideoFormat& source) const;
+    // The container's tags and the video stream's (title, language...).
+    void CopyMetadataFrom(const AVFormatContext* input, const AVStream* video);
+    // Every audio stream of `input`; returns a note for each stream that is
+    // re-encoded or dropped.
+    std::vector<std::string> AddAudioFrom(const AVFormatContext* input);
+    // An audio stream fed with WriteAudioFrame, in the container's codec.
+    void AddGeneratedAudio(int sampleRate, const AVChannelLayout& layout);
+    // Opens the file and writes the header.
+    void Start();
+
+    // A frame with pts in the source's time base.
+    void WriteVideo(AVFrame* frame);
+    // A packet of the input; audio of a routed stream is written, anything
+    // else ignored.
+    void WriteInputPacket(AVPacket* packet);
+    // A frame of generated audio, pts in 1/sample rate.
+    void WriteAudioFrame(const AVFrame* frame);
+    // Drains the encoders, writes the trailer and closes the file.
+    void Finish();
+
+    // Audio packets left out because their times were damaged.
+    int64_t droppedAudioPackets() const;
+    // The name of the video encoder AddVideo chose.
+    std::string videoEncoderName() const;
+
+  private:
+    void ConfigureVideoEncoder(const AVCodec* codec, const VideoFormat& source,
+                               const EncoderSettings& settings, std::vector<std::string>* notes);
+    AVFrame* ConvertForEncoder(AVFrame* frame);
+    int64_t NextVideoPts(int64_t pts);
+    void EncodeVideo(const AVFrame* frame);
+    void WritePacket(AVPacket* packet);
+    void WriteGeneratedPacket(AVPacket* packet);
+
+    std::string finalPath_;
+    std::string writePath_;
+    OutputFormatPtr format_;
+    CodecContextPtr video_;
+    AVStream* videoStream_ = nullptr;
+    int sourceWidth_ = 0;
+    int sourceHeight_ = 0;
+    AVRational sourceTimeBase_{1, 25};
+    int64_t lastPts_ = AV_NOPTS_VALUE;
+    int strayVideoRun_ = 0;
+    FrameConverter converter_;
+    FramePtr converted_;
+    PacketPtr packet_;
+    std::map<int, std::unique_ptr<AudioRoute>> audioRoutes_;
+    std::unique_ptr<AudioEncoder> generatedAudio_;
+    AVStream* generatedStream_ = nullptr;
+    bool started_ = false;
+};

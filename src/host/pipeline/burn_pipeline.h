@@ -1,0 +1,44 @@
+#pragma once
+// A whole burn: decode the input's video, run every frame through the
+// plug-in chain, encode it, copy the audio, and write the output under a
+// temporary name that is renamed only when everything succeeded.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/media/encoder_settings.h"
+#include "host/media/input_video.h"
+#include "host/pipeline/plugin_chain.h"
+#include "host/pipeline/span_filter.h"
+
+struct BurnSettings {
+    std::string output;
+    std::vector<std::string> protectedFiles;  // never overwritten (the inputs)
+    EncoderSettings encoder;
+    bool showProgress = true;
+    bool keepAudio = true;
+    TimeSpan span;  // the whole input unless a segment is asked for
+    // Decoding, the plug-in and encoding on threads of their own; false runs
+    // them one after another on the calling thread, with the first chain.
+    bool overlapStages = true;
+};
+
+struct BurnResult {
+    int64_t frames = 0;
+    int64_t mediaUs = 0;            // from the first frame's start to the last one's end
+    bool stoppedAtSpanEnd = false;  // a segment: the rest of the input was not read
+    double seconds = 0;
+    std::string encoder;             // the video encoder used
+    std::vector<std::string> notes;  // what the host changed: encoding, audio, size
+};
+
+// `chains` are alike (configured with the same arguments). Overlapped, each
+// runs on its own thread and takes the next frame waiting, so that several
+// share the plug-in's work on interleaved frames. HostError on failure (the
+// output is then left as it was); a Ctrl-C shows as a HostError too, with
+// CancelRequested() true.
+BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
+                     const BurnSettings& settings,
+                     const std::function<void(const std::string&)>& note);

@@ -1,0 +1,40 @@
+#include "host/pipeline/command_plugin.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "host/cli/plugin_arguments.h"
+#include "host/pipeline/plugin_locator.h"
+#include "host/run/run_report.h"
+
+void CommandPlugin::CheckBeforeInput(const CommandLine& line,
+                                     const std::function<void(const std::string&)>& warn) {
+    if (!line.Has("plugin")) {
+        CheckPluginOptions(line.pluginOptions);
+        if (const std::string warning = MissingFaceWarning(line.pluginOptions); !warning.empty())
+            warn(warning);
+    }
+}
+
+CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitles,
+                             const VideoFormat& format, int copies) {
+    const bool ownPlugin = !line.Has("plugin");
+    const bool verbose = line.Has("verbose");
+    if (ownPlugin) CheckPluginOptions(line.pluginOptions, format.height);
+    std::vector<std::string> args =
+        BuildPluginArguments(line.pluginOptions, subtitles, format.width, format.height, ownPlugin);
+    if (verbose)
+        std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
+    OpenPlugin(library_, ownPlugin ? DefaultPluginPath() : line.Value("plugin"));
+    const std::vector<std::vector<std::string>> argvs{args};
+    for (int i = 0; i < std::max(1, copies); ++i)
+        chains_.push_back(
+            std::make_unique<PluginChain>(library_, argvs, i == 0 && (verbose || !ownPlugin)));
+}
+
+std::vector<PluginChain*> CommandPlugin::chains() const {
+    std::vector<PluginChain*> chains;
+    for (const auto& chain : chains_) chains.push_back(chain.get());
+    return chains;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The plug-in that burn and preview run an input's frames through, as their
+// command line asks: loaded (the built one unless --plugin names another)
+// and configured with the user's options for the input's frame size.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/cli/command_line.h"
+#include "host/media/video_format.h"
+#include "host/pipeline/plugin_chain.h"
+#include "host/pipeline/plugin_library.h"
+
+class CommandPlugin {
+  public:
+    // What can be checked before the input is opened: the option names and
+    // values (for the built plug-in; a warning, given to `warn`, when the
+    // font is missing). Throws HostError with the reason. Whether the
+    // subtitle file will show is PreparedSubtitles' check.
+    static void CheckBeforeInput(const CommandLine& line,
+                                 const std::function<void(const std::string&)>& warn);
+
+    // Loads and configures the plug-in, `copies` alike chains of it for
+    // threads of their own; with --verbose prints its argument vector first
+    // (and shows what the first chain's Configure says). Throws UsageError
+    // for a value that does not fit the frame (the built plug-in's -fy, -fh,
+    // -fe), HostError when the plug-in cannot be loaded.
+    CommandPlugin(const CommandLine& line, const std::string& subtitles, const VideoFormat& format,
+                  int copies = 1);
+
+    PluginChain& chain() { return *chains_.front(); }
+    std::vector<PluginChain*> chains() const;
+
+  private:
+    PluginLibrary library_;
+    std::vector<std::unique_ptr<PluginChain>> chains_;
+};

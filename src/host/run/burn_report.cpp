@@ -1,0 +1,152 @@
+#include "host/run/burn_report.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "host/run/host_error.h"
+
+namespace {
+// The file name part of a report's path; HostError when there is none.
+std::string ReportName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) throw HostError("report '" + path + "' is not a file name");
+    return name;
+}
+
+// Length of the valid UTF-8 sequence at `s`, 0 when it is not one.
+size_t Utf8Length(const unsigned char* s, size_t left) {
+    unsigned char c = s[0];
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || n > left) return 0;
+    for (size_t i = 1; i < n; ++i)
+        if ((s[i] & 0xC0) != 0x80) return 0;
+    if (n == 2 && c < 0xC2) return 0;                   // overlong
+    if (n == 3 && c == 0xE0 && s[1] < 0xA0) return 0;   // overlong
+    if (n == 3 && c == 0xED && s[1] >= 0xA0) return 0;  // surrogate
+    if (n == 4 && c == 0xF0 && s[1] < 0x90) return 0;   // overlong
+    if (n == 4 && (c > 0xF4 || (c == 0xF4 && s[1] >= 0x90))) return 0;
+    return n;
+}
+
+// A JSON string. File names are bytes: what is not UTF-8 becomes U+FFFD,
+// so that the report stays valid JSON.
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = bytes[i];
+        size_t n = Utf8Length(bytes + i, text.size() - i);
+        if (n == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\u%04x", c);
+            out += escaped;
+        } else {
+            out.append(text, i, n);
+        }
+        i += n;
+    }
+    return out + "\"";
+}
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.3f", value);
+    return text;
+}
+
+std::string Seconds(int64_t us) { return Number(us / 1e6); }
+
+std::string List(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + Quoted(items[i]);
+    return out + "]";
+}
+}  // namespace
+
+std::string BurnReport::Outcome() const {
+    if (exitStatus == 0) return skipped ? "skipped" : "done";
+    if (exitStatus == 2) return "usage";
+    if (exitStatus > 128) return "interrupted";
+    return "failed";
+}
+
+std::string BurnReport::ToJson() const {
+    std::string span = "{\"start\": " + Seconds(this->span.startUs) + ", \"duration\": " +
+                       (this->span.durationUs < 0 ? "null" : Seconds(this->span.durationUs)) + "}";
+    double fps = burnSeconds > 0 ? frames / burnSeconds : 0;
+    std::string json = "{\n";
+    json += "  \"input\": " + Quoted(input) + ",\n";
+    json += "  \"subtitles\": " + Quoted(subtitles) + ",\n";
+    json += "  \"output\": " + Quoted(output) + ",\n";
+    json += "  \"span\": " + span + ",\n";
+    json += "  \"outcome\": " + Quoted(Outcome()) + ",\n";
+    json += "  \"exit_status\": " + std::to_string(exitStatus) + ",\n";
+    json += "  \"reason\": " + Quoted(reason) + ",\n";
+    json += "  \"frames\": " + std::to_string(frames) + ",\n";
+    json += "  \"duration\": " + Number(mediaSeconds) + ",\n";
+    json += "  \"seconds\": " + Number(runSeconds) + ",\n";
+    json += "  \"fps\": " + Number(fps) + ",\n";
+    json += "  \"encoder\": " + Quoted(encoder) + ",\n";
+    json += "  \"notes\": " + List(notes) + ",\n";
+    json += "  \"warnings\": " + List(warnings) + "\n";
+    return json + "}\n";
+}
+
+void BurnReport::CheckWritable(const std::string& path) {
+    ReportName(path);
+    struct stat existing;
+    if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
+        throw HostError("cannot write the report '" + path + "': " + std::strerror(EISDIR));
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (access(dir.c_str(), W_OK) != 0)
+        throw HostError("cannot write the report '" + path + "': " + std::strerror(errno));
+}
+
+void BurnReport::WriteTo(const std::string& path) const {
+    size_t slash = path.rfind('/');
+    std::string name = ReportName(path);
+    std::string temporary = path.substr(0, slash + 1) + "." + name + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0) throw HostError("cannot write the report '" + path + "': " + std::strerror(errno));
+    std::string json = ToJson();
+    // mkstemp makes the file private; a report is as readable as any output.
+    mode_t mask = umask(0);
+    umask(mask);
+    bool ok = fchmod(fd, 0666 & ~mask) == 0;
+    for (size_t done = 0; ok && done < json.size();) {
+        ssize_t n = write(fd, json.data() + done, json.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    std::string cause = ok ? "" : std::strerror(errno);
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        cause = std::strerror(errno);
+    }
+    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        cause = std::strerror(errno);
+    }
+    if (ok) return;
+    unlink(temporary.c_str());
+    throw HostError("cannot write the report '" + path + "': " + cause);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// What one run of `subburn burn` did, for batch engines and their logs:
+// written with --report FILE.json as one JSON object, on success, on a skip
+// and on failure alike.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/pipeline/span_filter.h"
+
+struct BurnReport {
+    std::string input;
+    std::string subtitles;
+    std::string output;
+    TimeSpan span;
+    std::string encoder;
+    int64_t frames = 0;
+    double mediaSeconds = 0;  // length of the output
+    double burnSeconds = 0;   // time the burn took
+    double runSeconds = 0;    // time the whole run took
+    bool skipped = false;
+    std::vector<std::string> notes;     // the lines printed, warnings apart
+    std::vector<std::string> warnings;  // every warning printed
+    int exitStatus = 0;
+    std::string reason;  // why the run ended as it did
+
+    // "done", "skipped", "failed", "usage" or "interrupted".
+    std::string Outcome() const;
+    std::string ToJson() const;
+    // Writes the JSON under a temporary name and renames it, so that a
+    // reader never sees half a report. HostError naming the file on failure.
+    void WriteTo(const std::string& path) const;
+    // HostError unless a report can be written at `path`, so that a run
+    // fails before its burn rather than after it.
+    static void CheckWritable(const std::string& path);
+};

@@ -1,0 +1,24 @@
+#pragma once
+// Whether anything of a loaded subtitle file would be drawn, and if not,
+// what the file looks like instead.
+
+#include <string>
+
+#include "host/subtitles/subtitle_check.h"
+#include "subtitle/xc_subtitle_manager.h"
+
+// Entries that show after time 0 (start not after end, end above 0) with a
+// drawn text that holds more than white space. Text before any timing line
+// spans 0 to 0 and does not count.
+size_t DrawnEntryCount(const xcSubtitleManager& manager);
+
+// What a file without such entries seems to be ("looks like an HTML page",
+// "looks like MPL2, not SubRip", ...), judged by its ASCII bytes; empty
+// when it looks like none of these.
+std::string LooksLike(const std::string& bytes);
+
+// Why nothing of the file at `path` (`bytes`, loaded into `manager`,
+// checked as `check`) would be drawn, naming the file: what it looks like,
+// else the check's warning, else "no cue". Empty when something would.
+std::string NothingDrawn(const std::string& path, const xcSubtitleManager& manager,
+                         const SubtitleCheck& check, const std::string& bytes);

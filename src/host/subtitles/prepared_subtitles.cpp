@@ -1,0 +1,83 @@
+#include "host/subtitles/prepared_subtitles.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "host/cli/command_line.h"
+#include "host/run/run_report.h"
+#include "host/subtitles/drawn_entries.h"
+#include "host/subtitles/subtitle_check.h"
+#include "subtitle/open_subtitle_file.h"
+
+namespace {
+
+// Far above any real subtitle file; a larger one is no subtitle file.
+constexpr long kMaxSubtitleBytes = 256L << 20;
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+// What the host says of the encoding it chose, e.g. "subtitles read as
+// WINDOWS-1251 (detected; --charenc to change)".
+std::string EncodingNote(const SubtitleEncoding& encoding) {
+    const std::string change = encoding.chosenByMark() ? "" : " (--charenc to change)";
+    if (encoding.name == "style") return "subtitles read in " + encoding.reason + change;
+    return "subtitles read as " + encoding.name + " (" + encoding.reason +
+           (encoding.chosenByMark() ? ")" : "; --charenc to change)");
+}
+
+}  // namespace
+
+std::string PreparedSubtitles::ReadBytes(const std::string& path) {
+    std::unique_ptr<FILE, FileCloser> file(OpenSubtitleFile(path.c_str(), "rb"));
+    if (!file) throw HostError(path + ": cannot be opened: " + std::strerror(errno));
+    std::string bytes;
+    char buffer[1 << 16];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
+        if (bytes.size() + got > static_cast<size_t>(kMaxSubtitleBytes))
+            throw HostError(path + ": more than 256 MiB, too large for a subtitle file");
+        bytes.append(buffer, got);
+    }
+    if (std::ferror(file.get()))
+        throw HostError(path + ": cannot be read: " + std::strerror(errno));
+    return bytes;
+}
+
+PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOptions& options)
+    : path_(path), manager_(std::make_unique<xcSubtitleManager>()) {
+    check_ = CheckSubtitleFile(path, *manager_);
+    if (check_.level == SubtitleCheckLevel::kError) throw HostError(check_.message);
+    const std::string bytes = ReadBytes(path);
+    encoding_ = ChooseSubtitleEncoding(bytes, *manager_, options.charenc);
+    if (encoding_.copied) {
+        bool replaced = false;
+        copy_ = std::make_unique<SubtitleCopy>(path, Utf16LeCopy(bytes, encoding_, replaced));
+        if (replaced && !options.listing)
+            options.warn(path + ": some bytes are not " + encoding_.name +
+                         " and are drawn as \xef\xbf\xbd");
+        manager_->Load(copy_->path().c_str());
+    }
+    if (!options.listing) options.note(EncodingNote(encoding_));
+    nothingDrawn_ = NothingDrawn(path, *manager_, check_, bytes);
+    if (options.listing) return;
+    if (nothingDrawn_.empty()) {
+        // A copy is read in the chosen encoding, so hints about how the
+        // original would be read no longer hold.
+        if (check_.level == SubtitleCheckLevel::kWarning && !encoding_.copied)
+            options.warn(check_.message);
+        return;
+    }
+    if (!options.allowEmpty)
+        throw HostError(nothingDrawn_ + " (--allow-empty to go on all the same)");
+    options.warn(nothingDrawn_);
+}
+
+SubtitleOptions SubtitleOptionsFrom(const CommandLine& line) {
+    SubtitleOptions options;
+    options.charenc = line.Value("charenc");
+    options.allowEmpty = line.Has("allow-empty");
+    if (line.Has("quiet")) options.note = [](const std::string&) {};
+    return options;
+}

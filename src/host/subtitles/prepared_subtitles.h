@@ -1,0 +1,61 @@
+#pragma once
+// A subtitle file made ready for the plug-in before a burn or preview: its
+// encoding chosen (and said), a UTF-16LE copy made where the plug-in cannot
+// read that encoding itself, and the check that something will be drawn.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/run/run_report.h"
+#include "host/subtitles/subtitle_check.h"
+#include "host/subtitles/subtitle_copy.h"
+#include "host/subtitles/subtitle_encoding.h"
+#include "subtitle/xc_subtitle_manager.h"
+
+struct SubtitleOptions {
+    std::string charenc;      // --charenc, empty when not given
+    bool allowEmpty = false;  // --allow-empty: nothing drawn is a warning only
+    // For listings: print nothing, and leave a file of which nothing would be
+    // drawn to the caller (nothingDrawn()).
+    bool listing = false;
+    // Where its warnings and its note of the encoding go (--quiet: the note
+    // goes nowhere, unless a command records it, as burn's report does).
+    std::function<void(const std::string&)> warn = PrintWarning;
+    std::function<void(const std::string&)> note = PrintNote;
+};
+
+class PreparedSubtitles {
+  public:
+    // Throws HostError when the file will not show: it cannot be read, the
+    // plug-in does not take it, or nothing of it would be drawn (unless
+    // `options.allowEmpty`); UsageError for an unknown --charenc.
+    PreparedSubtitles(const std::string& path, const SubtitleOptions& options);
+
+    // The file to name to the plug-in: the copy, or the original.
+    const std::string& pluginPath() const { return copy_ ? copy_->path() : path_; }
+    const SubtitleEncoding& encoding() const { return encoding_; }
+    // The manager that has loaded pluginPath(), as the plug-in will.
+    xcSubtitleManager& manager() const { return *manager_; }
+    // Why nothing of the file would be drawn, naming it; empty when
+    // something would.
+    const std::string& nothingDrawn() const { return nothingDrawn_; }
+    // The check of the file as it is on disk.
+    const SubtitleCheck& check() const { return check_; }
+
+    // The whole file at `path`; HostError naming it when it cannot be read
+    // or is too large for a subtitle file.
+    static std::string ReadBytes(const std::string& path);
+
+  private:
+    std::string path_;
+    SubtitleCheck check_;
+    std::string nothingDrawn_;
+    SubtitleEncoding encoding_;
+    std::unique_ptr<SubtitleCopy> copy_;
+    std::unique_ptr<xcSubtitleManager> manager_;
+};
+
+// The SubtitleOptions of a command line with --charenc and --allow-empty.
+struct CommandLine;
+SubtitleOptions SubtitleOptionsFrom(const CommandLine& line);
