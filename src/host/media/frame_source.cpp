@@ -69,6 +69,11 @@ bool FrameSource::Next(BurnItem* item) {
     item->notes.clear();
     while (!finished_) {
         if (NextFrame(item)) return true;
+        if (passing_) {
+            input_.RestartDecoder();
+            item->packets.push_back(std::move(passing_));
+            continue;
+        }
         if (draining_) {
             if (span_) span_->Finish([&](AVPacket* taken) { Keep(taken, item); });
             finished_ = true;
@@ -86,7 +91,19 @@ bool FrameSource::Next(BurnItem* item) {
             continue;
         }
         if (packet->stream_index == input_.videoIndex()) {
-            input_.SendToDecoder(packet.get());
+            if (!decodes_ || decodes_(packet.get())) {
+                input_.SendToDecoder(packet.get());
+                decoding_ = true;
+                continue;
+            }
+            if (decoding_) {
+                // The frames of the packets decoded so far come out first.
+                decoding_ = false;
+                passing_ = std::move(packet);
+                input_.SendToDecoder(nullptr);
+                continue;
+            }
+            item->packets.push_back(std::move(packet));
             continue;
         }
         TakePacket(std::move(packet), item);

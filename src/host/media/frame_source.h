@@ -5,6 +5,7 @@
 // Frames of another size or format than the plug-in was configured for are
 // fitted to it here, and a segment burn's span filter keeps what belongs.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ class FrameSource {
     // cannot be read or decoded, or once a Ctrl-C asked to stop.
     bool Next(BurnItem* item);
 
+    // Which video packets are decoded (by default all): `decodes` is asked
+    // for each in reading order; one it refuses goes on among the item's
+    // packets, once every frame of the packets decoded before it came out.
+    using VideoRoute = std::function<bool(const AVPacket*)>;
+    void RouteVideo(VideoRoute decodes) { decodes_ = std::move(decodes); }
+
   private:
     bool NextFrame(BurnItem* item);
     void TakePacket(PacketPtr packet, BurnItem* item);
@@ -34,6 +41,9 @@ class FrameSource {
     FrameFitter fitter_;
     std::vector<std::string> notes_;  // the fitter's, for the next item
     FramePtr decoded_;
+    VideoRoute decodes_;
+    bool decoding_ = false;  // packets went to the decoder since it last drained
+    PacketPtr passing_;      // a video packet passed on once the decoder drained
     bool draining_ = false;
     bool finished_ = false;
 };
