@@ -26,10 +26,21 @@ void Keep(AVPacket* taken, BurnItem* item) {
 }
 }  // namespace
 
+// A video packet that goes on as it is, and to the decoder to be checked.
+void FrameSource::PassOn(PacketPtr packet, BurnItem* item) {
+    input_.SendToDecoder(packet.get());
+    item->packets.push_back(std::move(packet));
+}
+
 bool FrameSource::NextFrame(BurnItem* item) {
     int64_t timeUs = 0;
     for (;;) {
         if (!input_.ReceiveFrame(decoded_.get())) return false;
+        if (route_ && !route_->Burns(decoded_.get())) {
+            route_->Check(decoded_.get(), input_.damagedPackets());
+            av_frame_unref(decoded_.get());
+            continue;
+        }
         timeUs = input_.FrameTimeUs(decoded_.get());
         if (!span_ || span_->TakeFrame(decoded_.get(), timeUs)) break;
         av_frame_unref(decoded_.get());
@@ -71,7 +82,7 @@ bool FrameSource::Next(BurnItem* item) {
         if (NextFrame(item)) return true;
         if (passing_) {
             input_.RestartDecoder();
-            item->packets.push_back(std::move(passing_));
+            PassOn(std::move(passing_), item);
             continue;
         }
         if (draining_) {
@@ -91,19 +102,19 @@ bool FrameSource::Next(BurnItem* item) {
             continue;
         }
         if (packet->stream_index == input_.videoIndex()) {
-            if (!decodes_ || decodes_(packet.get())) {
+            if (!route_ || route_->Burns(packet.get())) {
                 input_.SendToDecoder(packet.get());
-                decoding_ = true;
+                burning_ = true;
                 continue;
             }
-            if (decoding_) {
-                // The frames of the packets decoded so far come out first.
-                decoding_ = false;
+            if (burning_) {
+                // The frames to burn come out first.
+                burning_ = false;
                 passing_ = std::move(packet);
                 input_.SendToDecoder(nullptr);
                 continue;
             }
-            item->packets.push_back(std::move(packet));
+            PassOn(std::move(packet), item);
             continue;
         }
         TakePacket(std::move(packet), item);

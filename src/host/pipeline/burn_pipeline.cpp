@@ -14,7 +14,7 @@
 #include "host/run/host_error.h"
 #include "host/run/progress_line.h"
 #include "host/run/temporary_output.h"
-#include "host/smart/smart_fallback.h"
+#include "host/smart/splice_route.h"
 #include "host/smart/spliced_video.h"
 
 namespace {
@@ -117,17 +117,6 @@ std::unique_ptr<SpanFilter> OpenSpan(InputVideo& input, const BurnSettings& sett
                                         input.videoIndex(), settings.keepAudio);
 }
 
-// The video packets a smart burn decodes, in reading order, each checked
-// against the packet the splice was planned with.
-FrameSource::VideoRoute SpliceRoute(const SmartSplice& splice) {
-    return [&splice, next = size_t{0}](const AVPacket* packet) mutable {
-        const std::vector<SourcePacket>& packets = splice.index.packets;
-        if (next >= packets.size() || packets[next].pts != packet->pts)
-            throw SmartFallback("the input read differently the second time");
-        return bool(splice.plan.decoded[next++]);
-    };
-}
-
 BurnTimeline TimelineOf(const InputVideo& input, const TimeSpan& span) {
     BurnTimeline timeline;
     timeline.startUs = span.startUs;
@@ -184,7 +173,11 @@ BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
                            note(text);
                        });
     FrameSource source(input, frames, span.get());
-    if (settings.splice) source.RouteVideo(SpliceRoute(*settings.splice));
+    std::unique_ptr<SpliceRoute> route;
+    if (settings.splice) {
+        route = std::make_unique<SpliceRoute>(*settings.splice);
+        source.RouteVideo(route.get());
+    }
     if (settings.overlapStages)
         RunOverlapped(source, chains, encode);
     else

@@ -34,11 +34,14 @@ bool TakePacket(ScanState& state, const AVPacket* packet) {
         index.unsuitable = "it holds damaged video packets";
         return false;
     }
-    if (packet->pts == AV_NOPTS_VALUE || packet->dts == AV_NOPTS_VALUE) {
+    // Matroska keeps no decoding times: the demuxer derives them once its
+    // reordering is known, after the first few packets.
+    const bool dtsKnown = !index.packets.empty() && index.packets.back().dts != AV_NOPTS_VALUE;
+    if (packet->pts == AV_NOPTS_VALUE || (packet->dts == AV_NOPTS_VALUE && dtsKnown)) {
         index.unsuitable = "its video packets lack times";
         return false;
     }
-    if (!index.packets.empty() && packet->dts <= index.packets.back().dts) {
+    if (dtsKnown && packet->dts <= index.packets.back().dts) {
         index.unsuitable = "its video decoding times do not rise";
         return false;
     }
@@ -54,6 +57,21 @@ bool TakePacket(ScanState& state, const AVPacket* packet) {
     }
     index.packets.push_back({packet->pts, packet->dts, packet->duration});
     state.randomAccess.push_back(randomAccess);
+    return true;
+}
+
+// Gives the first packets, which came without a decoding time, times a
+// frame apart before the first that has one.
+bool FillFirstDecodingTimes(GopIndex& index) {
+    std::vector<SourcePacket>& packets = index.packets;
+    size_t known = 0;
+    while (known < packets.size() && packets[known].dts == AV_NOPTS_VALUE) ++known;
+    if (known == packets.size()) return false;
+    const int64_t step = std::max<int64_t>(1, packets[known].duration);
+    for (size_t i = known; i-- > 0;) {
+        packets[i].dts = packets[i + 1].dts - step;
+        if (packets[i].dts > packets[i].pts) return false;
+    }
     return true;
 }
 
@@ -129,6 +147,10 @@ GopIndex GopIndex::Scan(const std::string& path, int videoIndex) {
     }
     if (stream->nb_frames > 0 && static_cast<int64_t>(index.packets.size()) < stream->nb_frames) {
         index.unsuitable = "it ends before the frames its container announces";
+        return index;
+    }
+    if (!FillFirstDecodingTimes(index)) {
+        index.unsuitable = "its video packets lack decoding times";
         return index;
     }
     CutGroups(state);

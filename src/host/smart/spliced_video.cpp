@@ -80,6 +80,10 @@ int64_t SplicedVideo::TimeUs(const AVPacket* packet) const {
 
 void SplicedVideo::WriteCopy(AVPacket* packet) {
     if (encoder_) EndRun();
+    // The index has the decoding times the demuxer could not give.
+    if (nextPacket_ >= index_.packets.size() || index_.packets[nextPacket_].pts != packet->pts)
+        throw SmartFallback("the input read differently the second time");
+    packet->dts = index_.packets[nextPacket_++].dts;
     if (!SplitNalUnits(packet->data, static_cast<size_t>(packet->size), index_.framing, &units_))
         throw SmartFallback("a video packet read differently the second time");
     const bool randomAccess = std::any_of(units_.begin(), units_.end(), [&](const NalUnit& u) {
@@ -115,9 +119,14 @@ void SplicedVideo::StartRun() {
     if (nextRun_ >= plan_.runs.size())
         throw SmartFallback("the input decoded more runs than it was read to have");
     const SmartRun& run = plan_.runs[nextRun_++];
+    nextPacket_ = run.firstPacket + run.packetCount;
     runDts_.clear();
-    for (size_t i = 0; i < run.packetCount; ++i)
-        runDts_.push_back(index_.packets[run.firstPacket + i].dts);
+    runDurations_.clear();
+    for (size_t i = 0; i < run.packetCount; ++i) {
+        const SourcePacket& replaced = index_.packets[run.firstPacket + i];
+        runDts_.push_back(replaced.dts);
+        runDurations_[replaced.pts] = replaced.duration;
+    }
     runPackets_ = 0;
     encoder_ = encoding_.Open();
 }
@@ -147,6 +156,10 @@ void SplicedVideo::WriteEncoded(AVPacket* packet) {
     if (dts > packet->pts)
         throw SmartFallback("the encoder reorders frames more deeply than the source");
     packet->dts = dts;
+    // A frame lasts as long as in the source, also the last one (MP4 ends
+    // the stream with the last frame's duration).
+    if (auto source = runDurations_.find(packet->pts); source != runDurations_.end())
+        packet->duration = source->second;
     if (!SplitNalUnits(packet->data, static_cast<size_t>(packet->size), NalFraming{}, &units_))
         throw HostError("internal: the encoder wrote a packet of no NAL units");
     // The runs' H.264 sets live in the avcC record beside the source's.

@@ -13,6 +13,7 @@
 //   times rise across every joint.
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "host/media/ffmpeg_handles.h"
@@ -58,7 +59,9 @@ class SplicedVideo {
     std::vector<NalUnit> sourceSets_;  // put back in front of a copy where needed
     CodecContextPtr encoder_;          // of the open run, null between runs
     size_t nextRun_ = 0;
+    size_t nextPacket_ = 0;        // index of the next source packet copied
     std::vector<int64_t> runDts_;  // decoding times of the packets the open run replaces
+    std::map<int64_t, int64_t> runDurations_;  // of the replaced frames, by time
     size_t runPackets_ = 0;        // the open run's packets written so far
     bool afterRun_ = false;        // the next copy follows a run
     int64_t lastDts_ = INT64_MIN;
