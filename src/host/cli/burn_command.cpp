@@ -220,8 +220,8 @@ int Burn(const CommandLine& line, BurnReport& report) {
     settings.overlapStages = !inTurn;
     std::unique_ptr<SmartSplice> splice;
     if (line.Has("smart")) {
-        splice = PlanSmartBurn(line, input, outputPath, VisibleTimesOf(prepared.manager()),
-                               encoder, note);
+        splice = PlanSmartBurn(line, input, outputPath, VisibleTimesOf(prepared.manager()), encoder,
+                               note);
         settings.splice = splice.get();
     }
     std::unique_ptr<InputVideo> again;

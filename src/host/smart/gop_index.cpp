@@ -121,9 +121,9 @@ GopIndex GopIndex::Scan(const std::string& path, int videoIndex) {
     index.codec = stream->codecpar->codec_id;
     index.timeBase = stream->time_base;
     ScanState state{index, {}, {}, {}};
-    for (NalUnit& unit : ExtradataParameterSets(index.codec, stream->codecpar->extradata,
-                                                static_cast<size_t>(stream->codecpar->extradata_size),
-                                                &index.framing))
+    for (NalUnit& unit : ExtradataParameterSets(
+             index.codec, stream->codecpar->extradata,
+             static_cast<size_t>(stream->codecpar->extradata_size), &index.framing))
         AddParameterSet(state, unit);
     PacketPtr packet = MakePacket();
     if (!packet) {

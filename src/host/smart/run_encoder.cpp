@@ -1,10 +1,10 @@
 #include "host/smart/run_encoder.h"
 
-#include "host/run/host_error.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <set>
+
+#include "host/run/host_error.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -17,13 +17,20 @@ constexpr int kMostRefs = 4;
 
 const char* X264ProfileName(int profile) {
     switch (profile & ~FF_PROFILE_H264_CONSTRAINED) {
-        case FF_PROFILE_H264_BASELINE: return "baseline";
-        case FF_PROFILE_H264_MAIN: return "main";
-        case FF_PROFILE_H264_HIGH: return "high";
-        case FF_PROFILE_H264_HIGH_10: return "high10";
-        case FF_PROFILE_H264_HIGH_422: return "high422";
-        case FF_PROFILE_H264_HIGH_444_PREDICTIVE: return "high444";
-        default: return nullptr;
+        case FF_PROFILE_H264_BASELINE:
+            return "baseline";
+        case FF_PROFILE_H264_MAIN:
+            return "main";
+        case FF_PROFILE_H264_HIGH:
+            return "high";
+        case FF_PROFILE_H264_HIGH_10:
+            return "high10";
+        case FF_PROFILE_H264_HIGH_422:
+            return "high422";
+        case FF_PROFILE_H264_HIGH_444_PREDICTIVE:
+            return "high444";
+        default:
+            return nullptr;
     }
 }
 
@@ -109,7 +116,8 @@ RunEncoding RunEncoding::For(const GopIndex& index, const AVCodecParameters* sou
         const char* profile = X264ProfileName(e.profile);
         const int id = FreeH264SetId(index);
         if (!profile || id < 0) {
-            *why = profile ? "its parameter sets take every id" : "its H.264 profile is not one x264 writes";
+            *why = profile ? "its parameter sets take every id"
+                           : "its H.264 profile is not one x264 writes";
             return e;
         }
         e.profileName = profile;

@@ -16,10 +16,10 @@
 
 struct RunEncoding {
     const AVCodec* codec = nullptr;
-    VideoFormat format;       // of the source's frames
+    VideoFormat format;  // of the source's frames
     int profile = FF_PROFILE_UNKNOWN;
     int level = FF_LEVEL_UNKNOWN;
-    int refs = 0;             // 0: the preset's
+    int refs = 0;  // 0: the preset's
     int crf = 0;
     std::string preset;       // empty: the encoder's default
     std::string profileName;  // x264's name of the source's profile, empty for HEVC

@@ -19,8 +19,7 @@ bool Shows(const SourcePacket& packet, AVRational timeBase, int64_t inputStartUs
 }
 }  // namespace
 
-SmartPlan SmartPlan::For(const GopIndex& index, const VisibleTimes& visible,
-                         int64_t inputStartUs) {
+SmartPlan SmartPlan::For(const GopIndex& index, const VisibleTimes& visible, int64_t inputStartUs) {
     SmartPlan plan;
     plan.decoded.assign(index.packets.size(), false);
     bool runOpen = false;
@@ -37,8 +36,8 @@ SmartPlan SmartPlan::For(const GopIndex& index, const VisibleTimes& visible,
         }
         ++plan.reencodedGops;
         plan.reencodedFrames += gop.packetCount;
-        std::fill_n(plan.decoded.begin() + static_cast<ptrdiff_t>(gop.firstPacket),
-                    gop.packetCount, true);
+        std::fill_n(plan.decoded.begin() + static_cast<ptrdiff_t>(gop.firstPacket), gop.packetCount,
+                    true);
         if (!runOpen) plan.runs.push_back({gop.firstPacket, 0});
         plan.runs.back().packetCount += gop.packetCount;
         runOpen = true;

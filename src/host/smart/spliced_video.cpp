@@ -26,8 +26,9 @@ std::vector<uint8_t> StreamExtradata(const GopIndex& index, const AVCodecParamet
         return std::vector<uint8_t>(source->extradata, source->extradata + source->extradata_size);
     CodecContextPtr probe = encoding.Open();
     NalFraming runFraming;
-    std::vector<NalUnit> runSets = ExtradataParameterSets(
-        AV_CODEC_ID_H264, probe->extradata, static_cast<size_t>(probe->extradata_size), &runFraming);
+    std::vector<NalUnit> runSets =
+        ExtradataParameterSets(AV_CODEC_ID_H264, probe->extradata,
+                               static_cast<size_t>(probe->extradata_size), &runFraming);
     constexpr int kSps = 7, kPps = 8;
     std::vector<NalUnit> sps = SetsOfType(AV_CODEC_ID_H264, index.parameterSets, kSps);
     std::vector<NalUnit> pps = SetsOfType(AV_CODEC_ID_H264, index.parameterSets, kPps);
@@ -62,7 +63,8 @@ SplicedVideo::SplicedVideo(OutputVideo& output, const GopIndex& index, const Sma
     const std::vector<uint8_t> extradata = StreamExtradata(index, source, encoding, outputFraming_);
     av_freep(&par->extradata);
     par->extradata_size = 0;
-    par->extradata = static_cast<uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    par->extradata =
+        static_cast<uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!par->extradata) throw HostError("out of memory");
     std::memcpy(par->extradata, extradata.data(), extradata.size());
     par->extradata_size = static_cast<int>(extradata.size());
@@ -164,11 +166,10 @@ void SplicedVideo::WriteEncoded(AVPacket* packet) {
         throw HostError("internal: the encoder wrote a packet of no NAL units");
     // The runs' H.264 sets live in the avcC record beside the source's.
     if (!outputFraming_.annexB && index_.codec == AV_CODEC_ID_H264)
-        units_.erase(std::remove_if(units_.begin(), units_.end(),
-                                    [](const NalUnit& u) {
-                                        return IsParameterSet(AV_CODEC_ID_H264, u);
-                                    }),
-                     units_.end());
+        units_.erase(
+            std::remove_if(units_.begin(), units_.end(),
+                           [](const NalUnit& u) { return IsParameterSet(AV_CODEC_ID_H264, u); }),
+            units_.end());
     Write(units_, packet);
 }
 

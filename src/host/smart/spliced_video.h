@@ -62,8 +62,8 @@ class SplicedVideo {
     size_t nextPacket_ = 0;        // index of the next source packet copied
     std::vector<int64_t> runDts_;  // decoding times of the packets the open run replaces
     std::map<int64_t, int64_t> runDurations_;  // of the replaced frames, by time
-    size_t runPackets_ = 0;        // the open run's packets written so far
-    bool afterRun_ = false;        // the next copy follows a run
+    size_t runPackets_ = 0;                    // the open run's packets written so far
+    bool afterRun_ = false;                    // the next copy follows a run
     int64_t lastDts_ = INT64_MIN;
     PacketPtr packet_;
     std::vector<NalUnit> units_;

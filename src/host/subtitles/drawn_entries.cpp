@@ -50,7 +50,8 @@ size_t DrawnEntryCount(const xcSubtitleManager& manager) {
 
 VisibleTimes VisibleTimesOf(const xcSubtitleManager& manager) {
     std::vector<VisibleTimes::Span> spans;
-    VisitDrawnEntries(manager, [&spans](int64_t start, int64_t end) { spans.emplace_back(start, end); });
+    VisitDrawnEntries(manager,
+                      [&spans](int64_t start, int64_t end) { spans.emplace_back(start, end); });
     return VisibleTimes(std::move(spans));
 }
 
