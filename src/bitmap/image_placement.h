@@ -1,0 +1,15 @@
+#pragma once
+// Places the rectangles of an image set on a frame: each palette bitmap is
+// turned into premultiplied RGBA and scaled from the subtitle canvas to the
+// frame, the canvas covering the whole frame (a 1920x1080 canvas on a
+// 1280x720 frame shrinks by two thirds; a 720x480 canvas on an anamorphic
+// 720x480 frame keeps its pixels).
+
+#include <vector>
+
+#include "bitmap/image_set.h"
+#include "bitmap/placed_image.h"
+
+// The set's rectangles on a frameWidth x frameHeight frame, clipped to it;
+// rectangles that fall wholly outside are left out.
+std::vector<PlacedImage> PlaceOnFrame(const ImageSet& set, int frameWidth, int frameHeight);
