@@ -125,6 +125,11 @@ ImageSet BitmapDecoder::SetOf(const AVSubtitle& subtitle, int64_t startMs) const
         set.canvasWidth = context_->width;
         set.canvasHeight = context_->height;
     }
+    // libavcodec decodes the palettes of high-definition PGS canvases with
+    // BT.709 and every other one with BT.601.
+    if (context_->codec_id == AV_CODEC_ID_HDMV_PGS_SUBTITLE && set.canvasHeight > 576) {
+        set.paletteMatrix = YcbcrMatrix::kBt709;
+    }
     for (unsigned i = 0; i < subtitle.num_rects; ++i) {
         ImageRect rect;
         if (subtitle.rects[i] && CopyRect(*subtitle.rects[i], &rect)) {

@@ -31,6 +31,8 @@ class BitmapDecoder {
     // one, to *sets. False when libavcodec rejects the packet; the stream
     // goes on with the next one.
     bool Decode(const AVPacket& packet, std::vector<ImageSet>* sets);
+    // Forgets what the decoder holds of an unfinished set, as after a seek.
+    void Flush() { avcodec_flush_buffers(context_); }
 
   private:
     explicit BitmapDecoder(AVCodecContext* context) : context_(context) {}

@@ -17,10 +17,11 @@ int64_t OnFrame(int64_t canvasValue, int64_t frameSize, int64_t canvasSize) {
     return product >= 0 ? (product + half) / canvasSize : -((-product + half) / canvasSize);
 }
 
-std::vector<uint8_t> PremultipliedPixels(const ImageRect& rect) {
+std::vector<uint8_t> PremultipliedPixels(const ImageRect& rect, YcbcrMatrix frame,
+                                         YcbcrMatrix working) {
     std::array<uint32_t, 256> colours;
     for (size_t i = 0; i < colours.size(); ++i) {
-        const uint32_t argb = rect.palette[i];
+        const uint32_t argb = ColourForFrame(rect.palette[i], frame, working);
         const uint32_t alpha = argb >> 24;
         auto times = [alpha](uint32_t channel) { return (channel * alpha + 127) / 255; };
         const uint32_t red = times((argb >> 16) & 0xFF);
@@ -43,8 +44,9 @@ std::vector<uint8_t> PremultipliedPixels(const ImageRect& rect) {
 // The pixels of the window of `full` (the rectangle's box on the frame)
 // that the frame shows, copied straight when the box keeps the rectangle's
 // size and scaled otherwise.
-std::vector<uint8_t> WindowPixels(const ImageRect& rect, const ScaledWindow& window) {
-    std::vector<uint8_t> pixels = PremultipliedPixels(rect);
+std::vector<uint8_t> WindowPixels(const ImageRect& rect, const ScaledWindow& window,
+                                  YcbcrMatrix frame, YcbcrMatrix working) {
+    std::vector<uint8_t> pixels = PremultipliedPixels(rect, frame, working);
     if (window.fullWidth != rect.width || window.fullHeight != rect.height) {
         return ScaleRgba(pixels, rect.width, rect.height, window);
     }
@@ -62,13 +64,16 @@ std::vector<uint8_t> WindowPixels(const ImageRect& rect, const ScaledWindow& win
 
 }  // namespace
 
-std::vector<PlacedImage> PlaceOnFrame(const ImageSet& set, int frameWidth, int frameHeight) {
+std::vector<PlacedImage> PlaceOnFrame(const ImageSet& set, int frameWidth, int frameHeight,
+                                      const PlacementChoice& choice) {
     std::vector<PlacedImage> placed;
     if (frameWidth <= 0 || frameHeight <= 0) return placed;
     const bool sized = set.canvasWidth > 0 && set.canvasHeight > 0;
     const int64_t canvasWidth = sized ? set.canvasWidth : frameWidth;
     const int64_t canvasHeight = sized ? set.canvasHeight : frameHeight;
+    const YcbcrMatrix frameMatrix = choice.frameMatrix.value_or(set.paletteMatrix);
     for (const ImageRect& rect : set.rects) {
+        if (choice.forcedOnly && !choice.trackForced && !rect.forced) continue;
         const int64_t left = OnFrame(rect.x, frameWidth, canvasWidth);
         const int64_t top = OnFrame(rect.y, frameHeight, canvasHeight);
         const int64_t right = OnFrame(int64_t{rect.x} + rect.width, frameWidth, canvasWidth);
@@ -90,7 +95,7 @@ std::vector<PlacedImage> PlaceOnFrame(const ImageSet& set, int frameWidth, int f
         image.y = static_cast<int32_t>(shownTop);
         image.width = window.width;
         image.height = window.height;
-        image.rgba = WindowPixels(rect, window);
+        image.rgba = WindowPixels(rect, window, frameMatrix, choice.workingMatrix);
         placed.push_back(std::move(image));
     }
     return placed;

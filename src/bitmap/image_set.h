@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitmap/image_rect.h"
+#include "bitmap/ycbcr_matrix.h"
 
 // The end of a set that stays until the stream clears or replaces it.
 constexpr int64_t kOpenEnd = std::numeric_limits<int64_t>::max();
@@ -18,5 +19,8 @@ struct ImageSet {
     // names none, in which case the canvas is the frame.
     int32_t canvasWidth = 0;
     int32_t canvasHeight = 0;
+    // The matrix of the stream's Y'CbCr palette, which the decoder turned
+    // into the rectangles' RGB.
+    YcbcrMatrix paletteMatrix = YcbcrMatrix::kBt601;
     std::vector<ImageRect> rects;  // none: the set clears the screen
 };

@@ -2,27 +2,11 @@
 
 #include <algorithm>
 
-namespace {
-
-void KeepForced(ImageSet* set) {
-    auto& rects = set->rects;
-    rects.erase(std::remove_if(rects.begin(), rects.end(),
-                               [](const ImageRect& rect) { return !rect.forced; }),
-                rects.end());
-}
-
-}  // namespace
-
-ImageTimeline::ImageTimeline(std::vector<ImageSet> sets, const TimelineChoice& choice) {
+ImageTimeline::ImageTimeline(std::vector<ImageSet> sets) {
     std::stable_sort(sets.begin(), sets.end(),
                      [](const ImageSet& a, const ImageSet& b) { return a.start < b.start; });
     for (size_t i = 0; i < sets.size(); ++i) {
         ImageSet& set = sets[i];
-        if (choice.trackForced) {
-            for (ImageRect& rect : set.rects) rect.forced = true;
-        }
-        // A set whose rectangles are all left out still ends the one before.
-        if (choice.forcedOnly) KeepForced(&set);
         if (i + 1 < sets.size()) set.end = std::min(set.end, sets[i + 1].start);
         if (!set.rects.empty() && set.end > set.start) sets_.push_back(std::move(set));
     }

@@ -9,18 +9,12 @@
 
 #include "bitmap/image_set.h"
 
-struct TimelineChoice {
-    bool forcedOnly = false;  // keep only the rectangles flagged forced
-    bool trackForced =
-        false;  // the track's disposition is forced: every rectangle counts as forced
-};
-
 class ImageTimeline {
   public:
     ImageTimeline() = default;
-    // sets in any order; those with the same start keep their order, the
-    // later one replacing the earlier.
-    ImageTimeline(std::vector<ImageSet> sets, const TimelineChoice& choice);
+    // Sets in any order; of those with the same start the later one
+    // replaces the earlier. Sets without rectangles clear the screen.
+    explicit ImageTimeline(std::vector<ImageSet> sets);
 
     // The index of the set on screen at `time` (ms), or -1 when none is.
     int ActiveAt(int64_t time) const;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "hook/bitmap_overlay.h"
 #include "hook/hook_context.h"
 #include "hook/options.h"
 #include "render/compositor.h"
@@ -154,6 +155,8 @@ bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64
 }
 
 void OverlayTeardown(HookContext* context) {
+    delete context->bitmapOverlay;
+    context->bitmapOverlay = nullptr;
     DestroyRenderState(context->renderState);
     context->renderState = nullptr;
     delete context->subtitleSource;

@@ -100,7 +100,7 @@ TEST(PgsStream, SupAndMatroskaShowEachUpdateUntilTheNext) {
         EXPECT_EQ(track.sets[0].canvasWidth, 1920);
         EXPECT_EQ(track.sets[0].canvasHeight, 1080);
         EXPECT_TRUE(track.sets[2].rects.empty());
-        ExpectProbes(ImageTimeline(track.sets, {}), kAllUpdates);
+        ExpectProbes(ImageTimeline(track.sets), kAllUpdates);
     }
 }
 
@@ -139,21 +139,6 @@ TEST(PgsStream, PaletteComesAsRgbOfTheStreamsYcbcr) {
     }
 }
 
-TEST(PgsStream, ForcedOnlyKeepsForcedObjectsAndEndsThemAtTheNextUpdate) {
-    bitmaptest::Track track = ReadOrFail(WriteThreeUpdates());
-    TimelineChoice forcedOnly;
-    forcedOnly.forcedOnly = true;
-    // The set from 2 s holds no forced object: it ends the forced one and
-    // shows nothing.
-    ExpectProbes(ImageTimeline(track.sets, forcedOnly), {{999, -1},
-                                                         {1000, 1, 300, 900, 600, 90},
-                                                         {1999, 1, 300, 900, 600, 90},
-                                                         {2000, -1},
-                                                         {2500, -1}});
-    forcedOnly.trackForced = true;
-    ExpectProbes(ImageTimeline(track.sets, forcedOnly), kAllUpdates);
-}
-
 TEST(PgsStream, DamagedStreamsDecodeWhatTheyCan) {
     std::vector<uint8_t> bytes = pgs::SupBytes(ThreeUpdates());
     // Cut in the middle of the first object's run-length data.
@@ -161,7 +146,7 @@ TEST(PgsStream, DamagedStreamsDecodeWhatTheyCan) {
     const std::string path =
         testpaths::WriteTempFile("cut.sup", std::string(bytes.begin(), bytes.end()));
     bitmaptest::Track track = bitmaptest::ReadTrack(path);
-    ImageTimeline timeline(track.sets, {});
+    ImageTimeline timeline(track.sets);
     for (int i = 0; i < timeline.Count(); ++i) {
         for (const ImageRect& rect : timeline.Set(i).rects) {
             EXPECT_EQ(rect.indices.size(), static_cast<size_t>(rect.width) * rect.height);
