@@ -18,8 +18,6 @@ extern "C" {
 
 namespace {
 
-constexpr int kCanvasPixelBytes = 4;
-
 void AttachFrame(RenderState* state, uint8_t* const planes[3], const int lineSizes[2]) {
     AVPicture& frame = state->framePicture;
     frame.data[0] = planes[0];

@@ -87,7 +87,7 @@ LONG BlockTop(HDC dc, const TextRun& run, const RenderState& state) {
 // already empty.
 void ClearCanvas(RenderState* state) {
     if (!state->canvas || state->paintedFirstRow > state->paintedLastRow) return;
-    const size_t rowBytes = static_cast<size_t>(state->canvasWidth) * 4;
+    const size_t rowBytes = static_cast<size_t>(state->canvasWidth) * kCanvasPixelBytes;
     const size_t rows = static_cast<size_t>(state->paintedLastRow - state->paintedFirstRow) + 1;
     std::memset(state->canvas + rowBytes * state->paintedFirstRow, 0, rowBytes * rows);
     state->paintedFirstRow = 0;
