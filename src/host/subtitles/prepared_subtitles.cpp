@@ -1,5 +1,7 @@
 #include "host/subtitles/prepared_subtitles.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +30,20 @@ std::string EncodingNote(const SubtitleEncoding& encoding) {
            (encoding.chosenByMark() ? ")" : "; --charenc to change)");
 }
 
+bool ExtensionIsLowerCase(const std::string& path) {
+    const size_t point = path.rfind('.');
+    if (point == std::string::npos) return true;
+    for (size_t i = point; i < path.size(); ++i)
+        if (path[i] >= 'A' && path[i] <= 'Z') return false;
+    return true;
+}
+
+// A regular file too short to hold even a byte-order mark.
+bool HoldsNothing(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size < 2;
+}
+
 }  // namespace
 
 std::string PreparedSubtitles::ReadBytes(const std::string& path) {
@@ -48,7 +64,14 @@ std::string PreparedSubtitles::ReadBytes(const std::string& path) {
 PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOptions& options)
     : path_(path), manager_(std::make_unique<xcSubtitleManager>()) {
     check_ = CheckSubtitleFile(path, *manager_);
-    if (check_.level == SubtitleCheckLevel::kError) throw HostError(check_.message);
+    if (check_.level == SubtitleCheckLevel::kError) {
+        // An empty file is a subtitle file without entries: with
+        // --allow-empty the burn goes on and draws nothing.
+        if (!options.allowEmpty || !HoldsNothing(path)) throw HostError(check_.message);
+        nothingDrawn_ = check_.message + ": nothing is drawn";
+        options.warn(nothingDrawn_);
+        return;
+    }
     const std::string bytes = ReadBytes(path);
     encoding_ = ChooseSubtitleEncoding(bytes, *manager_, options.charenc);
     if (encoding_.copied) {
@@ -58,6 +81,10 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
             options.warn(path + ": some bytes are not " + encoding_.name +
                          " and are drawn as \xef\xbf\xbd");
         manager_->Load(copy_->path().c_str());
+    } else if (!ExtensionIsLowerCase(path)) {
+        // The plug-in matches extensions in lower case only: it reads a
+        // copy named so.
+        copy_ = std::make_unique<SubtitleCopy>(path, bytes);
     }
     if (!options.listing) options.note(EncodingNote(encoding_));
     nothingDrawn_ = NothingDrawn(path, *manager_, check_, bytes);
