@@ -82,15 +82,17 @@ void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
 }
 
 // The answer for the frame's time, compared with the last one and stored,
-// as it is drawn; null when the lookup has none.
+// as it is drawn; null when the lookup has none. An entry is drawn up to,
+// not including, its end, so a cue that follows another at once never
+// shares a frame with it.
 const char16_t* TakeDrawnAnswer(HookContext* context, RenderState* state) {
     xcSubtitleManager& manager = context->subtitleSource->manager;
     if (!manager.IsLoaded()) return nullptr;
     xcVideoSubTitle& source = *context->subtitleSource;
     const bool answered =
         manager.isUtf16
-            ? TakeAnswer(manager.GetTextW(state->time), source.lastTextW, state) != nullptr
-            : TakeAnswer(manager.GetText(state->time), source.lastText, state) != nullptr;
+            ? TakeAnswer(manager.GetShownTextW(state->time), source.lastTextW, state) != nullptr
+            : TakeAnswer(manager.GetShownText(state->time), source.lastText, state) != nullptr;
     return answered ? DrawnAnswer(context, state) : nullptr;
 }
 

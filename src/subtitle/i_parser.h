@@ -21,4 +21,8 @@ class IParser {
     // next lookup; null for a negative time or the other encoding.
     virtual const char* GetText(int64_t time) = 0;
     virtual const char16_t* GetTextW(int64_t time) = 0;
+    // The same for what is on screen at `time`: an entry from its start up
+    // to, not including, its end.
+    virtual const char* GetShownText(int64_t time) = 0;
+    virtual const char16_t* GetShownTextW(int64_t time) = 0;
 };

@@ -91,3 +91,13 @@ const char16_t* xcSubtitleManager::GetTextW(int64_t time) {
     IParser* parser = ActiveParser();
     return parser ? parser->GetTextW(time) : nullptr;
 }
+
+const char* xcSubtitleManager::GetShownText(int64_t time) {
+    IParser* parser = ActiveParser();
+    return parser ? parser->GetShownText(time) : nullptr;
+}
+
+const char16_t* xcSubtitleManager::GetShownTextW(int64_t time) {
+    IParser* parser = ActiveParser();
+    return parser ? parser->GetShownTextW(time) : nullptr;
+}

@@ -29,6 +29,9 @@ class xcSubtitleManager {
     bool IsLoaded() const;
     const char* GetText(int64_t time);
     const char16_t* GetTextW(int64_t time);
+    // What is on screen at `time`: entries end just before their end time.
+    const char* GetShownText(int64_t time);
+    const char16_t* GetShownTextW(int64_t time);
 
     // The format code chosen by the last Load, FORMAT_NONE when none was.
     int32_t ActiveFormat() const { return activeFormat; }
