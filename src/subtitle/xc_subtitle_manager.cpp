@@ -1,5 +1,7 @@
 #include "subtitle/xc_subtitle_manager.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 
@@ -54,9 +56,12 @@ bool xcSubtitleManager::Load(const char* path) {
     const char* point = std::strrchr(path, '.');
     if (!point) return false;
     const char* extension = point + 1;
-    if (!std::strcmp(extension, "srt")) {
+    const auto is = [this, extension](const char* name) {
+        return extensionAnyCase ? !strcasecmp(extension, name) : !std::strcmp(extension, name);
+    };
+    if (is("srt")) {
         activeFormat = isUtf16 ? FORMAT_SRT_U : FORMAT_SRT;
-    } else if (!std::strcmp(extension, "ass") || !std::strcmp(extension, "ssa")) {
+    } else if (is("ass") || is("ssa")) {
         activeFormat = isUtf16 ? FORMAT_ASS_U : FORMAT_ASS;
     } else {
         return false;

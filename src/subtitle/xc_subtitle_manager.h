@@ -49,6 +49,9 @@ class xcSubtitleManager {
 
     // Whether the last file whose first two bytes were read began FF FE.
     bool isUtf16 = false;
+    // Off: the extension is compared byte for byte with the lower-case
+    // names. On (tools that read what people name): in any letter case.
+    bool extensionAnyCase = false;
 
   private:
     IParser* ActiveParser() const;

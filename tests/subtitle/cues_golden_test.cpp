@@ -67,18 +67,19 @@ TEST(CuesGoldenTest, AtPrintsTheLookupAnswer) {
         const char* args;
         const char* answer;
     } cases[] = {
-        {"blocks.srt --at 999", ""},
+        {"blocks.srt --at 999", "null"},
         {"blocks.srt --at 1000", "Hello, <i>world</i>!\\nSecond line\\n"},
         {"blocks.srt --at 3500",
          "Hello, <i>world</i>!\\nSecond line\\nOverlaps {\\\\an8}the first\\n"},
         {"blocks.srt --at 5000", "Overlaps {\\\\an8}the first\\nOne millisecond only\\n"},
-        {"blocks.srt --at 5001", ""},
+        {"blocks.srt --at 5001", "null"},
         {"blocks.srt --at -1", "null"},
         {"blocks.srt --at 0:00:01.000", "Hello, <i>world</i>!\\nSecond line\\n"},
-        {"blocks.srt --at 0:00:00,999", ""},
+        {"blocks.srt --at 0:00:00,999", "null"},
         {"blocks.srt --at 5.0", "Overlaps {\\\\an8}the first\\nOne millisecond only\\n"},
         {"blocks.srt --at 5000ms", "Overlaps {\\\\an8}the first\\nOne millisecond only\\n"},
-        {"blocks.srt --at 5.001s", ""},
+        {"blocks.srt --at 5.001s", "null"},
+        {"blocks.srt --drawn --at 999", "encoding=UTF-8\nnull"},
         {"blocks.srt --drawn --at 3500",
          "encoding=UTF-8\nHello, world!\\nSecond line\\nOverlaps the first\\n"},
         {"utf16.srt --drawn --at 2.5s",
@@ -131,10 +132,8 @@ TEST(CuesGoldenTest, ProblemsAreExplainedWithAFailingStatus) {
         const char* header;
         const char* message;
     } cases[] = {
-        {"movie.SRT", 1, "format=0 utf16=0 loaded=0",
-         "movie.SRT: extension 'SRT' not recognised (names are case-sensitive: rename to "
-         "movie.srt)"},
-        {"movie.Ass", 1, "format=0 utf16=0 loaded=0", "rename to movie.ass"},
+        {"movie.SRT", 0, "format=1 utf16=0 loaded=1", ""},
+        {"movie.Ass", 1, "format=2 utf16=0 loaded=1", "movie.Ass: nothing would be drawn"},
         {"notes.txt", 1, "format=0 utf16=0 loaded=0", "extension 'txt' not recognised"},
         {"noext", 1, "format=0 utf16=0 loaded=0", "noext: the name has no extension"},
         {"missing.srt", 1, "format=0 utf16=0 loaded=0", "missing.srt: No such file or directory"},

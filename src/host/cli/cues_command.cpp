@@ -31,7 +31,8 @@ const char kUsage[] =
     "  format=N utf16=0|1 loaded=0|1\n"
     "then one line per entry in key order: KEY, START, END (ms) and TEXT,\n"
     "separated by tabs. With --at MS it prints, after the first line, the text\n"
-    "active at MS instead of the table, or null when there is no answer. MS is\n"
+    "active at MS (entries count up to and including their end) instead of the\n"
+    "table, or null when nothing is active then. MS is\n"
     "a whole number of milliseconds, or a time: H:MM:SS.mmm, H:MM:SS,mmm,\n"
     "SS.mmm, 1500ms, 1.5s.\n"
     "Without --drawn the table is the one the plug-in's readers build from the\n"
@@ -113,10 +114,12 @@ void PrintDrawnTable(const xcSubtitleManager& manager) {
 void PrintDrawnAnswer(xcSubtitleManager& manager, int64_t time) {
     if (manager.isUtf16) {
         const char16_t* text = manager.GetTextW(time);
-        std::printf("%s\n", text ? EscapedDrawn(DrawnText(manager, text)).c_str() : "null");
+        std::printf("%s\n",
+                    text && *text ? EscapedDrawn(DrawnText(manager, text)).c_str() : "null");
     } else {
         const char* text = manager.GetText(time);
-        std::printf("%s\n", text ? EscapedDrawn(DrawnText(manager, text)).c_str() : "null");
+        std::printf("%s\n",
+                    text && *text ? EscapedDrawn(DrawnText(manager, text)).c_str() : "null");
     }
 }
 
@@ -129,14 +132,15 @@ void PrintTable(const xcSubtitleManager& manager) {
     });
 }
 
-// The answer the overlay step would get at `time`.
+// The answer the overlay step would get at `time`; null where nothing is
+// shown: a negative time, or no entry active then.
 void PrintAnswer(xcSubtitleManager& manager, int64_t time) {
     if (manager.isUtf16) {
         const char16_t* text = manager.GetTextW(time);
-        std::printf("%s\n", text ? Escaped(text).c_str() : "null");
+        std::printf("%s\n", text && *text ? Escaped(text).c_str() : "null");
     } else {
         const char* text = manager.GetText(time);
-        std::printf("%s\n", text ? Escaped(text).c_str() : "null");
+        std::printf("%s\n", text && *text ? Escaped(text).c_str() : "null");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "host/subtitles/prepared_subtitles.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +37,20 @@ size_t NulUnits(const std::string& bytes, size_t from, bool utf16) {
     return count;
 }
 
+bool ExtensionIsLowerCase(const std::string& path) {
+    const size_t point = path.rfind('.');
+    if (point == std::string::npos) return true;
+    for (size_t i = point; i < path.size(); ++i)
+        if (path[i] >= 'A' && path[i] <= 'Z') return false;
+    return true;
+}
+
+// A regular file too short to hold even a byte-order mark.
+bool HoldsNothing(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size < 2;
+}
+
 }  // namespace
 
 std::string PreparedSubtitles::ReadBytes(const std::string& path) {
@@ -55,10 +71,19 @@ std::string PreparedSubtitles::ReadBytes(const std::string& path) {
 PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOptions& options)
     : path_(path), manager_(std::make_unique<xcSubtitleManager>()) {
     check_ = CheckSubtitleFile(path, *manager_);
-    if (check_.level == SubtitleCheckLevel::kError) throw HostError(check_.message);
+    if (check_.level == SubtitleCheckLevel::kError) {
+        // An empty file is a subtitle file without entries: with
+        // --allow-empty the burn goes on and draws nothing.
+        if (!options.allowEmpty || !HoldsNothing(path)) throw HostError(check_.message);
+        nothingDrawn_ = check_.message + ": nothing is drawn";
+        options.warn(nothingDrawn_);
+        return;
+    }
     const std::string bytes = ReadBytes(path);
     encoding_ = ChooseSubtitleEncoding(bytes, *manager_, options.charenc);
-    size_t nulUnits = 0;
+    // What the plug-in reads: the file, or the copy in UTF-16LE.
+    size_t nulUnits =
+        encoding_.copied ? 0 : NulUnits(bytes, encoding_.markLength, manager_->isUtf16);
     if (encoding_.copied) {
         bool replaced = false;
         const std::string copy = Utf16LeCopy(bytes, encoding_, replaced);
@@ -68,8 +93,10 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
             options.warn(path + ": some bytes are not " + encoding_.name +
                          " and are drawn as \xef\xbf\xbd");
         manager_->Load(copy_->path().c_str());
-    } else {
-        nulUnits = NulUnits(bytes, encoding_.markLength, manager_->isUtf16);
+    } else if (!ExtensionIsLowerCase(path)) {
+        // The plug-in matches extensions in lower case only: it reads a
+        // copy named so.
+        copy_ = std::make_unique<SubtitleCopy>(path, bytes);
     }
     // The readers leave NUL characters out; a file that holds them is
     // damaged or not text, which the user should hear of.

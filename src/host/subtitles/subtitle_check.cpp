@@ -78,13 +78,6 @@ std::string NameProblem(const std::string& path) {
     if (ext.empty())
         return "the name ends in '.' and so has no extension "
                "(expected .srt, .ass or .ssa)";
-    if (IsKnownExtension(Lower(ext))) {
-        const size_t slash = path.rfind('/');
-        const std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
-        const std::string renamed = base.substr(0, base.size() - ext.size()) + Lower(ext);
-        return "extension '" + ext + "' not recognised (names are case-sensitive: rename to " +
-               renamed + ")";
-    }
     return "extension '" + ext + "' not recognised (expected srt, ass or ssa)";
 }
 
@@ -166,6 +159,7 @@ SubtitleCheck CheckSubtitleFile(const std::string& path, xcSubtitleManager& mana
     // Only regular files reach the reader: it would wait forever on a pipe
     // and read a device such as /dev/zero without end.
     const std::string kind = path.empty() ? std::string() : KindProblem(path);
+    manager.extensionAnyCase = true;
     const bool loaded = manager.Load(kind.empty() ? path.c_str() : "");
     if (path.empty()) return {SubtitleCheckLevel::kError, "no subtitle file named"};
     if (!kind.empty()) return Error(path, kind);
@@ -195,4 +189,22 @@ SubtitleCheck CheckSubtitleFile(const std::string& path, xcSubtitleManager& mana
 SubtitleCheck CheckSubtitleFile(const std::string& path) {
     xcSubtitleManager manager;
     return CheckSubtitleFile(path, manager);
+}
+
+bool HasSubtitleExtension(const std::string& path) {
+    const size_t point = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (point == std::string::npos || (slash != std::string::npos && slash > point)) return false;
+    return IsKnownExtension(Lower(path.substr(point + 1)));
+}
+
+std::string PositionalMixUp(const std::string& command, const std::vector<std::string>& given) {
+    if (given.size() >= 2 && HasSubtitleExtension(given[0]) && !HasSubtitleExtension(given[1]))
+        return "'" + given[0] + "' and '" + given[1] +
+               "' look swapped: the video comes first, then the subtitles (subburn " + command +
+               " INPUT SUBTITLES OUTPUT)";
+    if (given.size() == 4 && HasSubtitleExtension(given[1]) && HasSubtitleExtension(given[2]))
+        return "only one subtitle file is taken, and '" + given[1] + "' and '" + given[2] +
+               "' are two: burn them one after another, or join them into one file";
+    return {};
 }

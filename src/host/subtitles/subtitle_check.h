@@ -3,6 +3,7 @@
 // subtitle manager has for rejecting a file, spelled out for people.
 
 #include <string>
+#include <vector>
 
 #include "subtitle/xc_subtitle_manager.h"
 
@@ -26,3 +27,12 @@ SubtitleCheck CheckSubtitleFile(const std::string& path, xcSubtitleManager& mana
 
 // The same with a manager of its own, for callers that only need the verdict.
 SubtitleCheck CheckSubtitleFile(const std::string& path);
+
+// Whether the name ends in .srt, .ass or .ssa, in any case.
+bool HasSubtitleExtension(const std::string& path);
+
+// What is wrong with the positional arguments INPUT SUBTITLES OUTPUT of
+// `command` (burn, preview) as people mistype them: a subtitle file in
+// INPUT's place (the two swapped), or a second subtitle file where only one
+// is taken. Empty when neither.
+std::string PositionalMixUp(const std::string& command, const std::vector<std::string>& given);
