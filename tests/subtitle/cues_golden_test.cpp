@@ -153,9 +153,9 @@ TEST(CuesGoldenTest, ProblemsAreExplainedWithAFailingStatus) {
         {"microdvd.srt", 1, "format=1 utf16=0 loaded=1", "looks like MicroDVD, not SubRip"},
         {"blank.ass --drawn", 1, "format=2 utf16=0 loaded=1",
          "blank.ass: nothing would be drawn: no cue with text to draw after time 0 (1 entry)"},
-        {"big-endian16.srt", 1, "format=1 utf16=0 loaded=1",
-         "big-endian16.srt: nothing would be drawn: 1 entry, SubRip, 8-bit; but it begins with a "
-         "big-endian UTF-16 mark"},
+        {"big-endian16.srt", 0, "format=1 utf16=0 loaded=1",
+         "big-endian16.srt: 2 entries, SubRip, 8-bit; but it begins with a big-endian UTF-16 "
+         "mark"},
         {"big-endian16.srt --drawn", 0, "format=4 utf16=1 loaded=1", ""},
         {"big-endian.srt --drawn", 1, "format=4 utf16=1 loaded=1", "nothing would be drawn"},
         {"a.srt --drawn --charenc NO-SUCH", 2, "", "iconv knows no encoding 'NO-SUCH'"},
