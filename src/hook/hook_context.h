@@ -3,17 +3,19 @@
 
 #include <cstdint>
 
-#include "platform/picture.h"
+#include "render/format_bridge.h"
 
-struct SwsContext;
 class xcVideoSubTitle;
 struct RenderState;
+struct BitmapOverlay;
 
 struct HookContext {
-    SwsContext* toWorkingContext;     // frame format -> YUV 4:2:0, made on first need
-    SwsContext* fromWorkingContext;   // YUV 4:2:0 -> frame format, made on first need
+    // Converters between the frame's format and YUV 4:2:0, and the frame's
+    // rows being composited, for frames in another format.
+    FormatBridge formatBridge;
     xcVideoSubTitle* subtitleSource;  // owned; made by the overlay set-up
     RenderState* renderState;         // owned; made by the overlay set-up
+    BitmapOverlay* bitmapOverlay;     // owned; the images of a bitmap track, or null
     const char* filePath;             // option -file, or null
     int32_t width;                    // surface size: options -width, -height
     int32_t height;
@@ -27,10 +29,4 @@ struct HookContext {
     int32_t fontBlue;
     int32_t outlineWidth;
     int32_t lineSpacing;
-    // The frame's rows being composited, in the frame's own format, with
-    // aligned rows for the converters; own buffer, made on first need.
-    AVPicture frameCopy;
-    int32_t frameCopyFormat;
-    int32_t frameCopyWidth;
-    int32_t frameCopyHeight;
 };

@@ -16,34 +16,13 @@ PluginOptionValues gPluginOptions;
 
 namespace {
 
-#define INT_ROW(name, member, help, arg) \
-    { name, HAS_ARG | OPT_INT, {&gPluginOptions.member}, help, arg }
-#define STRING_ROW(name, member, help, arg) \
-    { name, HAS_ARG | OPT_STRING, {&gPluginOptions.member}, help, arg }
-
 const OptionDef kPluginOptions[] = {
-    INT_ROW("width", width, "width of the drawing surface in pixels", "PIXELS"),
-    INT_ROW("height", height, "height of the drawing surface in pixels", "PIXELS"),
-    INT_ROW("alpha", alpha, "transparency of the subtitles in percent (0-100)", "PERCENT"),
-    STRING_ROW("file", file, "subtitle file (.srt, .ssa, .ass)", "PATH"),
-    INT_ROW("fr", fr, "text colour: red", "0-255"),
-    INT_ROW("fg", fg, "text colour: green", "0-255"),
-    INT_ROW("fb", fb, "text colour: blue", "0-255"),
-    INT_ROW("lr", lr, "outline colour: red", "0-255"),
-    INT_ROW("lg", lg, "outline colour: green", "0-255"),
-    INT_ROW("lb", lb, "outline colour: blue", "0-255"),
-    INT_ROW("lwidth", lwidth, "outline width in pixels", "PIXELS"),
-    STRING_ROW("fn", fn, "font face name", "NAME"),
-    INT_ROW("fh", fh, "font height in points", "POINTS"),
-    INT_ROW("fw", fw, "font weight (400 regular, 700 bold)", "WEIGHT"),
-    INT_ROW("fe", fe, "extra space between text lines in pixels", "PIXELS"),
-    INT_ROW("fy", fy, "frame row, from the top, at which the text block ends", "ROW"),
-    INT_ROW("italic", italic, "italic font when its low byte is not 0", "0|1"),
+#define PLUGIN_OPTION(name, kind, value, range, sized, argument, help) \
+    {#name, HAS_ARG | OPT_##kind, {&gPluginOptions.name}, help, argument},
+#include "hook/plugin_options.def"
+#undef PLUGIN_OPTION
     {nullptr, 0, {nullptr}, nullptr, nullptr},
 };
-
-#undef INT_ROW
-#undef STRING_ROW
 
 // Copies of string arguments live as long as the process, since instance
 // records point at them; this list keeps them reachable and frees them at exit.

@@ -1,7 +1,8 @@
 #pragma once
 // The plug-in's command-line options: a table of option rows in the style of
 // FFmpeg's command-line tools, the process-wide option values it writes, and
-// the parser.
+// the parser. The options themselves are listed once, in
+// hook/plugin_options.def.
 
 #include <cstdint>
 #include <string>
@@ -24,31 +25,29 @@ struct OptionDef {
         int (*funcArg)(const char* arg);                        // handler with the argument
         int (*funcNameArg)(const char* name, const char* arg);  // OPT_FUNC2 handler
     } u;
-    const char* help;     // for the host's help text; the parser ignores it
-    const char* argName;  // likewise
+    const char* help;  // as FFmpeg's rows carry them; the parser ignores both
+    const char* argName;
 };
 
-// The process-wide option values. They keep their values from one Configure
-// to the next and are read only by Configure, through ParseOptionValues.
+// The process-wide option values, one member per row of
+// hook/plugin_options.def with the row's default. They keep their values
+// from one Configure to the next and are read only by Configure, through
+// ParseOptionValues.
+#define SUBBURN_OPTION_TYPE_INT int
+#define SUBBURN_OPTION_TYPE_STRING const char*
 struct PluginOptionValues {
-    int width = 0;
-    int height = 0;
-    int alpha = 0;
-    const char* file = nullptr;
-    int fr = 255, fg = 255, fb = 254;
-    int lr = 0, lg = 0, lb = 0;
-    int lwidth = 2;
-    const char* fn = "Tahoma";
-    int fh = 48;
-    int fw = 700;
-    int fe = 0;
-    int fy = 0;
-    int italic = 0;
+#define PLUGIN_OPTION(name, kind, value, range, sized, argument, help) \
+    SUBBURN_OPTION_TYPE_##kind name = value;
+#include "hook/plugin_options.def"
+#undef PLUGIN_OPTION
 };
+#undef SUBBURN_OPTION_TYPE_INT
+#undef SUBBURN_OPTION_TYPE_STRING
 
 extern PluginOptionValues gPluginOptions;
 
-// The plug-in's table, ended by an all-zero row.
+// The plug-in's table, one row per option of hook/plugin_options.def, ended
+// by an all-zero row.
 const OptionDef* PluginOptionTable();
 
 // Parses argv[1..argc-1] into the plug-in's option values. An unknown

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "hook/bitmap_overlay.h"
 #include "hook/hook_context.h"
 #include "hook/options.h"
 #include "render/compositor.h"
@@ -45,7 +46,9 @@ void ApplyStyle(HookContext* context, RenderState* state, const FontSpec& fontSp
     if (context->textBottom >= 0 && state->surfaceHeight > 0) {
         state->textBottom = context->textBottom;
     }
-    CreateOverlayFont(state, &fontSpec);
+    // A font that cannot be made leaves none: the text is then drawn in the
+    // drawing surface's default one.
+    static_cast<void>(CreateOverlayFont(state, &fontSpec));
     if (context->outlineWidth >= 0) state->outlineWidth = context->outlineWidth;
     state->lineSpacing =
         context->lineSpacing > 0 ? std::min(context->lineSpacing, state->canvasHeight) : 0;
@@ -82,15 +85,17 @@ void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
 }
 
 // The answer for the frame's time, compared with the last one and stored,
-// as it is drawn; null when the lookup has none.
+// as it is drawn; null when the lookup has none. An entry is drawn up to,
+// not including, its end, so a cue that follows another at once never
+// shares a frame with it.
 const char16_t* TakeDrawnAnswer(HookContext* context, RenderState* state) {
     xcSubtitleManager& manager = context->subtitleSource->manager;
     if (!manager.IsLoaded()) return nullptr;
     xcVideoSubTitle& source = *context->subtitleSource;
     const bool answered =
         manager.isUtf16
-            ? TakeAnswer(manager.GetTextW(state->time), source.lastTextW, state) != nullptr
-            : TakeAnswer(manager.GetText(state->time), source.lastText, state) != nullptr;
+            ? TakeAnswer(manager.GetShownTextW(state->time), source.lastTextW, state) != nullptr
+            : TakeAnswer(manager.GetShownText(state->time), source.lastText, state) != nullptr;
     return answered ? DrawnAnswer(context, state) : nullptr;
 }
 
@@ -134,10 +139,13 @@ bool OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineS
                  int frameWidth, int frameHeight, int64_t time) {
     RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
     if (!state) return true;
-    return DrawGuarded(state, [&] {
-        const char16_t* text = TakeDrawnAnswer(context, state);
-        if (text) RenderFrame(state, planes, lineSizes, text, true);
-    });
+    bool drawn = true;
+    return DrawGuarded(state,
+                       [&] {
+                           const char16_t* text = TakeDrawnAnswer(context, state);
+                           if (text) drawn = RenderFrame(state, planes, lineSizes, text, true);
+                       }) &&
+           drawn;
 }
 
 bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64_t time,
@@ -152,6 +160,8 @@ bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64
 }
 
 void OverlayTeardown(HookContext* context) {
+    delete context->bitmapOverlay;
+    context->bitmapOverlay = nullptr;
     DestroyRenderState(context->renderState);
     context->renderState = nullptr;
     delete context->subtitleSource;

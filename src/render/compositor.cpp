@@ -10,12 +10,13 @@ extern "C" {
 #include "platform/picture.h"
 #include "platform/scaler_flags.h"
 #include "render/covered_samples.h"
+#include "render/format_bridge.h"
+#include "render/image_blend.h"
+#include "render/palette_write.h"
 #include "render/render_state.h"
 #include "render/text_raster.h"
 
 namespace {
-
-constexpr int kCanvasPixelBytes = 4;
 
 void AttachFrame(RenderState* state, uint8_t* const planes[3], const int lineSizes[2]) {
     AVPicture& frame = state->framePicture;
@@ -34,7 +35,7 @@ constexpr int kRowAlign = 8;
 // converters' vector alignment (64 bytes, chroma of 4:2:0 included) in
 // buffers whose rows are aligned.
 constexpr int kColumnAlign = 128;
-// Rows and columns of the band beyond those the canvas changes: twice what
+// Rows and columns of the band beyond those the images change: twice what
 // the two conversions' chroma filters reach across together (4), the first
 // one's output being the second one's input.
 constexpr int kFilterMargin = 8;
@@ -42,59 +43,32 @@ constexpr int kFilterMargin = 8;
 int AlignDown(int value, int step) { return value / step * step; }
 int AlignUp(int value, int step) { return (value + step - 1) / step * step; }
 
-// Whether the `count` canvas pixels at `pixels` are all zero, which is how
-// untouched (empty) canvas pixels look.
-bool AllZero(const uint8_t* pixels, int count) {
-    const size_t bytes = static_cast<size_t>(count) * kCanvasPixelBytes;
-    for (size_t i = 0; i < bytes; i += sizeof(uint64_t)) {
-        uint64_t word;
-        std::memcpy(&word, pixels + i, sizeof(word));
-        if (word != 0) return false;
-    }
-    return true;
-}
+// The part of the frame a composite converts, rows [firstRow, firstRow +
+// rows) of columns [firstColumn, firstColumn + columns): the pixels the
+// images may change, with the margin the converters' filters reach across,
+// aligned to 8 rows and 128 columns (or the frame's edges).
+struct FrameBand {
+    int32_t firstRow;
+    int32_t rows;
+    int32_t firstColumn;
+    int32_t columns;
+};
 
-// Returns whether the pixel is covered: a colour other than black with a
-// coverage that the opacity leaves above 0.
-inline bool BlendPixel(uint8_t* target, const uint8_t* canvasPixel, int opacity) {
-    const int blue = canvasPixel[0];
-    const int green = canvasPixel[1];
-    const int red = canvasPixel[2];
-    if ((blue | green | red) == 0) return false;
-    const int cover = canvasPixel[3] * opacity / 100;
-    // Coverage 0 keeps the pixel and coverage 100 replaces it, exactly as
-    // the general mix would.
-    if (cover == 0) return false;
-    if (cover == 100) {
-        target[0] = static_cast<uint8_t>(blue);
-        target[1] = static_cast<uint8_t>(green);
-        target[2] = static_cast<uint8_t>(red);
-        return true;
+FrameBand BandToComposite(const FrameArea& area, int width, int height) {
+    FrameBand band{0, height, 0, width};
+    // At an odd size the converters' chroma filters step differently in a
+    // part of even size than in the frame: that side is converted whole.
+    if (height % 2 == 0) {
+        band.firstRow = std::max(AlignDown(area.firstRow - kFilterMargin, kRowAlign), 0);
+        band.rows =
+            std::min(AlignUp(area.lastRow + 1 + kFilterMargin, kRowAlign), height) - band.firstRow;
     }
-    const int keep = 100 - cover;
-    target[0] = static_cast<uint8_t>(target[0] * keep / 100 + blue * cover / 100);
-    target[1] = static_cast<uint8_t>(target[1] * keep / 100 + green * cover / 100);
-    target[2] = static_cast<uint8_t>(target[2] * keep / 100 + red * cover / 100);
-    return true;
-}
-
-// Runs of empty canvas pixels are stepped over a group at a time; `mask`
-// (zero on entry) gets 1 for every covered pixel.
-void BlendRow(uint8_t* target, uint8_t* mask, const uint8_t* canvasRow, int width, int opacity) {
-    constexpr int kGroup = 8;
-    int x = 0;
-    for (; x + kGroup <= width; x += kGroup) {
-        const uint8_t* group = canvasRow + static_cast<size_t>(x) * kCanvasPixelBytes;
-        if (AllZero(group, kGroup)) continue;
-        for (int i = 0; i < kGroup; ++i) {
-            mask[x + i] = BlendPixel(target + 3 * static_cast<size_t>(x + i),
-                                     group + i * kCanvasPixelBytes, opacity);
-        }
+    if (width % 2 == 0) {
+        band.firstColumn = std::max(AlignDown(area.firstColumn - kFilterMargin, kColumnAlign), 0);
+        band.columns = std::min(AlignUp(area.lastColumn + 1 + kFilterMargin, kColumnAlign), width) -
+                       band.firstColumn;
     }
-    for (; x < width; ++x) {
-        mask[x] = BlendPixel(target + 3 * static_cast<size_t>(x),
-                             canvasRow + static_cast<size_t>(x) * kCanvasPixelBytes, opacity);
-    }
+    return band;
 }
 
 bool EmptyPixel(const uint8_t* pixel) {
@@ -125,125 +99,207 @@ void FindPaintedColumns(RenderState* state) {
     state->paintedLastColumn = last;
 }
 
-}  // namespace
-
-void BlendCanvas(RenderState* renderState) {
-    const int width = renderState->canvasWidth;
-    const int height = renderState->canvasHeight;
-    const int opacity = std::min(renderState->opacity, 100);
-    if (opacity <= 0 || width <= 0 || height <= 0 || !renderState->canvas) return;
-    const int firstRow = std::max(renderState->paintedFirstRow, 0);
-    const int lastRow = std::min(renderState->paintedLastRow, height - 1);
-    const int firstColumn = std::max(renderState->paintedFirstColumn, 0);
-    const int lastColumn = std::min(renderState->paintedLastColumn, width - 1);
-    if (firstRow > lastRow || firstColumn > lastColumn || !renderState->coverMask) return;
-    const AVPicture& working = renderState->workingPicture;
-    const size_t canvasRowBytes = static_cast<size_t>(width) * kCanvasPixelBytes;
-    const int columns = lastColumn - firstColumn + 1;
-    for (int canvasRow = firstRow; canvasRow <= lastRow; ++canvasRow) {
-        const int frameRow = height - 1 - canvasRow;
-        uint8_t* target = working.data[0] + static_cast<size_t>(frameRow) * working.linesize[0] +
-                          3 * static_cast<size_t>(firstColumn);
-        uint8_t* mask =
-            renderState->coverMask + static_cast<size_t>(frameRow) * width + firstColumn;
-        std::memset(mask, 0, static_cast<size_t>(columns));
-        BlendRow(target, mask,
-                 renderState->canvas + canvasRowBytes * canvasRow +
-                     static_cast<size_t>(firstColumn) * kCanvasPixelBytes,
-                 columns, opacity);
-    }
+BlendTarget WorkingTarget(const RenderState& state) {
+    return BlendTarget{&state.workingPicture, state.coverMask, state.canvasWidth,
+                       state.canvasHeight};
 }
 
-CoveredPixels CoveredByBlend(const RenderState& renderState) {
-    const int height = renderState.canvasHeight;
-    return CoveredPixels{renderState.coverMask,
-                         renderState.canvasWidth,
-                         height,
-                         height - 1 - renderState.paintedLastRow,
-                         height - 1 - renderState.paintedFirstRow,
-                         renderState.paintedFirstColumn,
-                         renderState.paintedLastColumn};
-}
-
-FrameBand BandToComposite(const RenderState& renderState) {
-    const int width = renderState.canvasWidth;
-    const int height = renderState.canvasHeight;
-    const FrameBand nothing{0, 0, 0, 0};
-    if (!renderState.canvas || !renderState.coverMask || !renderState.bandPicture.data[0] ||
-        renderState.opacity <= 0 || width <= 0 || height <= 0) {
-        return nothing;
-    }
-    const int firstPainted = std::max(renderState.paintedFirstRow, 0);
-    const int lastPainted = std::min(renderState.paintedLastRow, height - 1);
-    const int firstColumn = std::max(renderState.paintedFirstColumn, 0);
-    const int lastColumn = std::min(renderState.paintedLastColumn, width - 1);
-    if (firstPainted > lastPainted || firstColumn > lastColumn) return nothing;
-    FrameBand band{0, height, 0, width};
-    // At an odd size the converters' chroma filters step differently in a
-    // part of even size than in the frame: that side is converted whole.
-    if (height % 2 == 0) {
-        const int top = height - 1 - lastPainted;
-        const int end = height - firstPainted;
-        band.firstRow = std::max(AlignDown(top - kFilterMargin, kRowAlign), 0);
-        band.rows = std::min(AlignUp(end + kFilterMargin, kRowAlign), height) - band.firstRow;
-    }
-    if (width % 2 == 0) {
-        band.firstColumn = std::max(AlignDown(firstColumn - kFilterMargin, kColumnAlign), 0);
-        band.columns = std::min(AlignUp(lastColumn + 1 + kFilterMargin, kColumnAlign), width) -
-                       band.firstColumn;
-    }
-    return band;
-}
-
-bool CompositeBand(RenderState* renderState, const FrameBand& band) {
-    if (!renderState->toBgrContext || !renderState->toYuvContext) return false;
+// The band's pixels of `bandPicture` hold the frame's: converts them into
+// the working copy, blends the images and converts them back into
+// `bandPicture`. False, leaving the band's pixels, when a converter is
+// missing or cannot be made.
+bool CompositeBand(RenderState* state, const FrameBand& band, const FrameArea& area,
+                   const SubtitleImage* images, size_t count) {
+    if (!state->toBgrContext || !state->toYuvContext) return false;
     // The converters' path follows the frame's width, as for the whole frame.
-    const int flags = YuvToRgbScalerFlags(renderState->scalerFlags, renderState->canvasWidth);
-    renderState->toBgrContext = sws_getCachedContext(
-        renderState->toBgrContext, band.columns, band.rows, PIX_FMT_YUV420P, band.columns,
-        band.rows, PIX_FMT_BGR24, flags, nullptr, nullptr, nullptr);
-    renderState->toYuvContext = sws_getCachedContext(
-        renderState->toYuvContext, band.columns, band.rows, PIX_FMT_BGR24, band.columns, band.rows,
+    const int flags = YuvToRgbScalerFlags(state->scalerFlags, state->canvasWidth);
+    state->toBgrContext = sws_getCachedContext(state->toBgrContext, band.columns, band.rows,
+                                               PIX_FMT_YUV420P, band.columns, band.rows,
+                                               PIX_FMT_BGR24, flags, nullptr, nullptr, nullptr);
+    state->toYuvContext = sws_getCachedContext(
+        state->toYuvContext, band.columns, band.rows, PIX_FMT_BGR24, band.columns, band.rows,
         PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!renderState->toBgrContext || !renderState->toYuvContext) return false;
-    AVPicture yuv =
-        PictureAt(renderState->bandPicture, PIX_FMT_YUV420P, band.firstColumn, band.firstRow);
+    if (!state->toBgrContext || !state->toYuvContext) return false;
+    AVPicture yuv = PictureAt(state->bandPicture, PIX_FMT_YUV420P, band.firstColumn, band.firstRow);
     AVPicture bgr =
-        PictureAt(renderState->workingPicture, PIX_FMT_BGR24, band.firstColumn, band.firstRow);
-    if (sws_scale(renderState->toBgrContext, yuv.data, yuv.linesize, 0, band.rows, bgr.data,
+        PictureAt(state->workingPicture, PIX_FMT_BGR24, band.firstColumn, band.firstRow);
+    if (sws_scale(state->toBgrContext, yuv.data, yuv.linesize, 0, band.rows, bgr.data,
                   bgr.linesize) < 0) {
         return false;
     }
-    BlendCanvas(renderState);
-    return sws_scale(renderState->toYuvContext, bgr.data, bgr.linesize, 0, band.rows, yuv.data,
+    BlendImages(WorkingTarget(*state), area, images, count);
+    return sws_scale(state->toYuvContext, bgr.data, bgr.linesize, 0, band.rows, yuv.data,
                      yuv.linesize) >= 0;
 }
 
-int PrepareCanvas(RenderState* renderState, const void* text, bool isWide) {
+CoveredPixels CoveredByBlend(const RenderState& state, const FrameArea& area) {
+    return CoveredPixels{state.coverMask, state.canvasWidth, state.canvasHeight, area.firstRow,
+                         area.lastRow,    area.firstColumn,  area.lastColumn};
+}
+
+CompositeResult CompositeYuv420(RenderState* state, AVPicture* frame, const FrameBand& band,
+                                const FrameArea& area, const SubtitleImage* images, size_t count) {
+    if (!CopyPictureWindow(&state->bandPicture, *frame, PIX_FMT_YUV420P, band.firstColumn,
+                           band.columns, band.firstRow, band.rows) ||
+        !CompositeBand(state, band, area, images, count)) {
+        return CompositeResult::kFailed;
+    }
+    return WriteCoveredSamples(frame, state->bandPicture, PIX_FMT_YUV420P,
+                               CoveredByBlend(*state, area))
+               ? CompositeResult::kDone
+               : CompositeResult::kFailed;
+}
+
+// The bridge's own copy of the frame in its format and size, kept across
+// frames; false when it cannot be made.
+bool EnsureFrameCopy(FormatBridge* bridge, AVPixelFormat format, int width, int height) {
+    if (bridge->frameCopy.data[0] && bridge->frameCopyFormat == format &&
+        bridge->frameCopyWidth == width && bridge->frameCopyHeight == height) {
+        return true;
+    }
+    avpicture_free(&bridge->frameCopy);
+    if (AllocateAlignedPicture(&bridge->frameCopy, format, width, height) < 0) return false;
+    bridge->frameCopyFormat = format;
+    bridge->frameCopyWidth = width;
+    bridge->frameCopyHeight = height;
+    return true;
+}
+
+// The converters between the band of a frame in `format` and YUV 4:2:0
+// (the one back only when `writeBack`). Their path follows the frame's
+// width.
+CompositeResult EnsureBandConverters(FormatBridge* bridge, AVPixelFormat format, int frameWidth,
+                                     const FrameBand& band, bool writeBack) {
+    bridge->toWorkingContext = sws_getCachedContext(
+        bridge->toWorkingContext, band.columns, band.rows, format, band.columns, band.rows,
+        PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!bridge->toWorkingContext) return CompositeResult::kNoWorkingConverter;
+    if (!writeBack) return CompositeResult::kDone;
+    bridge->fromWorkingContext = sws_getCachedContext(
+        bridge->fromWorkingContext, band.columns, band.rows, PIX_FMT_YUV420P, band.columns,
+        band.rows, format, YuvToRgbScalerFlags(SWS_BICUBIC, frameWidth), nullptr, nullptr, nullptr);
+    return bridge->fromWorkingContext ? CompositeResult::kDone
+                                      : CompositeResult::kNoReturnConverter;
+}
+
+// A frame in another format: the part with images is copied, converted
+// into the renderer's YUV 4:2:0 band and composited; then converted back,
+// and only the covered samples reach the frame.
+CompositeResult CompositeThroughBridge(RenderState* state, FormatBridge* bridge, AVPicture* frame,
+                                       AVPixelFormat format, FrameBand band, const FrameArea& area,
+                                       const SubtitleImage* images, size_t count) {
+    const int width = state->canvasWidth;
+    // libswscale turns its output into XYZ over whole rows of the picture's
+    // line size, wherever the part it wrote starts: such frames are
+    // converted over their full width.
+    if (format == AV_PIX_FMT_XYZ12LE || format == AV_PIX_FMT_XYZ12BE) {
+        band.firstColumn = 0;
+        band.columns = width;
+    }
+    const bool palette = format == AV_PIX_FMT_PAL8;
+    if (!EnsureFrameCopy(bridge, format, width, state->canvasHeight)) {
+        return CompositeResult::kFailed;
+    }
+    const CompositeResult converters = EnsureBandConverters(bridge, format, width, band, !palette);
+    if (converters != CompositeResult::kDone) return converters;
+    if (!CopyPictureWindow(&bridge->frameCopy, *frame, format, band.firstColumn, band.columns,
+                           band.firstRow, band.rows)) {
+        return CompositeResult::kFailed;
+    }
+    AVPicture copy = PictureAt(bridge->frameCopy, format, band.firstColumn, band.firstRow);
+    AVPicture working =
+        PictureAt(state->bandPicture, PIX_FMT_YUV420P, band.firstColumn, band.firstRow);
+    if (sws_scale(bridge->toWorkingContext, copy.data, copy.linesize, 0, band.rows, working.data,
+                  working.linesize) < 0 ||
+        !CompositeBand(state, band, area, images, count)) {
+        return CompositeResult::kFailed;
+    }
+    const CoveredPixels covered = CoveredByBlend(*state, area);
+    if (palette) {
+        return WriteCoveredPaletteIndices(frame, state->workingPicture, covered)
+                   ? CompositeResult::kDone
+                   : CompositeResult::kFailed;
+    }
+    if (sws_scale(bridge->fromWorkingContext, working.data, working.linesize, 0, band.rows,
+                  copy.data, copy.linesize) < 0) {
+        return CompositeResult::kFailed;
+    }
+    return WriteCoveredSamples(frame, bridge->frameCopy, format, covered)
+               ? CompositeResult::kDone
+               : CompositeResult::kFailed;
+}
+
+}  // namespace
+
+bool CanvasImage(const RenderState& renderState, SubtitleImage* image) {
+    const int width = renderState.canvasWidth;
+    const int height = renderState.canvasHeight;
+    if (!renderState.canvas || renderState.opacity <= 0 || width <= 0 || height <= 0) return false;
+    const int firstRow = std::max(renderState.paintedFirstRow, 0);
+    const int lastRow = std::min(renderState.paintedLastRow, height - 1);
+    const int firstColumn = std::max(renderState.paintedFirstColumn, 0);
+    const int lastColumn = std::min(renderState.paintedLastColumn, width - 1);
+    if (firstRow > lastRow || firstColumn > lastColumn) return false;
+    // The canvas is stored bottom row first: its top painted row is the
+    // last one, and the image steps backwards through it.
+    const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(width) * kCanvasPixelBytes;
+    image->kind = SubtitleImageKind::kCoverageCanvas;
+    image->x = firstColumn;
+    image->y = height - 1 - lastRow;
+    image->width = lastColumn - firstColumn + 1;
+    image->height = lastRow - firstRow + 1;
+    image->stride = -rowBytes;
+    image->pixels = renderState.canvas + rowBytes * lastRow +
+                    static_cast<ptrdiff_t>(firstColumn) * kCanvasPixelBytes;
+    image->colour = RgbColour{0, 0, 0};
+    image->opacity = std::min(renderState.opacity, 100);
+    return true;
+}
+
+void BlendCanvas(RenderState* renderState) {
+    SubtitleImage image;
+    if (!renderState->coverMask || !CanvasImage(*renderState, &image)) return;
+    const FrameArea area =
+        AreaOfImages(&image, 1, renderState->canvasWidth, renderState->canvasHeight);
+    BlendImages(WorkingTarget(*renderState), area, &image, 1);
+}
+
+CompositeResult CompositeImages(RenderState* renderState, FormatBridge* bridge, AVPicture* frame,
+                                AVPixelFormat format, const SubtitleImage* images, size_t count) {
+    if (!renderState->coverMask || !renderState->bandPicture.data[0] ||
+        !renderState->workingPicture.data[0]) {
+        return CompositeResult::kDone;
+    }
+    const int width = renderState->canvasWidth;
+    const int height = renderState->canvasHeight;
+    const FrameArea area = AreaOfImages(images, count, width, height);
+    if (area.Empty()) return CompositeResult::kDone;
+    const FrameBand band = BandToComposite(area, width, height);
+    if (format == PIX_FMT_YUV420P) {
+        return CompositeYuv420(renderState, frame, band, area, images, count);
+    }
+    if (!bridge) return CompositeResult::kFailed;
+    return CompositeThroughBridge(renderState, bridge, frame, format, band, area, images, count);
+}
+
+bool PrepareCanvas(RenderState* renderState, const void* text, bool isWide) {
     if (!renderState->memoryDC || !renderState->bitmap) {
-        if (!EnsureSurface(renderState)) return 0;
+        if (!EnsureSurface(renderState)) return false;
     }
     if (!renderState->textUnchanged || renderState->styleDirty) {
         RedrawText(renderState, text, isWide);
         FindPaintedColumns(renderState);
     }
-    return 1;
+    return true;
 }
 
-int RenderFrame(RenderState* renderState, uint8_t* const planes[3], const int lineSizes[2],
-                const void* text, bool isWide) {
-    if (!renderState || !renderState->enabled) return 0;
-    if (!PrepareCanvas(renderState, text, isWide)) return 0;
+bool RenderFrame(RenderState* renderState, uint8_t* const planes[3], const int lineSizes[2],
+                 const void* text, bool isWide) {
+    if (!renderState || !renderState->enabled) return false;
+    if (!PrepareCanvas(renderState, text, isWide)) return false;
     AttachFrame(renderState, planes, lineSizes);
-    const FrameBand band = BandToComposite(*renderState);
-    if (band.Empty()) return 1;
-    // A failed conversion leaves the frame as it came.
-    if (!CopyPictureWindow(&renderState->bandPicture, renderState->framePicture, PIX_FMT_YUV420P,
-                           band.firstColumn, band.columns, band.firstRow, band.rows) ||
-        !CompositeBand(renderState, band)) {
-        return 1;
-    }
-    WriteCoveredSamples(&renderState->framePicture, renderState->bandPicture, PIX_FMT_YUV420P,
-                        CoveredByBlend(*renderState));
-    return 1;
+    SubtitleImage image;
+    if (!CanvasImage(*renderState, &image)) return true;  // nothing to blend
+    return CompositeImages(renderState, nullptr, &renderState->framePicture, PIX_FMT_YUV420P,
+                           &image, 1) == CompositeResult::kDone;
 }

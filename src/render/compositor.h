@@ -1,51 +1,52 @@
 #pragma once
-// Compositing: the per-frame operation that blends the rendered text into a
-// frame in place. Only the part of the frame that holds text is converted
-// into the 24-bit working copy and back, and only the samples that drawn
-// pixels cover are written into the frame; every other sample keeps its
-// value.
+// Compositing: the per-frame operation that blends subtitle images into a
+// frame in place, whatever its pixel format. Only the part of the frame
+// that the images cover is converted into the 24-bit working copy and
+// back, and only the samples that blended pixels cover are written into
+// the frame; every other sample keeps its value.
 
+#include <cstddef>
 #include <cstdint>
 
-#include "render/covered_samples.h"
+#include "platform/picture.h"
+#include "render/subtitle_image.h"
 
+struct FormatBridge;
 struct RenderState;
 
 // planes: the frame's three YUV 4:2:0 planes, at the surface size;
 // lineSizes: its luma and chroma line sizes. text: 8-bit when isWide is
-// false, UTF-16 otherwise, zero-terminated. Returns 1 when the frame was
-// composited, 0 when the drawing surface could not be created (the frame is
-// then untouched).
-int RenderFrame(RenderState* renderState, uint8_t* const planes[3], const int lineSizes[2],
-                const void* text, bool isWide);
+// false, UTF-16 otherwise, zero-terminated. True when the frame was
+// composited (or there was nothing to blend); false when the render state is
+// unusable, the drawing surface could not be created or the compositing
+// failed, and the frame is then untouched.
+bool RenderFrame(RenderState* renderState, uint8_t* const planes[3], const int lineSizes[2],
+                 const void* text, bool isWide);
 
 // Creates the drawing surface when it is missing and draws the text again
 // when it or a style setting changed, finding the painted columns anew.
-// Returns 0 when the surface cannot be created.
-int PrepareCanvas(RenderState* renderState, const void* text, bool isWide);
+// False when the surface cannot be created.
+bool PrepareCanvas(RenderState* renderState, const void* text, bool isWide);
 
-// The part of the frame a composite converts, rows [firstRow, firstRow +
-// rows) of columns [firstColumn, firstColumn + columns): the pixels the
-// canvas may change, with the margin the converters' filters reach across,
-// aligned to 8 rows and 128 columns (or the frame's edges). Empty when nothing would be drawn:
-// no canvas, an empty canvas or an opacity of 0 or less.
-struct FrameBand {
-    int32_t firstRow;
-    int32_t rows;
-    int32_t firstColumn;
-    int32_t columns;
-    bool Empty() const { return rows <= 0 || columns <= 0; }
+// The painted part of the canvas as an image at its overall opacity; false
+// when nothing would be drawn: no canvas, an empty canvas or an opacity of
+// 0 or less.
+bool CanvasImage(const RenderState& renderState, SubtitleImage* image);
+
+enum class CompositeResult {
+    kDone,                // composited, or nothing to composite
+    kNoWorkingConverter,  // frame format -> YUV 4:2:0 cannot be made
+    kNoReturnConverter,   // YUV 4:2:0 -> frame format cannot be made
+    kFailed,              // a buffer or a conversion failed
 };
-FrameBand BandToComposite(const RenderState& renderState);
 
-// The band's pixels of `bandPicture` hold the frame's: converts them
-// into the working copy, blends the canvas and converts them back into
-// `bandPicture`; `coverMask` then tells the covered pixels. Returns false,
-// leaving the band's pixels, when a converter is missing or cannot be made.
-bool CompositeBand(RenderState* renderState, const FrameBand& band);
-
-// The pixels the last blend covered, by frame row.
-CoveredPixels CoveredByBlend(const RenderState& renderState);
+// Blends `images` in list order into `frame`, a picture in `format` at the
+// render state's surface size. A frame in another format than YUV 4:2:0
+// goes through `bridge` (then not null); a palettised frame gets, for each
+// covered pixel, the palette entry nearest to its composited colour. The
+// frame is written only when everything succeeded.
+CompositeResult CompositeImages(RenderState* renderState, FormatBridge* bridge, AVPicture* frame,
+                                AVPixelFormat format, const SubtitleImage* images, size_t count);
 
 // Blends the canvas into the working picture with its coverage and the
 // overall opacity, and marks in `coverMask` the pixels that the blend

@@ -5,18 +5,24 @@
 #include <cstdint>
 #include <map>
 
-// `table` maps a key to entries with `start`, `end` (ms, both inclusive) and
-// `text`; `resultText` is cleared and refilled, keeping its storage, so a
-// lookup allocates only when the buffer must grow. Null for a negative time,
+// Whether an entry still covers the instant of its end. The lookup itself
+// counts it in; what is drawn leaves it out, so that of two entries that
+// meet, only the later one is on screen at the instant they share.
+enum class CueEnd { kIncluded, kExcluded };
+
+// `table` maps a key to entries with `start`, `end` (ms) and `text`;
+// `resultText` is cleared and refilled, keeping its storage, so a lookup
+// allocates only when the buffer must grow. Null for a negative time,
 // leaving `resultText` as it was.
 template <typename Entry, typename Text>
 const typename Text::CharType* LookupCues(const std::map<int32_t, Entry>& table, int64_t time,
-                                          Text& resultText) {
+                                          Text& resultText, CueEnd end = CueEnd::kIncluded) {
     if (time < 0) return nullptr;
     resultText.Clear();
     for (const auto& keyed : table) {
         const Entry& entry = keyed.second;
-        if (entry.start <= time && time <= entry.end) resultText.Append(entry.text);
+        const bool beforeEnd = end == CueEnd::kIncluded ? time <= entry.end : time < entry.end;
+        if (entry.start <= time && beforeEnd) resultText.Append(entry.text);
     }
     return resultText.CStr();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/codepage.h"
 #include "subtitle/ass/xc_ass_parser.h"
@@ -28,6 +29,9 @@ class xcSubtitleManager {
     bool IsLoaded() const;
     const char* GetText(int64_t time);
     const char16_t* GetTextW(int64_t time);
+    // What is on screen at `time`: entries end just before their end time.
+    const char* GetShownText(int64_t time);
+    const char16_t* GetShownTextW(int64_t time);
 
     // The format code chosen by the last Load, FORMAT_NONE when none was.
     int32_t ActiveFormat() const { return activeFormat; }
@@ -45,10 +49,13 @@ class xcSubtitleManager {
 
     // Whether the last file whose first two bytes were read began FF FE.
     bool isUtf16 = false;
+    // Off: the extension is compared byte for byte with the lower-case
+    // names. On (tools that read what people name): in any letter case.
+    bool extensionAnyCase = false;
 
   private:
     IParser* ActiveParser() const;
-    UINT EightBitCodePage(const char* path) const;
+    UINT EightBitCodePage(const std::string& bytes) const;
 
     int32_t activeFormat = FORMAT_NONE;
     UINT textCodePage = CP_ACP;

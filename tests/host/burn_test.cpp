@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,45 @@ TEST_F(BurnTest, OverlappedStagesWriteTheBytesOfABurnInTurn) {
         std::string inTurn = burn("1");
         ASSERT_FALSE(inTurn.empty());
         for (const char* threads : {"0", "3"}) EXPECT_TRUE(burn(threads) == inTurn) << threads;
+    }
+}
+
+// Two cues that meet at the time of frame 25: each frame of the burn must
+// look exactly as in the burn of the one cue on screen then, so the frame
+// at the join shows the second cue alone, never both on top of each other.
+TEST_F(BurnTest, CuesThatMeetNeverShareAFrame) {
+    const int64_t joinMs = decodedSource_->frames[25].timeUs / 1000;
+    ASSERT_EQ(decodedSource_->frames[25].timeUs % 1000, 0) << "the join falls on a frame";
+    auto cue = [](int number, int64_t startMs, int64_t endMs, const char* text) {
+        char timing[64];
+        std::snprintf(timing, sizeof timing, "00:00:%02lld,%03lld --> 00:00:%02lld,%03lld",
+                      static_cast<long long>(startMs / 1000),
+                      static_cast<long long>(startMs % 1000), static_cast<long long>(endMs / 1000),
+                      static_cast<long long>(endMs % 1000));
+        return std::to_string(number) + "\n" + timing + "\n" + text + "\n\n";
+    };
+    const std::string first = cue(1, joinMs - 600, joinMs, "First cue");
+    const std::string second = cue(2, joinMs, joinMs + 600, "Second cue");
+    auto burn = [&](const std::string& name, const std::string& srt) {
+        const std::string subtitles = *dir_ + "/" + name + ".srt";
+        const std::string output = *dir_ + "/" + name + ".mkv";
+        e2e::WriteFile(subtitles, srt);
+        e2e::RunResult run =
+            e2e::RunHost({"burn", *source_, subtitles, output, "--encoder", "ffv1", "--quiet"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return e2e::DecodeFile(output);
+    };
+    const e2e::Decoded joined = burn("joined", first + second);
+    const e2e::Decoded firstAlone = burn("first", first);
+    const e2e::Decoded secondAlone = burn("second", second);
+    ASSERT_EQ(joined.frames.size(), static_cast<size_t>(kFrames));
+    ASSERT_EQ(firstAlone.frames.size(), joined.frames.size());
+    ASSERT_EQ(secondAlone.frames.size(), joined.frames.size());
+    for (int i = 10; i < 40; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const e2e::Decoded& expected = i < 25 ? firstAlone : secondAlone;
+        EXPECT_EQ(joined.frames[i].crc, expected.frames[i].crc);
+        EXPECT_NE(joined.frames[i].crc, roundTrip_->frames[i].crc) << "a cue is on screen";
     }
 }
 

@@ -66,8 +66,8 @@ TEST(TimeTextTest, SecondsClockTimesAndUnits) {
 TEST(PluginArgumentsTest, FillsWhatTheVideoTellsAndSizesTheText) {
     std::vector<std::string> args = BuildPluginArguments({{"fr", "10"}}, "s.srt", 1280, 720, false);
     EXPECT_EQ(args, (std::vector<std::string>{"subburn", "-file", "s.srt", "-width", "1280",
-                                              "-height", "720", "-fy", "662", "-fh", "33",
-                                              "-lwidth", "2", "-fr", "10"}));
+                                              "-height", "720", "-lwidth", "2", "-fh", "33", "-fy",
+                                              "662", "-fr", "10"}));
     // The user's position, height and outline win; nothing else is added.
     args = BuildPluginArguments({{"fy", "100"}, {"fh", "20"}, {"lwidth", "1"}}, "s.srt", 640, 480,
                                 false);

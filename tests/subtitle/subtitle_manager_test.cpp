@@ -3,7 +3,10 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/utf16_text.h"
 #include "subtitle/xc_subtitle_manager.h"
 #include "subtitle/xc_video_sub_title.h"
 #include "support/test_paths.h"
@@ -67,6 +70,19 @@ TEST_F(SubtitleManagerTest, ChoosesByMarkAndCaseSensitiveExtension) {
     }
 }
 
+TEST_F(SubtitleManagerTest, ExtensionsInAnyCaseWhenAsked) {
+    for (const auto& [name, format] : std::vector<std::pair<std::string, int32_t>>{
+             {"movie.SRT", FORMAT_SRT}, {"movie.Ass", FORMAT_ASS}, {"movie.sSa", FORMAT_ASS}}) {
+        SCOPED_TRACE(name);
+        const std::string path = Write(name, format == FORMAT_SRT ? kSrt : kAss);
+        xcSubtitleManager manager;
+        EXPECT_FALSE(manager.Load(path.c_str())) << "byte for byte unless asked";
+        manager.extensionAnyCase = true;
+        EXPECT_TRUE(manager.Load(path.c_str()));
+        EXPECT_EQ(manager.ActiveFormat(), format);
+    }
+}
+
 TEST_F(SubtitleManagerTest, ForwardsLookupsToTheChosenParserOnly) {
     xcSubtitleManager manager;
     EXPECT_FALSE(manager.IsLoaded());
@@ -82,6 +98,34 @@ TEST_F(SubtitleManagerTest, ForwardsLookupsToTheChosenParserOnly) {
     ASSERT_TRUE(manager.Load(Write("u.srt", Utf16LeFile(kSrt)).c_str()));
     EXPECT_EQ(manager.GetText(1500), nullptr);
     EXPECT_EQ(std::u16string(manager.GetTextW(1500)), u"hello\n");
+}
+
+// The lookup counts an entry in at its end time; what is shown stops just
+// before it, in every parser.
+TEST_F(SubtitleManagerTest, ShownTextEndsJustBeforeTheEndTime) {
+    for (const auto& [name, bytes] :
+         std::vector<std::pair<std::string, std::string>>{{"a.srt", kSrt},
+                                                          {"u.srt", Utf16LeFile(kSrt)},
+                                                          {"a.ass", kAss},
+                                                          {"u.ass", Utf16LeFile(kAss)}}) {
+        SCOPED_TRACE(name);
+        xcSubtitleManager manager;
+        ASSERT_TRUE(manager.Load(Write(name, bytes).c_str()));
+        auto shown = [&](int64_t time) {
+            return manager.isUtf16 ? Utf16ToUtf8(manager.GetShownTextW(time))
+                                   : std::string(manager.GetShownText(time));
+        };
+        EXPECT_EQ(shown(1000), "hello\n");
+        EXPECT_EQ(shown(1999), "hello\n");
+        EXPECT_EQ(shown(2000), "");
+        EXPECT_EQ(manager.isUtf16 ? Utf16ToUtf8(manager.GetTextW(2000))
+                                  : std::string(manager.GetText(2000)),
+                  "hello\n");
+        EXPECT_EQ(manager.isUtf16 ? static_cast<const void*>(manager.GetShownText(1500))
+                                  : static_cast<const void*>(manager.GetShownTextW(1500)),
+                  nullptr)
+            << "the other encoding's slot answers null";
+    }
 }
 
 TEST_F(SubtitleManagerTest, MarkIsKeptUntilTwoBytesAreRead) {

@@ -1,67 +1,19 @@
 #include "host/cli/plugin_arguments.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "hook/options.h"
 #include "host/cli/command_line.h"
 #include "platform/font_match.h"
 
 namespace {
-// Options the host derives from the video and the command's arguments.
-const char* const kHostSetOptions[] = {"file", "width", "height"};
-
-bool IsHostSet(const std::string& name) {
-    for (const char* set : kHostSetOptions)
-        if (name == set) return true;
-    return false;
-}
-
-const OptionDef* FindPluginOption(const std::string& name) {
-    for (const OptionDef* row = PluginOptionTable(); row->name; ++row)
-        if (name == row->name) return row;
-    return nullptr;
-}
-
 bool Given(const PluginOptionList& options, const char* name) {
     for (const auto& option : options)
         if (option.first == name) return true;
     return false;
-}
-
-// The plug-in reads every integer with atoi and never complains: these are
-// the values that show as the user meant. kFrameHeight stands for the
-// height of the frames, known once the input is open.
-constexpr int kFrameHeight = -1;
-struct ValueRange {
-    const char* name;
-    const char* meaning;
-    int low;
-    int high;
-};
-const ValueRange kValueRanges[] = {
-    {"alpha", "transparency in percent", 0, 100},
-    {"fr", "text colour, red", 0, 255},
-    {"fg", "text colour, green", 0, 255},
-    {"fb", "text colour, blue", 0, 255},
-    {"lr", "outline colour, red", 0, 255},
-    {"lg", "outline colour, green", 0, 255},
-    {"lb", "outline colour, blue", 0, 255},
-    {"lwidth", "outline width in pixels", 0, 50},
-    {"fw", "font weight: 400 regular, 700 bold", 0, 1000},
-    {"italic", "0 upright, 1 italic", 0, 1},
-    {"fh", "font height", 4, kFrameHeight},
-    {"fe", "extra space between lines in pixels", 0, kFrameHeight},
-    {"fy", "frame row from the top at which the text ends", 1, kFrameHeight},
-};
-
-const ValueRange* RangeOf(const std::string& name) {
-    for (const ValueRange& range : kValueRanges)
-        if (name == range.name) return &range;
-    return nullptr;
 }
 
 // Family names compare as fontconfig compares them: spaces and the case of
@@ -88,41 +40,45 @@ bool ParseWholeNumber(const std::string& text, int& value) {
     return true;
 }
 
-void CheckValue(const std::string& name, const std::string& text, int frameHeight) {
-    const ValueRange* range = RangeOf(name);
-    if (!range) return;
-    const bool byFrame = range->high == kFrameHeight;
+void CheckValue(const PluginOptionRow& row, const std::string& text, int frameHeight) {
+    const OptionRange& range = row.range;
+    if (range.kind != OptionRange::Kind::kBounded &&
+        range.kind != OptionRange::Kind::kUpToFrameHeight)
+        return;
+    const bool byFrame = range.kind == OptionRange::Kind::kUpToFrameHeight;
     const bool frameKnown = frameHeight > 0;
     int value = 0;
     const bool number = ParseWholeNumber(text, value);
     if (number && byFrame && !frameKnown) return;  // checked again once the frame is known
-    const int high = byFrame ? frameHeight : range->high;
-    if (number && value >= range->low && value <= high) return;
+    const int high = byFrame ? frameHeight : range.high;
+    if (number && value >= range.low && value <= high) return;
     const std::string highText =
         byFrame && !frameKnown ? "the frame's height" : std::to_string(high);
     const std::string frame =
         byFrame && frameKnown ? "; the frame is " + std::to_string(frameHeight) + " rows high" : "";
-    throw UsageError("-" + name + " wants a whole number from " + std::to_string(range->low) +
-                     " to " + highText + " (" + range->meaning + frame + "), not '" + text + "'");
+    throw UsageError("-" + std::string(row.name) + " wants a whole number from " +
+                     std::to_string(range.low) + " to " + highText + " (" + row.help + frame +
+                     "), not '" + text + "'");
 }
 }  // namespace
 
 void CheckPluginOptions(const PluginOptionList& options, int frameHeight) {
     for (const auto& option : options) {
-        if (IsHostSet(option.first))
+        const PluginOptionRow* row = FindPluginOptionRow(option.first);
+        if (!row)
+            throw UsageError("unknown plug-in option '-" + option.first +
+                             "' (subburn burn --help lists them)");
+        if (row->range.kind == OptionRange::Kind::kSetByHost)
             throw UsageError("-" + option.first +
                              " is set by subburn from the video and the subtitle file; "
                              "leave it out");
-        if (!FindPluginOption(option.first))
-            throw UsageError("unknown plug-in option '-" + option.first +
-                             "' (subburn burn --help lists them)");
-        CheckValue(option.first, option.second, frameHeight);
+        CheckValue(*row, option.second, frameHeight);
     }
 }
 
 std::string MissingFaceWarning(const PluginOptionList& options) {
     std::string face;
-    int weight = gPluginOptions.fw;
+    int weight = PluginOptionValues().fw;
     bool italic = false;
     for (const auto& [name, value] : options) {
         if (name == "fn") face = value;
@@ -146,22 +102,6 @@ std::string MissingFaceWarning(const PluginOptionList& options) {
     return "font '" + face + "' is not installed; '" + used + "' is used instead";
 }
 
-int DefaultTextBottom(int height) { return static_cast<int>(std::lround(height * 0.92)); }
-
-namespace {
-// The size the text scales with: the height of a landscape frame, less for
-// a narrow one, so that portrait video does not get lines too wide to fit.
-double TextScale(int width, int height) { return std::min(height, width * 3 / 4); }
-}  // namespace
-
-int DefaultFontHeight(int width, int height) {
-    return std::max(12, static_cast<int>(std::lround(TextScale(width, height) / 22.0)));
-}
-
-int DefaultOutlineWidth(int width, int height) {
-    return std::max(2, static_cast<int>(std::lround(TextScale(width, height) / 360.0)));
-}
-
 std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
                                               const std::string& subtitles, int width, int height,
                                               bool spellOutDefaults) {
@@ -172,49 +112,20 @@ std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
                                      std::to_string(width),
                                      "-height",
                                      std::to_string(height)};
-    const std::pair<const char*, int> sized[] = {{"fy", DefaultTextBottom(height)},
-                                                 {"fh", DefaultFontHeight(width, height)},
-                                                 {"lwidth", DefaultOutlineWidth(width, height)}};
-    for (const auto& [name, value] : sized) {
-        if (Given(options, name)) continue;
-        args.push_back(std::string("-") + name);
-        args.push_back(std::to_string(value));
-    }
-    auto isSized = [&](const char* name) {
-        for (const auto& entry : sized)
-            if (!std::strcmp(entry.first, name)) return true;
-        return false;
-    };
-    for (const OptionDef* row = PluginOptionTable(); spellOutDefaults && row->name; ++row) {
-        if (IsHostSet(row->name) || Given(options, row->name) || isSized(row->name)) continue;
-        args.push_back(std::string("-") + row->name);
-        args.push_back(OptionValueText(*row));
+    // Each option the user left out and the host does not set: its default
+    // for this frame size, or, when asked, the plug-in's own.
+    for (const PluginOptionRow& row : PluginOptionRows()) {
+        if (Given(options, row.name) || row.range.kind == OptionRange::Kind::kSetByHost) continue;
+        if (!row.sized.value && !spellOutDefaults) continue;
+        args.push_back(std::string("-") + row.name);
+        args.push_back(row.sized.value ? std::to_string(row.sized.value(width, height))
+                                       : row.defaultText);
     }
     for (const auto& option : options) {
         args.push_back("-" + option.first);
         args.push_back(option.second);
     }
     return args;
-}
-
-void PrintPluginOptions(FILE* out) {
-    for (const OptionDef* row = PluginOptionTable(); row->name; ++row) {
-        std::string left = std::string("-") + row->name;
-        if (row->argName) left += std::string(" ") + row->argName;
-        std::string value = OptionValueText(*row);
-        std::string note;
-        if (IsHostSet(row->name))
-            note = " (set by subburn)";
-        else if (!std::strcmp(row->name, "fy"))
-            note = " (subburn: 92% of the frame height)";
-        else if (!std::strcmp(row->name, "fh"))
-            note = " (subburn: frame height / 22)";
-        else if (!std::strcmp(row->name, "lwidth"))
-            note = " (subburn: frame height / 360, at least 2)";
-        else
-            note = " (default " + (value.empty() ? std::string("none") : value) + ")";
-        std::fprintf(out, "  %-22s %s%s\n", left.c_str(), row->help ? row->help : "", note.c_str());
-    }
 }
 
 std::string JoinArguments(const std::vector<std::string>& arguments) {

@@ -3,10 +3,11 @@
 // plus what the host fills in from the video (-file, -width, -height) and
 // size-dependent defaults for the text position and height.
 
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "host/cli/plugin_option_rows.h"
 
 using PluginOptionList = std::vector<std::pair<std::string, std::string>>;
 
@@ -27,15 +28,6 @@ std::string MissingFaceWarning(const PluginOptionList& options);
 std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
                                               const std::string& subtitles, int width, int height,
                                               bool spellOutDefaults);
-
-// Defaults for a frame of this size: the row the text ends at, the font
-// height and the outline width.
-int DefaultTextBottom(int height);
-int DefaultFontHeight(int width, int height);
-int DefaultOutlineWidth(int width, int height);
-
-// The plug-in's options with their defaults, for --help.
-void PrintPluginOptions(FILE* out);
 
 // The argument vector as one line, for --verbose.
 std::string JoinArguments(const std::vector<std::string>& arguments);

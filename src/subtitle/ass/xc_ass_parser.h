@@ -10,4 +10,6 @@ class xcAssParser : public AssParserBase<xcString> {
 
     const char* GetText(int64_t time) override;
     const char16_t* GetTextW(int64_t time) override;
+    const char* GetShownText(int64_t time) override;
+    const char16_t* GetShownTextW(int64_t time) override;
 };

@@ -10,3 +10,9 @@ const char* xcAssParserU::GetText(int64_t) { return nullptr; }
 const char16_t* xcAssParserU::GetTextW(int64_t time) {
     return LookupCues(events, time, resultText);
 }
+
+const char* xcAssParserU::GetShownText(int64_t) { return nullptr; }
+
+const char16_t* xcAssParserU::GetShownTextW(int64_t time) {
+    return LookupCues(events, time, resultText, CueEnd::kExcluded);
+}

@@ -9,3 +9,9 @@ xcSrtParser::xcSrtParser() : SrtParserBase(0, 4) {}
 const char* xcSrtParser::GetText(int64_t time) { return LookupCues(cues, time, resultText); }
 
 const char16_t* xcSrtParser::GetTextW(int64_t) { return nullptr; }
+
+const char* xcSrtParser::GetShownText(int64_t time) {
+    return LookupCues(cues, time, resultText, CueEnd::kExcluded);
+}
+
+const char16_t* xcSrtParser::GetShownTextW(int64_t) { return nullptr; }

@@ -9,3 +9,9 @@ xcSrtParserU::xcSrtParserU() : SrtParserBase(2, 3) {}
 const char* xcSrtParserU::GetText(int64_t) { return nullptr; }
 
 const char16_t* xcSrtParserU::GetTextW(int64_t time) { return LookupCues(cues, time, resultText); }
+
+const char* xcSrtParserU::GetShownText(int64_t) { return nullptr; }
+
+const char16_t* xcSrtParserU::GetShownTextW(int64_t time) {
+    return LookupCues(cues, time, resultText, CueEnd::kExcluded);
+}
