@@ -27,7 +27,7 @@ const char kCues[] =
 
 bool Copied(size_t frame) { return frame < 25 || (frame >= 50 && frame < 75) || frame >= 125; }
 bool ShowsCue(size_t frame) {
-    return (frame >= 30 && frame <= 40) || (frame >= 95 && frame <= 107);
+    return (frame >= 30 && frame < 40) || (frame >= 95 && frame <= 107);
 }
 
 std::vector<std::string> Words(const std::string& text) {
