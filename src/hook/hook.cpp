@@ -62,11 +62,12 @@ void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelF
 }
 
 // The frame is written only once everything is drawn, so a failed overlay
-// step leaves it as it came.
+// step leaves it as it came; Process has no result to report it by.
 void RunOverlay(HookContext* context, AVPicture* picture, int width, int height, int64_t pts) {
     uint8_t* const planes[3] = {picture->data[0], picture->data[1], picture->data[2]};
     const int lineSizes[2] = {picture->linesize[0], picture->linesize[1]};
-    OverlayStep(context, planes, lineSizes, width, height, MediaTimeFromPts(pts));
+    static_cast<void>(
+        OverlayStep(context, planes, lineSizes, width, height, MediaTimeFromPts(pts)));
 }
 
 }  // namespace

@@ -46,7 +46,9 @@ void ApplyStyle(HookContext* context, RenderState* state, const FontSpec& fontSp
     if (context->textBottom >= 0 && state->surfaceHeight > 0) {
         state->textBottom = context->textBottom;
     }
-    CreateOverlayFont(state, &fontSpec);
+    // A font that cannot be made leaves none: the text is then drawn in the
+    // drawing surface's default one.
+    static_cast<void>(CreateOverlayFont(state, &fontSpec));
     if (context->outlineWidth >= 0) state->outlineWidth = context->outlineWidth;
     state->lineSpacing =
         context->lineSpacing > 0 ? std::min(context->lineSpacing, state->canvasHeight) : 0;
@@ -149,11 +151,14 @@ bool OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineS
                  int frameWidth, int frameHeight, int64_t time) {
     RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
     if (!state) return true;
-    return DrawGuarded(state, [&] {
-        const char16_t* text = TakeDrawnAnswer(context, state);
-        if (text) RenderFrame(state, planes, lineSizes, text, true);
-        ReportShiftedBlock(context, *state);
-    });
+    bool drawn = true;
+    return DrawGuarded(state,
+                       [&] {
+                           const char16_t* text = TakeDrawnAnswer(context, state);
+                           if (text) drawn = RenderFrame(state, planes, lineSizes, text, true);
+                           ReportShiftedBlock(context, *state);
+                       }) &&
+           drawn;
 }
 
 bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64_t time,
