@@ -149,7 +149,8 @@ TEST(RenderFrame, MissingConverterKeepsTheFrame) {
     sws_freeContext(state->toBgrContext);
     state->toBgrContext = nullptr;
     YuvFrame frame(32, 32, 150);
-    EXPECT_EQ(RenderFrame(state.get(), frame.planes, frame.lineSizes, u"text", true), 1);
+    // The text is drawn, but the frame cannot be converted: it stays as it came.
+    EXPECT_FALSE(RenderFrame(state.get(), frame.planes, frame.lineSizes, u"text", true));
     EXPECT_EQ(frame.Luma(10, 10), 150);
     EXPECT_EQ(frame.Luma(31, 31), 150);
 }
