@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "hook/bitmap_overlay.h"
 #include "hook/hook_context.h"
 #include "hook/options.h"
 #include "render/compositor.h"
@@ -174,6 +175,8 @@ bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64
 }
 
 void OverlayTeardown(HookContext* context) {
+    delete context->bitmapOverlay;
+    context->bitmapOverlay = nullptr;
     DestroyRenderState(context->renderState);
     context->renderState = nullptr;
     delete context->subtitleSource;
