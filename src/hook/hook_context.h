@@ -29,4 +29,6 @@ struct HookContext {
     int32_t fontBlue;
     int32_t outlineWidth;
     int32_t lineSpacing;
+    int32_t wrapMargin;
+    bool shiftReported;  // the block was once moved to stay inside the frame
 };
