@@ -31,6 +31,8 @@ void CopyOptionValues(HookContext* context, const PluginOptionValues& options) {
     context->textBottom = options.fy;
     context->outlineWidth = options.lwidth;
     context->lineSpacing = options.fe;
+    context->whiteLevel = options.white;
+    context->timeMapping = MakeCueTimeMapping(options.shift, options.fpsfrom, options.fpsto);
 }
 
 void LogToWorkingFailure() {

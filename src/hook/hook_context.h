@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "render/format_bridge.h"
+#include "subtitle/cue_time_mapping.h"
 
 class xcVideoSubTitle;
 struct RenderState;
@@ -27,4 +28,7 @@ struct HookContext {
     int32_t fontBlue;
     int32_t outlineWidth;
     int32_t lineSpacing;
+    int32_t whiteLevel;  // option -white: percent of the text colour drawn
+    // Options -shift, -fpsfrom, -fpsto: which file time each frame shows.
+    CueTimeMapping timeMapping;
 };

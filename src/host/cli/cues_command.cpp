@@ -13,6 +13,7 @@
 #include "host/cli/command_line.h"
 #include "host/cli/commands.h"
 #include "host/cli/time_text.h"
+#include "host/cli/timing_options.h"
 #include "host/run/run_report.h"
 #include "host/subtitles/drawn_entries.h"
 #include "host/subtitles/prepared_subtitles.h"
@@ -25,6 +26,7 @@ namespace {
 
 const char kUsage[] =
     "usage: subburn cues SUBTITLES [--at MS] [--drawn [--charenc NAME]]\n"
+    "                  [--shift TIME] [--fps-from RATE --fps-to RATE]\n"
     "\n"
     "Loads SUBTITLES (.srt, .ass or .ssa; 8-bit, or UTF-16LE with a byte-order\n"
     "mark) as the plug-in does and prints\n"
@@ -35,6 +37,10 @@ const char kUsage[] =
     "table, or null when nothing is active then. MS is\n"
     "a whole number of milliseconds, or a time: H:MM:SS.mmm, H:MM:SS,mmm,\n"
     "SS.mmm, 1500ms, 1.5s.\n"
+    "--shift TIME moves every cue (-1.5, +0:00:02.250, 500ms); --fps-from A\n"
+    "--fps-to B rescales the times of a file made for A frames a second to a\n"
+    "video of B (23.976 to 25 for PAL speed-up). START and END are then the\n"
+    "times burn shows the cue at, and --at MS is a time of the video.\n"
     "Without --drawn the table is the one the plug-in's readers build from the\n"
     "file as it is on disk, text as stored: TEXT is escaped \\\\ \\n \\r \\t,\n"
     "and \\xHH (8-bit files) or \\uHHHH (UTF-16 files) for anything else\n"
@@ -102,10 +108,19 @@ std::string EscapedDrawn(const std::u16string& text) {
     return out;
 }
 
-void PrintDrawnTable(const xcSubtitleManager& manager) {
-    manager.VisitEntries([&manager](const auto& table) {
+// What is listed: the table, or with --at the answer at a time; times
+// mapped as --shift and --fps-from/--fps-to say.
+struct Listing {
+    bool haveTime = false;
+    int64_t time = 0;
+    CueTimeMapping timing;
+};
+
+void PrintDrawnTable(const xcSubtitleManager& manager, const CueTimeMapping& timing) {
+    manager.VisitEntries([&manager, &timing](const auto& table) {
         for (const auto& [key, entry] : table) {
-            std::printf("%" PRId32 "\t%" PRId64 "\t%" PRId64 "\t%s\n", key, entry.start, entry.end,
+            std::printf("%" PRId32 "\t%" PRId64 "\t%" PRId64 "\t%s\n", key,
+                        timing.MediaTime(entry.start), timing.MediaTime(entry.end),
                         EscapedDrawn(DrawnText(manager, entry.text.CStr())).c_str());
         }
     });
@@ -123,10 +138,11 @@ void PrintDrawnAnswer(xcSubtitleManager& manager, int64_t time) {
     }
 }
 
-void PrintTable(const xcSubtitleManager& manager) {
-    manager.VisitEntries([](const auto& table) {
+void PrintTable(const xcSubtitleManager& manager, const CueTimeMapping& timing) {
+    manager.VisitEntries([&timing](const auto& table) {
         for (const auto& [key, entry] : table) {
-            std::printf("%" PRId32 "\t%" PRId64 "\t%" PRId64 "\t%s\n", key, entry.start, entry.end,
+            std::printf("%" PRId32 "\t%" PRId64 "\t%" PRId64 "\t%s\n", key,
+                        timing.MediaTime(entry.start), timing.MediaTime(entry.end),
                         Escaped(entry.text.CStr()).c_str());
         }
     });
@@ -192,14 +208,14 @@ void PrintFirstLine(const xcSubtitleManager& manager) {
                 manager.isUtf16 ? 1 : 0, manager.IsLoaded() ? 1 : 0);
 }
 
-int ListStored(const char* path, bool haveTime, int64_t time) {
+int ListStored(const char* path, const Listing& listing) {
     auto manager = std::make_unique<xcSubtitleManager>();
     const SubtitleCheck check = CheckSubtitleFile(path, *manager);
     PrintFirstLine(*manager);
-    if (haveTime)
-        PrintAnswer(*manager, time);
+    if (listing.haveTime)
+        PrintAnswer(*manager, listing.timing.FileTime(listing.time));
     else
-        PrintTable(*manager);
+        PrintTable(*manager, listing.timing);
     const bool written = FlushStandardOutput();
     if (check.level == SubtitleCheckLevel::kError) {
         std::fprintf(stderr, "subburn cues: %s\n", check.message.c_str());
@@ -216,7 +232,7 @@ int ListStored(const char* path, bool haveTime, int64_t time) {
     return written ? status : 1;
 }
 
-int ListDrawn(const char* path, const std::string& charenc, bool haveTime, int64_t time) {
+int ListDrawn(const char* path, const std::string& charenc, const Listing& listing) {
     std::unique_ptr<PreparedSubtitles> prepared;
     try {
         prepared = std::make_unique<PreparedSubtitles>(path, ListingOptions(charenc));
@@ -234,10 +250,10 @@ int ListDrawn(const char* path, const std::string& charenc, bool haveTime, int64
     xcSubtitleManager& manager = prepared->manager();
     PrintFirstLine(manager);
     std::printf("encoding=%s\n", prepared->encoding().name.c_str());
-    if (haveTime)
-        PrintDrawnAnswer(manager, time);
+    if (listing.haveTime)
+        PrintDrawnAnswer(manager, listing.timing.FileTime(listing.time));
     else
-        PrintDrawnTable(manager);
+        PrintDrawnTable(manager, listing.timing);
     const bool written = FlushStandardOutput();
     // A copy is read in the chosen encoding: hints about how the file on
     // disk would be read do not hold for it.
@@ -251,9 +267,9 @@ int ListDrawn(const char* path, const std::string& charenc, bool haveTime, int64
 
 int RunCuesCommand(int argc, char** argv) {
     const char* path = nullptr;
-    bool haveTime = false;
+    Listing listing;
+    CommandLine timing;  // --shift, --fps-from, --fps-to
     bool optionsOn = true;
-    int64_t time = 0;
     bool drawn = false;
     std::string charenc;
     for (int i = 1; i < argc; ++i) {
@@ -288,11 +304,15 @@ int RunCuesCommand(int argc, char** argv) {
         } else if (arg == "--at") {
             std::string text;
             if (!takeValue(text)) return Misuse("--at needs a time in milliseconds");
-            if (!ParseMilliseconds(text.c_str(), time))
+            if (!ParseMilliseconds(text.c_str(), listing.time))
                 return Misuse("--at: '" + text +
                               "' is not a whole number of milliseconds nor a time "
                               "(H:MM:SS.mmm, SS.mmm, 1500ms, 1.5s)");
-            haveTime = true;
+            listing.haveTime = true;
+        } else if (arg == "--shift" || arg == "--fps-from" || arg == "--fps-to") {
+            std::string value;
+            if (!takeValue(value)) return Misuse(arg + " needs a value");
+            timing.hostOptions[arg.substr(2)] = value;
         } else if (arg == "--drawn") {
             drawn = true;
         } else if (arg == "--charenc") {
@@ -304,5 +324,10 @@ int RunCuesCommand(int argc, char** argv) {
     }
     if (!path) return Misuse("no subtitle file named");
     if (!charenc.empty() && !drawn) return Misuse("--charenc goes with --drawn");
-    return drawn ? ListDrawn(path, charenc, haveTime, time) : ListStored(path, haveTime, time);
+    try {
+        listing.timing = TimingOf(PluginOptionsWithTiming(timing));
+    } catch (const UsageError& e) {
+        return Misuse(e.what());
+    }
+    return drawn ? ListDrawn(path, charenc, listing) : ListStored(path, listing);
 }
