@@ -8,6 +8,7 @@
 
 class xcVideoSubTitle;
 struct RenderState;
+struct BitmapOverlay;
 
 struct HookContext {
     // Converters between the frame's format and YUV 4:2:0, and the frame's
@@ -15,6 +16,7 @@ struct HookContext {
     FormatBridge formatBridge;
     xcVideoSubTitle* subtitleSource;  // owned; made by the overlay set-up
     RenderState* renderState;         // owned; made by the overlay set-up
+    BitmapOverlay* bitmapOverlay;     // owned; the images of a bitmap track, or null
     const char* filePath;             // option -file, or null
     int32_t width;                    // surface size: options -width, -height
     int32_t height;

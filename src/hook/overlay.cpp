@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "hook/bitmap_overlay.h"
 #include "hook/hook_context.h"
 #include "hook/options.h"
 #include "render/compositor.h"
@@ -57,7 +58,9 @@ void ApplyStyle(HookContext* context, RenderState* state, const FontSpec& fontSp
     if (context->textBottom >= 0 && state->surfaceHeight > 0) {
         state->textBottom = context->textBottom;
     }
-    CreateOverlayFont(state, &fontSpec);
+    // A font that cannot be made leaves none: the text is then drawn in the
+    // drawing surface's default one.
+    static_cast<void>(CreateOverlayFont(state, &fontSpec));
     if (context->outlineWidth >= 0) state->outlineWidth = context->outlineWidth;
     state->lineSpacing =
         context->lineSpacing > 0 ? std::min(context->lineSpacing, state->canvasHeight) : 0;
@@ -150,10 +153,13 @@ bool OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineS
                  int frameWidth, int frameHeight, int64_t time) {
     RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
     if (!state) return true;
-    return DrawGuarded(state, [&] {
-        const char16_t* text = TakeDrawnAnswer(context, state);
-        if (text) RenderFrame(state, planes, lineSizes, text, true);
-    });
+    bool drawn = true;
+    return DrawGuarded(state,
+                       [&] {
+                           const char16_t* text = TakeDrawnAnswer(context, state);
+                           if (text) drawn = RenderFrame(state, planes, lineSizes, text, true);
+                       }) &&
+           drawn;
 }
 
 bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64_t time,
@@ -168,6 +174,8 @@ bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64
 }
 
 void OverlayTeardown(HookContext* context) {
+    delete context->bitmapOverlay;
+    context->bitmapOverlay = nullptr;
     DestroyRenderState(context->renderState);
     context->renderState = nullptr;
     delete context->subtitleSource;

@@ -100,7 +100,7 @@ LONG BlockTop(const CueLayout& layout, const RenderState& state) {
 // already empty.
 void ClearCanvas(RenderState* state) {
     if (!state->canvas || state->paintedFirstRow > state->paintedLastRow) return;
-    const size_t rowBytes = static_cast<size_t>(state->canvasWidth) * 4;
+    const size_t rowBytes = static_cast<size_t>(state->canvasWidth) * kCanvasPixelBytes;
     const size_t rows = static_cast<size_t>(state->paintedLastRow - state->paintedFirstRow) + 1;
     std::memset(state->canvas + rowBytes * state->paintedFirstRow, 0, rowBytes * rows);
     state->paintedFirstRow = 0;
@@ -170,13 +170,13 @@ ScanWindow ScanWindowAround(const RECT& rect, const RenderState& state) {
 
 }  // namespace
 
-int EnsureSurface(RenderState* renderState) {
+bool EnsureSurface(RenderState* renderState) {
     if (!renderState->memoryDC) {
         const ScreenContext screen;
         int saved = SaveDC(screen.dc);
         renderState->memoryDC = CreateCompatibleDC(screen.dc);
         RestoreDC(screen.dc, saved);
-        if (!renderState->memoryDC) return 0;
+        if (!renderState->memoryDC) return false;
     }
     SetMapMode(renderState->memoryDC, MM_TEXT);
     SetBkMode(renderState->memoryDC, TRANSPARENT);
@@ -199,10 +199,10 @@ int EnsureSurface(RenderState* renderState) {
         renderState->bitmap = nullptr;
         renderState->bitmapBits = nullptr;
     }
-    if (!bitmap) return 0;
+    if (!bitmap) return false;
     renderState->bitmap = bitmap;
     renderState->bitmapBits = bits;
-    return 1;
+    return true;
 }
 
 void RedrawText(RenderState* renderState, const void* text, bool isWide) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/codepage.h"
 #include "subtitle/ass/xc_ass_parser.h"
@@ -54,7 +55,7 @@ class xcSubtitleManager {
 
   private:
     IParser* ActiveParser() const;
-    UINT EightBitCodePage(const char* path) const;
+    UINT EightBitCodePage(const std::string& bytes) const;
 
     int32_t activeFormat = FORMAT_NONE;
     UINT textCodePage = CP_ACP;

@@ -41,6 +41,7 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
                     {"fe", "0"},
                     {"fy", "0"},
                     {"italic", "0"},
+                    {"forced", "0"},
                     // Beside those of the original table: timing fixes and
                     // the text's level.
                     {"shift", "0"},

@@ -241,6 +241,22 @@ TEST_F(BadInputTest, SubtitlePathsThatAreNotRegularFilesAreRefused) {
     rmdir(folder.c_str());
 }
 
+// The size is checked before a byte is read: a terabyte (sparse) is
+// refused at once, where reading it would not end in the test's time.
+TEST_F(BadInputTest, AHugeSubtitleFileIsRefusedUnread) {
+    const std::string huge = dir_ + "/huge.srt";
+    e2e::WriteFile(huge, "1\n00:00:00,000 --> 00:00:01,000\nx\n");
+    ASSERT_EQ(truncate(huge.c_str(), 1LL << 40), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"cues", huge},
+          std::vector<std::string>{"burn", clip_, huge, dir_ + "/out.mkv"}}) {
+        e2e::RunResult run = e2e::RunHost(args);
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_NE(run.err.find(huge + ": more than 256 MiB"), std::string::npos) << run.err;
+    }
+    ExpectOnly({"clip.mkv", "huge.srt"});
+}
+
 TEST_F(BadInputTest, PluginValuesAreCheckedBeforeAnythingIsWritten) {
     const std::string out = dir_ + "/out.mkv";
     const std::string picture = dir_ + "/out.png";

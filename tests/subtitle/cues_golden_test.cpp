@@ -195,9 +195,9 @@ TEST(CuesGoldenTest, ProblemsAreExplainedWithAFailingStatus) {
         {"microdvd.srt", 1, "format=1 utf16=0 loaded=1", "looks like MicroDVD, not SubRip"},
         {"blank.ass --drawn", 1, "format=2 utf16=0 loaded=1",
          "blank.ass: nothing would be drawn: no cue with text to draw after time 0 (1 entry)"},
-        {"big-endian16.srt", 1, "format=1 utf16=0 loaded=1",
-         "big-endian16.srt: nothing would be drawn: 1 entry, SubRip, 8-bit; but it begins with a "
-         "big-endian UTF-16 mark"},
+        {"big-endian16.srt", 0, "format=1 utf16=0 loaded=1",
+         "big-endian16.srt: 2 entries, SubRip, 8-bit; but it begins with a big-endian UTF-16 "
+         "mark"},
         {"big-endian16.srt --drawn", 0, "format=4 utf16=1 loaded=1", ""},
         {"big-endian.srt --drawn", 1, "format=4 utf16=1 loaded=1", "nothing would be drawn"},
         {"a.srt --drawn --charenc NO-SUCH", 2, "", "iconv knows no encoding 'NO-SUCH'"},
@@ -205,12 +205,14 @@ TEST(CuesGoldenTest, ProblemsAreExplainedWithAFailingStatus) {
         {"missing.srt --drawn", 1, "format=0 utf16=0 loaded=0", "missing.srt: No such file"},
         {"", 2, "", "no subtitle file named"},
         {"a.srt b.srt", 2, "", "more than one subtitle file"},
-        {"a.srt --at", 2, "", "--at needs a time"},
+        {"a.srt --at", 2, "", "option '--at' needs a value"},
         {"a.srt --at 12x", 2, "", "'12x' is not a whole number"},
         {"a.srt --frobnicate", 2, "", "unknown option '--frobnicate'"},
         {"a.srt --drawn --charenc=NO-SUCH", 2, "", "iconv knows no encoding 'NO-SUCH'"},
         {"a.srt --at=12x", 2, "", "'12x' is not a whole number"},
         {"a.srt --drawn=yes", 2, "", "option '--drawn' takes no value"},
+        {"-x a.srt", 2, "", "unknown option '-x'"},
+        {"-h", 0, "usage: subburn cues SUBTITLES [--at MS] [--drawn [--charenc NAME]]", ""},
         {"big-endian16.srt --drawn --at=0:00:00.000 --charenc=CP1251", 0,
          "format=4 utf16=1 loaded=1", ""},
     };

@@ -43,13 +43,16 @@ const char* KindOf(mode_t mode) {
     return "not a file";
 }
 
-// Why the path does not name a regular file (links followed); empty when
-// it does. Only stat is used, which never blocks on a pipe.
+// Why the path does not name a regular file of a subtitle file's size
+// (links followed); empty when it does. Only stat is used, which never
+// blocks on a pipe and reads nothing of a file too large to be read.
 std::string KindProblem(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
-    if (S_ISREG(st.st_mode)) return {};
-    return std::string("is ") + KindOf(st.st_mode) + ", not a subtitle file";
+    if (!S_ISREG(st.st_mode))
+        return std::string("is ") + KindOf(st.st_mode) + ", not a subtitle file";
+    if (st.st_size > kMaxSubtitleBytes) return kTooLargeForSubtitles;
+    return {};
 }
 
 // Why the file cannot be opened or is too short to classify; empty when it

@@ -7,6 +7,10 @@
 
 #include "subtitle/xc_subtitle_manager.h"
 
+// Far above any real subtitle file; a larger one is no subtitle file.
+constexpr long long kMaxSubtitleBytes = 256LL << 20;
+constexpr char kTooLargeForSubtitles[] = "more than 256 MiB, too large for a subtitle file";
+
 enum class SubtitleCheckLevel { kOk, kWarning, kError };
 
 struct SubtitleCheck {
@@ -16,7 +20,8 @@ struct SubtitleCheck {
 
 // Loads `path` into `manager` and explains the outcome. kError: no subtitles
 // would be shown (missing or unreadable file, a path that is not a regular
-// file, unrecognised name, rejected by its reader); kWarning: the file loads
+// file, a file larger than kMaxSubtitleBytes, which is refused before it is
+// read, unrecognised name, rejected by its reader); kWarning: the file loads
 // but shows nothing. Only regular files are handed to the reader.
 SubtitleCheck CheckSubtitleFile(const std::string& path, xcSubtitleManager& manager);
 
