@@ -30,6 +30,8 @@ struct HookContext {
     int32_t fontBlue;
     int32_t outlineWidth;
     int32_t lineSpacing;
+    int32_t wrapMargin;
+    bool shiftReported;  // the block was once moved to stay inside the frame
     int32_t whiteLevel;  // option -white: percent of the text colour drawn
     // Options -shift, -fpsfrom, -fpsto: which file time each frame shows.
     CueTimeMapping timeMapping;

@@ -1,6 +1,7 @@
 #include "hook/overlay.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -64,6 +65,7 @@ void ApplyStyle(HookContext* context, RenderState* state, const FontSpec& fontSp
     if (context->outlineWidth >= 0) state->outlineWidth = context->outlineWidth;
     state->lineSpacing =
         context->lineSpacing > 0 ? std::min(context->lineSpacing, state->canvasHeight) : 0;
+    state->wrapMargin = std::max(context->wrapMargin, 0);
 }
 
 // The answer for `time` in the file's encoding, compared with and stored as
@@ -125,6 +127,17 @@ RenderState* StateForFrame(HookContext* context, int frameWidth, int frameHeight
     return state;
 }
 
+// Says once per instance that a text block was moved to stay inside the
+// frame: the position or size asked for does not leave room for it.
+void ReportShiftedBlock(HookContext* context, const RenderState& state) {
+    if (!state.blockShifted || context->shiftReported) return;
+    context->shiftReported = true;
+    std::fprintf(stderr,
+                 "subburn: a subtitle does not fit between row %d and the frame's edge; it is "
+                 "moved to stay inside the %dx%d frame (options -fy, -fh)\n",
+                 state.textBottom, state.surfaceWidth, state.surfaceHeight);
+}
+
 // Runs `draw`, which writes the frame only once it has drawn everything.
 // When it throws (out of memory) the canvas may be half drawn: the next
 // frame draws it afresh. Returns false then.
@@ -158,6 +171,7 @@ bool OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineS
                        [&] {
                            const char16_t* text = TakeDrawnAnswer(context, state);
                            if (text) drawn = RenderFrame(state, planes, lineSizes, text, true);
+                           ReportShiftedBlock(context, *state);
                        }) &&
            drawn;
 }
@@ -170,6 +184,7 @@ bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64
     return DrawGuarded(state, [&] {
         const char16_t* text = TakeDrawnAnswer(context, state);
         *ready = text && PrepareCanvas(state, text, true);
+        ReportShiftedBlock(context, *state);
     });
 }
 
