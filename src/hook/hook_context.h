@@ -5,6 +5,7 @@
 
 #include "render/format_bridge.h"
 
+class StyledRenderer;
 class xcVideoSubTitle;
 struct RenderState;
 
@@ -14,8 +15,11 @@ struct HookContext {
     FormatBridge formatBridge;
     xcVideoSubTitle* subtitleSource;  // owned; made by the overlay set-up
     RenderState* renderState;         // owned; made by the overlay set-up
-    const char* filePath;             // option -file, or null
-    int32_t width;                    // surface size: options -width, -height
+    // Owned; made by the overlay set-up in styled mode for an ASS/SSA file,
+    // which it then draws instead of the plain text.
+    StyledRenderer* styledRenderer;
+    const char* filePath;  // option -file, or null
+    int32_t width;         // surface size: options -width, -height
     int32_t height;
     int32_t alpha;
     int32_t textBottom;

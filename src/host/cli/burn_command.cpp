@@ -28,6 +28,8 @@ extern "C" {
 namespace {
 const std::vector<HostOption> kBurnOptions = {
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
+    kStylesOption,
+    kFontsDirOption,
     {"charenc", "NAME",
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},
@@ -165,6 +167,8 @@ int Burn(const CommandLine& line, BurnReport& report) {
         return 0;
     }
     CommandPlugin::CheckBeforeInput(line, warn);
+    const StylesChoice styles = ChooseStyles(line, subtitles);
+    note(styles.Note());
     SubtitleOptions subtitleOptions = SubtitleOptionsFrom(line);
     subtitleOptions.warn = warn;
     subtitleOptions.note = note;
@@ -173,7 +177,7 @@ int Burn(const CommandLine& line, BurnReport& report) {
     InputVideo input(inputPath);
     const bool inTurn = pluginThreads == 1;
     if (pluginThreads == 0) pluginThreads = PluginThreadsFor(input.videoFormat());
-    CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), pluginThreads);
+    CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), pluginThreads, styles);
 
     BurnSettings settings;
     settings.output = outputPath;

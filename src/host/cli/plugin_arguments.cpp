@@ -102,9 +102,14 @@ std::string MissingFaceWarning(const PluginOptionList& options) {
     return "font '" + face + "' is not installed; '" + used + "' is used instead";
 }
 
+bool IsLookOption(const std::string& name) {
+    return name != "styled" && name != "fontsdir" && name != "file" && name != "width" &&
+           name != "height";
+}
+
 std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
                                               const std::string& subtitles, int width, int height,
-                                              bool spellOutDefaults) {
+                                              bool spellOutDefaults, bool styled) {
     std::vector<std::string> args = {"subburn",
                                      "-file",
                                      subtitles,
@@ -116,6 +121,7 @@ std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
     // for this frame size, or, when asked, the plug-in's own.
     for (const PluginOptionRow& row : PluginOptionRows()) {
         if (Given(options, row.name) || row.range.kind == OptionRange::Kind::kSetByHost) continue;
+        if (styled && IsLookOption(row.name)) continue;
         if (!row.sized.value && !spellOutDefaults) continue;
         args.push_back(std::string("-") + row.name);
         args.push_back(row.sized.value ? std::to_string(row.sized.value(width, height))

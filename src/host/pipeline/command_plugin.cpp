@@ -18,12 +18,14 @@ void CommandPlugin::CheckBeforeInput(const CommandLine& line,
 }
 
 CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitles,
-                             const VideoFormat& format, int copies) {
+                             const VideoFormat& format, int copies, const StylesChoice& styles) {
     const bool ownPlugin = !line.Has("plugin");
     const bool verbose = line.Has("verbose");
     if (ownPlugin) CheckPluginOptions(line.pluginOptions, format.height);
-    std::vector<std::string> args =
-        BuildPluginArguments(line.pluginOptions, subtitles, format.width, format.height, ownPlugin);
+    PluginOptionList options = styles.PluginOptions();
+    options.insert(options.end(), line.pluginOptions.begin(), line.pluginOptions.end());
+    std::vector<std::string> args = BuildPluginArguments(options, subtitles, format.width,
+                                                         format.height, ownPlugin, styles.styled);
     if (verbose)
         std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
     OpenPlugin(library_, ownPlugin ? DefaultPluginPath() : line.Value("plugin"));
