@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
 #include <string>
 
 #include "hook/hook_context.h"
@@ -85,7 +87,18 @@ void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
     ApplyStyle(context, state, fontSpec);
 }
 
+// The warnings the styled renderers gave. A host runs several instances on
+// one file (one per thread), which meet the same missing fonts: each
+// warning is printed once per process.
+struct PrintedWarnings {
+    std::mutex lock;
+    std::set<std::string> printed;
+};
+
 void PrintWarning(const std::string& message) {
+    static PrintedWarnings warnings;
+    std::lock_guard<std::mutex> guard(warnings.lock);
+    if (!warnings.printed.insert(message).second) return;
     std::fprintf(stderr, "subburn: warning: %s\n", message.c_str());
 }
 
@@ -104,7 +117,10 @@ void SetUpStyled(HookContext* context, const PluginOptionValues& options,
     settings.frameHeight = context->height;
     if (options.fontsdir) settings.fontsDir = options.fontsdir;
     settings.look = look;
-    context->styledRenderer = StyledRenderer::Create(script, settings, PrintWarning).release();
+    context->styledRenderer =
+        StyledRenderer::Create(script, settings,
+                               options.quiet ? FontWarnings::Sink() : PrintWarning)
+            .release();
 }
 
 // The answer for the frame's time, compared with the last one and stored,

@@ -76,6 +76,10 @@ void PrintBurnHelp(FILE* out) {
                  "OUTPUT's container cannot hold them), other streams are left out. The\n"
                  "container follows OUTPUT's extension; by default the video is H.264 (VP9\n"
                  "for .webm) in 8-bit 4:2:0 at an even size, which every player plays.\n\n"
+                 "ASS/SSA files are drawn with their own styles by libass (--styles file);\n"
+                 "look options given then replace the file's styles on ordinary dialogue,\n"
+                 "and positioned signs keep theirs. --styles plain draws them, as SRT\n"
+                 "files, in the look of the plug-in options.\n\n"
                  "options:\n");
     PrintHostOptions(out, kBurnOptions);
     std::fprintf(out, "\nplug-in options (single dash, passed to the plug-in as given):\n");

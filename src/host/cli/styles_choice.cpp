@@ -39,6 +39,7 @@ PluginOptionList StylesChoice::PluginOptions() const {
     if (!styled) return {};
     PluginOptionList options = {{"styled", "1"}};
     if (!fontsDir.empty()) options.emplace_back("fontsdir", fontsDir);
+    if (quiet) options.emplace_back("quiet", "1");
     return options;
 }
 
@@ -48,6 +49,7 @@ StylesChoice ChooseStyles(const CommandLine& line, const std::string& subtitles)
         throw UsageError("--styles must be file or plain, not '" + styles + "'");
     StylesChoice choice;
     choice.fontsDir = line.Value("fonts-dir");
+    choice.quiet = line.Has("quiet");
     if (line.Has("fonts-dir") && !IsFolder(choice.fontsDir))
         throw HostError("--fonts-dir '" + choice.fontsDir + "' is not a folder");
     choice.styled = styles == "file" && IsScript(subtitles) && !line.Has("plugin");

@@ -12,6 +12,7 @@
 struct StylesChoice {
     bool styled = false;
     std::string fontsDir;  // --fonts-dir, empty when not given
+    bool quiet = false;    // --quiet: the plug-in warns of no missing font
     // The look options the user gave, which override the file's styles.
     std::vector<std::string> overrides;
 
