@@ -9,6 +9,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "hook/bitmap_overlay.h"
 #include "hook/hook_context.h"
 #include "hook/options.h"
 #include "hook/overlay.h"
@@ -32,6 +33,7 @@ void CopyOptionValues(HookContext* context, const PluginOptionValues& options) {
     context->textBottom = options.fy;
     context->outlineWidth = options.lwidth;
     context->lineSpacing = options.fe;
+    context->wrapMargin = options.margin;
 }
 
 void LogToWorkingFailure() {
@@ -42,12 +44,9 @@ void LogFromWorkingFailure() {
     av_log(nullptr, AV_LOG_PANIC, "Cannot initialize the fromRGB conversion context\n");
 }
 
-// Blends the images into the frame, logging a converter that cannot be
-// made.
-void DrawImages(HookContext* context, AVPicture* picture, AVPixelFormat format,
-                const SubtitleImage* images, size_t count) {
-    switch (CompositeImages(context->renderState, &context->formatBridge, picture, format, images,
-                            count)) {
+// Logs a converter that a composite could not make.
+void LogCompositeResult(CompositeResult result) {
+    switch (result) {
         case CompositeResult::kNoWorkingConverter:
             LogToWorkingFailure();
             break;
@@ -63,9 +62,9 @@ void DrawImages(HookContext* context, AVPicture* picture, AVPixelFormat format,
 // Draws the prepared canvas into a frame in another format than YUV 4:2:0.
 void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelFormat format) {
     SubtitleImage image;
-    if (CanvasImage(*context->renderState, &image)) {
-        DrawImages(context, picture, format, &image, 1);
-    }
+    if (!CanvasImage(*context->renderState, &image)) return;
+    LogCompositeResult(
+        CompositeImages(context->renderState, &context->formatBridge, picture, format, &image, 1));
 }
 
 // Styled mode: the styled renderer's images for the frame's time, in any
@@ -77,16 +76,18 @@ void RunStyled(HookContext* context, AVPicture* picture, AVPixelFormat format, i
     const std::vector<SubtitleImage>* images = nullptr;
     if (OverlayStyledImages(context, width, height, MediaTimeFromPts(pts), rgb, &images) &&
         images) {
-        DrawImages(context, picture, format, images->data(), images->size());
+        LogCompositeResult(CompositeImages(context->renderState, &context->formatBridge, picture,
+                                           format, images->data(), images->size()));
     }
 }
 
 // The frame is written only once everything is drawn, so a failed overlay
-// step leaves it as it came.
+// step leaves it as it came; Process has no result to report it by.
 void RunOverlay(HookContext* context, AVPicture* picture, int width, int height, int64_t pts) {
     uint8_t* const planes[3] = {picture->data[0], picture->data[1], picture->data[2]};
     const int lineSizes[2] = {picture->linesize[0], picture->linesize[1]};
-    OverlayStep(context, planes, lineSizes, width, height, MediaTimeFromPts(pts));
+    static_cast<void>(
+        OverlayStep(context, planes, lineSizes, width, height, MediaTimeFromPts(pts)));
 }
 
 }  // namespace
@@ -109,7 +110,7 @@ void HookProcess(void* ctx, AVPicture* picture, int pixelFormat, int width, int 
                  int64_t pts) {
     auto* context = static_cast<HookContext*>(ctx);
     if (!context || !picture || width <= 0 || height <= 0) return;
-    if (pixelFormat == PIX_FMT_YUV420P && !context->styledRenderer) {
+    if (pixelFormat == PIX_FMT_YUV420P && !context->bitmapOverlay && !context->styledRenderer) {
         RunOverlay(context, picture, width, height, pts);
         return;
     }
@@ -124,13 +125,17 @@ void HookProcess(void* ctx, AVPicture* picture, int pixelFormat, int width, int 
         LogToWorkingFailure();
         return;
     }
-    if (context->styledRenderer) {
-        if (format != PIX_FMT_YUV420P && !sws_isSupportedOutput(format) &&
-            format != AV_PIX_FMT_PAL8) {
+    if (context->bitmapOverlay || context->styledRenderer) {
+        if (!sws_isSupportedOutput(format) && format != AV_PIX_FMT_PAL8) {
             LogFromWorkingFailure();
             return;
         }
-        RunStyled(context, picture, format, width, height, pts);
+        if (context->styledRenderer) {
+            RunStyled(context, picture, format, width, height, pts);
+            return;
+        }
+        LogCompositeResult(
+            DrawBitmapOverlay(context, picture, format, width, height, MediaTimeFromPts(pts)));
         return;
     }
     bool ready = false;

@@ -8,6 +8,7 @@
 class StyledRenderer;
 class xcVideoSubTitle;
 struct RenderState;
+struct BitmapOverlay;
 
 struct HookContext {
     // Converters between the frame's format and YUV 4:2:0, and the frame's
@@ -18,8 +19,9 @@ struct HookContext {
     // Owned; made by the overlay set-up in styled mode for an ASS/SSA file,
     // which it then draws instead of the plain text.
     StyledRenderer* styledRenderer;
-    const char* filePath;  // option -file, or null
-    int32_t width;         // surface size: options -width, -height
+    BitmapOverlay* bitmapOverlay;  // owned; the images of a bitmap track, or null
+    const char* filePath;          // option -file, or null
+    int32_t width;                 // surface size: options -width, -height
     int32_t height;
     int32_t alpha;
     int32_t textBottom;
@@ -31,4 +33,6 @@ struct HookContext {
     int32_t fontBlue;
     int32_t outlineWidth;
     int32_t lineSpacing;
+    int32_t wrapMargin;
+    bool shiftReported;  // the block was once moved to stay inside the frame
 };

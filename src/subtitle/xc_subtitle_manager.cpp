@@ -1,10 +1,12 @@
 #include "subtitle/xc_subtitle_manager.h"
 
-#include <cstdio>
-#include <cstring>
+#include <strings.h>
 
-#include "subtitle/open_subtitle_file.h"
-#include "subtitle/utf8_file.h"
+#include <cstring>
+#include <string>
+
+#include "platform/utf8_decoder.h"
+#include "subtitle/subtitle_file_bytes.h"
 
 namespace {
 
@@ -44,33 +46,33 @@ bool xcSubtitleManager::Load(const char* path) {
     textCodePage = CP_ACP;
     if (!path || !*path) return false;
 
-    FILE* file = OpenSubtitleFile(path, "rb");
-    if (!file) return false;
-    unsigned char mark[2];
-    const size_t got = std::fread(mark, 1, 2, file);
-    std::fclose(file);
-    if (got < 2) return false;
-    isUtf16 = mark[0] == 0xFF && mark[1] == 0xFE;
+    // Read once: the mark, the parser and the UTF-8 test all look at these.
+    std::string bytes;
+    if (!ReadSubtitleFile(path, bytes) || bytes.size() < 2) return false;
+    isUtf16 = bytes.compare(0, 2, "\xFF\xFE") == 0;
 
     // The extension is everything after the last point of the whole path,
     // directory names included, compared byte for byte.
     const char* point = std::strrchr(path, '.');
     if (!point) return false;
     const char* extension = point + 1;
-    if (!std::strcmp(extension, "srt")) {
+    const auto is = [this, extension](const char* name) {
+        return extensionAnyCase ? !strcasecmp(extension, name) : !std::strcmp(extension, name);
+    };
+    if (is("srt")) {
         activeFormat = isUtf16 ? FORMAT_SRT_U : FORMAT_SRT;
-    } else if (!std::strcmp(extension, "ass") || !std::strcmp(extension, "ssa")) {
+    } else if (is("ass") || is("ssa")) {
         activeFormat = isUtf16 ? FORMAT_ASS_U : FORMAT_ASS;
     } else {
         return false;
     }
-    const bool loaded = parsers[activeFormat]->Load(path);
-    if (!isUtf16) textCodePage = EightBitCodePage(path);
+    const bool loaded = parsers[activeFormat]->LoadBytes(bytes);
+    if (!isUtf16) textCodePage = EightBitCodePage(bytes);
     return loaded;
 }
 
-UINT xcSubtitleManager::EightBitCodePage(const char* path) const {
-    if (IsUtf8File(path)) return CP_UTF8;
+UINT xcSubtitleManager::EightBitCodePage(const std::string& bytes) const {
+    if (IsValidUtf8(bytes.data(), bytes.size())) return CP_UTF8;
     return activeFormat == FORMAT_ASS ? StyleCodePage(assParser->StyleEncoding()) : CP_ACP;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/codepage.h"
 #include "subtitle/ass/xc_ass_parser.h"
@@ -48,10 +49,13 @@ class xcSubtitleManager {
 
     // Whether the last file whose first two bytes were read began FF FE.
     bool isUtf16 = false;
+    // Off: the extension is compared byte for byte with the lower-case
+    // names. On (tools that read what people name): in any letter case.
+    bool extensionAnyCase = false;
 
   private:
     IParser* ActiveParser() const;
-    UINT EightBitCodePage(const char* path) const;
+    UINT EightBitCodePage(const std::string& bytes) const;
 
     int32_t activeFormat = FORMAT_NONE;
     UINT textCodePage = CP_ACP;

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "subtitle/srt/srt_markup.h"
-#include "subtitle/utf8_file.h"
 #include "subtitle/xc_video_sub_title.h"
 #include "support/locale_environment.h"
 #include "support/test_paths.h"
@@ -31,7 +30,9 @@ TEST(SrtMarkupTest, StyleTagsFontTagsAndOverrideBlocksGo) {
         {u"x < y and y > z", u"x < y and y > z"},
         {u"{sic} {not a block", u"{sic} {not a block"},
         {u"{\\an8 never closed", u"{\\an8 never closed"},
-        {u"<fontx>, <ib>, <i , <br>, </p>", u"<fontx>, <ib>, <i , <br>, </p>"},
+        {u"<fontx>, <ib>, <i , <b r>, </p>", u"<fontx>, <ib>, <i , <b r>, </p>"},
+        {u"one<br>two<BR/>three<br />four", u"one\ntwo\nthree\nfour"},
+        {u"<br x> <br", u"<br x> <br"},
         {u"<font color=red never closed", u"<font color=red never closed"},
         {u"<<i>>", u"<>"},
         {u"{\\b1 <i>x</i> y}", u""},
@@ -49,8 +50,9 @@ TEST(SrtMarkupTest, StyleTagsFontTagsAndOverrideBlocksGo) {
     }
 }
 
+// The code page of 8-bit text is UTF-8 only when the whole file is.
 TEST(Utf8FileTest, WholeFileIsChecked) {
-    const std::string piece(65535, 'a');  // puts a sequence across the first read's end
+    const std::string piece(65535, 'a');
     const struct {
         const char* name;
         std::string bytes;
@@ -66,13 +68,13 @@ TEST(Utf8FileTest, WholeFileIsChecked) {
         {"latin-1", "caf\xe9", false},
         {"invalid deep in the file", piece + piece + "\xff", false},
         {"overlong", "\xc0\xaf", false},
-        {"empty", "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(IsUtf8File(WriteTempFile("u.srt", c.bytes).c_str()), c.utf8);
+        xcSubtitleManager manager;
+        manager.Load(WriteTempFile("u.srt", c.bytes).c_str());
+        EXPECT_EQ(manager.TextCodePage() == CP_UTF8, c.utf8);
     }
-    EXPECT_FALSE(IsUtf8File("/nonexistent/file.srt"));
 }
 
 const char kStyles[] =

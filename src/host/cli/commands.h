@@ -6,3 +6,4 @@ int RunCuesCommand(int argc, char** argv);
 int RunBurnCommand(int argc, char** argv);
 int RunPreviewCommand(int argc, char** argv);
 int RunDemoCommand(int argc, char** argv);
+int RunTracksCommand(int argc, char** argv);

@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"burn", RunBurnCommand, "burn subtitles into a video"},
     {"preview", RunPreviewCommand, "write one frame with its subtitle as PNG or JPEG"},
     {"cues", RunCuesCommand, "show what the reader makes of a subtitle file"},
+    {"tracks", RunTracksCommand, "list the subtitle tracks of a media file"},
     {"demo", RunDemoCommand, "burn bundled subtitles into a generated clip"},
 };
 
@@ -37,6 +38,7 @@ void PrintHelp(FILE* out) {
                  "  subburn burn movie.mkv movie.srt movie-subbed.mp4\n"
                  "  subburn preview movie.mkv movie.srt --at 0:12:34 check.png -fh 30\n"
                  "  subburn cues movie.srt --at 754000\n"
+                 "  subburn tracks movie.mkv\n"
                  "  subburn demo\n"
                  "\nplug-in options of burn and preview (single dash, after the file names):\n");
     PrintPluginOptions(out);

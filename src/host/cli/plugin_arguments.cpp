@@ -103,8 +103,8 @@ std::string MissingFaceWarning(const PluginOptionList& options) {
 }
 
 bool IsLookOption(const std::string& name) {
-    return name != "styled" && name != "fontsdir" && name != "quiet" && name != "file" &&
-           name != "width" && name != "height";
+    return name != "styled" && name != "fontsdir" && name != "quiet" && name != "forced" &&
+           name != "file" && name != "width" && name != "height";
 }
 
 std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,

@@ -1,0 +1,88 @@
+#include "track/media_file.h"
+
+extern "C" {
+#include <libavutil/dict.h>
+}
+
+namespace {
+
+std::string Tag(const AVStream& stream, const char* key) {
+    const AVDictionaryEntry* entry = av_dict_get(stream.metadata, key, nullptr, 0);
+    return entry && entry->value ? entry->value : "";
+}
+
+bool IsBitmapCodec(AVCodecID id) {
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(id);
+    return descriptor && (descriptor->props & AV_CODEC_PROP_BITMAP_SUB);
+}
+
+bool IsFontAttachment(const AVStream& stream) {
+    const AVCodecParameters& codec = *stream.codecpar;
+    if (codec.codec_type != AVMEDIA_TYPE_ATTACHMENT || !codec.extradata) return false;
+    if (codec.codec_id == AV_CODEC_ID_TTF || codec.codec_id == AV_CODEC_ID_OTF) return true;
+    const std::string mime = Tag(stream, "mimetype");
+    return mime.find("font") != std::string::npos || mime == "application/x-truetype-font" ||
+           mime == "application/vnd.ms-opentype";
+}
+
+}  // namespace
+
+MediaFile::MediaFile(std::string path, TrackFormatPtr format)
+    : path_(std::move(path)), format_(std::move(format)) {}
+
+std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path, std::string* error) {
+    AVFormatContext* raw = nullptr;
+    int status = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+    if (status < 0) {
+        *error = path + ": cannot be read as a media or subtitle file: " + TrackAvError(status);
+        return nullptr;
+    }
+    TrackFormatPtr format(raw);
+    // Stream information is looked for (which decodes a few packets of each
+    // stream) only where the header does not list the streams, as in MPEG-TS:
+    // a Matroska or MP4 header has all a subtitle track needs, and the
+    // video is never decoded for it.
+    const bool listedByHeader = format->nb_streams > 0 && !(format->ctx_flags & AVFMTCTX_NOHEADER);
+    if (!listedByHeader) status = avformat_find_stream_info(format.get(), nullptr);
+    if (status < 0) {
+        *error = path + ": its streams cannot be read: " + TrackAvError(status);
+        return nullptr;
+    }
+    std::unique_ptr<MediaFile> file(new MediaFile(path, std::move(format)));
+    file->ListTracks();
+    return file;
+}
+
+void MediaFile::ListTracks() {
+    for (unsigned i = 0; i < format_->nb_streams; ++i) {
+        const AVStream& stream = *format_->streams[i];
+        if (stream.codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE) continue;
+        SubtitleTrack track;
+        track.number = static_cast<int>(tracks_.size());
+        track.streamIndex = static_cast<int>(i);
+        track.codec = avcodec_get_name(stream.codecpar->codec_id);
+        track.language = Tag(stream, "language");
+        track.title = Tag(stream, "title");
+        track.isDefault = stream.disposition & AV_DISPOSITION_DEFAULT;
+        track.isForced = stream.disposition & AV_DISPOSITION_FORCED;
+        track.isBitmap = IsBitmapCodec(stream.codecpar->codec_id);
+        tracks_.push_back(track);
+    }
+}
+
+std::string MediaFile::formatName() const {
+    return format_->iformat && format_->iformat->name ? format_->iformat->name : "";
+}
+
+std::vector<AttachedFont> MediaFile::AttachedFonts() const {
+    std::vector<AttachedFont> fonts;
+    for (unsigned i = 0; i < format_->nb_streams; ++i) {
+        const AVStream& stream = *format_->streams[i];
+        if (!IsFontAttachment(stream)) continue;
+        const AVCodecParameters& codec = *stream.codecpar;
+        fonts.push_back(
+            {Tag(stream, "filename"), std::string(reinterpret_cast<const char*>(codec.extradata),
+                                                  static_cast<size_t>(codec.extradata_size))});
+    }
+    return fonts;
+}

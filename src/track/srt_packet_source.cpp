@@ -1,0 +1,27 @@
+#include "track/srt_packet_source.h"
+
+#include <cstring>
+
+bool SrtPacketSource::Init(const AVStream&, std::string*) { return true; }
+
+void SrtPacketSource::Decode(const TrackPacket& packet) {
+    const AVPacket& data = *packet.packet;
+    if (!data.data || data.size <= 0) return;
+    // Some muxers end the text with a NUL; it is no part of the cue.
+    const char* text = reinterpret_cast<const char*>(data.data);
+    const size_t size = strnlen(text, static_cast<size_t>(data.size));
+    cues_.push_back({packet.startMs,
+                     packet.durationMs > 0 ? packet.startMs + packet.durationMs : -1,
+                     std::string(text, size)});
+}
+
+void SrtPacketSource::Finish() {
+    document_.syntax = SubtitleDocument::Syntax::kSrt;
+    document_.bytes = SrtDocument(cues_);
+    cues_.clear();
+}
+
+void SrtPacketSource::Reset() {
+    cues_.clear();
+    document_ = SubtitleDocument();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The one interface every kind of subtitle track is read through: made for
+// the track's codec, fed the track's packets in file order, then asked what
+// it holds. A format is one class behind it, and the plug-in never asks
+// which one it has.
+
+#include <string>
+
+#include "track/packet_reader.h"
+
+class ImageTimeline;
+
+// What a text source makes of its track: a subtitle file in the syntax of
+// one of the plug-in's own readers, so that a track draws exactly as the
+// same file would.
+struct SubtitleDocument {
+    enum class Syntax { kSrt, kAss };
+    Syntax syntax = Syntax::kSrt;
+    std::string bytes;
+};
+
+class SubtitleSource {
+  public:
+    virtual ~SubtitleSource() = default;
+
+    // Prepares for the stream's codec. False, with the cause in *error, when
+    // the codec cannot be read.
+    virtual bool Init(const AVStream& stream, std::string* error) = 0;
+    // One packet of the track.
+    virtual void Decode(const TrackPacket& packet) = 0;
+    // The end of the track: whatever the codec still holds comes out.
+    virtual void Finish() {}
+    // Forgets everything decoded, as before the first packet.
+    virtual void Reset() = 0;
+
+    // The track as a subtitle file, for text sources; null for others.
+    virtual const SubtitleDocument* GetText() const { return nullptr; }
+    // The track's images on their time line, for bitmap sources; null for
+    // others.
+    virtual const ImageTimeline* GetImages() const { return nullptr; }
+};
