@@ -103,8 +103,12 @@ std::string MissingFaceWarning(const PluginOptionList& options) {
 }
 
 bool IsLookOption(const std::string& name) {
-    return name != "styled" && name != "fontsdir" && name != "quiet" && name != "forced" &&
-           name != "file" && name != "width" && name != "height";
+    static const char* const kLook[] = {"fn", "fh", "fw", "fr",    "fg",     "fb",    "lr",
+                                        "lg", "lb", "fy", "alpha", "lwidth", "italic"};
+    for (const char* look : kLook) {
+        if (name == look) return true;
+    }
+    return false;
 }
 
 std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
