@@ -9,9 +9,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "hook/bitmap_overlay.h"
 #include "hook/hook_context.h"
 #include "hook/options.h"
 #include "hook/overlay.h"
+#include "hook/styled_source.h"
 #include "render/compositor.h"
 #include "render/render_state.h"
 
@@ -31,6 +33,9 @@ void CopyOptionValues(HookContext* context, const PluginOptionValues& options) {
     context->textBottom = options.fy;
     context->outlineWidth = options.lwidth;
     context->lineSpacing = options.fe;
+    context->wrapMargin = options.margin;
+    context->whiteLevel = options.white;
+    context->timeMapping = MakeCueTimeMapping(options.shift, options.fpsfrom, options.fpsto);
 }
 
 void LogToWorkingFailure() {
@@ -41,13 +46,9 @@ void LogFromWorkingFailure() {
     av_log(nullptr, AV_LOG_PANIC, "Cannot initialize the fromRGB conversion context\n");
 }
 
-// Draws the prepared canvas into a frame in another format than YUV 4:2:0,
-// logging a converter that cannot be made.
-void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelFormat format) {
-    SubtitleImage image;
-    if (!CanvasImage(*context->renderState, &image)) return;
-    switch (
-        CompositeImages(context->renderState, &context->formatBridge, picture, format, &image, 1)) {
+// Logs a converter that a composite could not make.
+void LogCompositeResult(CompositeResult result) {
+    switch (result) {
         case CompositeResult::kNoWorkingConverter:
             LogToWorkingFailure();
             break;
@@ -57,6 +58,28 @@ void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelF
         case CompositeResult::kDone:
         case CompositeResult::kFailed:
             break;
+    }
+}
+
+// Draws the prepared canvas into a frame in another format than YUV 4:2:0.
+void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelFormat format) {
+    SubtitleImage image;
+    if (!CanvasImage(*context->renderState, &image)) return;
+    LogCompositeResult(
+        CompositeImages(context->renderState, &context->formatBridge, picture, format, &image, 1));
+}
+
+// Styled mode: the styled renderer's images for the frame's time, in any
+// format the compositor takes.
+void RunStyled(HookContext* context, AVPicture* picture, AVPixelFormat format, int width,
+               int height, int64_t pts) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    const bool rgb = desc && (desc->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+    const std::vector<SubtitleImage>* images = nullptr;
+    if (OverlayStyledImages(context, width, height, MediaTimeFromPts(pts), rgb, &images) &&
+        images) {
+        LogCompositeResult(CompositeImages(context->renderState, &context->formatBridge, picture,
+                                           format, images->data(), images->size()));
     }
 }
 
@@ -81,7 +104,7 @@ int HookConfigure(void** ctx, int argc, char* argv[]) {
     *ctx = context;
     if (!context) return 0;
     CopyOptionValues(context, options);
-    OverlaySetup(context, options);
+    OverlaySetup(context, options, ExplicitLook(options, argc, argv));
     return 0;
 }
 
@@ -89,7 +112,7 @@ void HookProcess(void* ctx, AVPicture* picture, int pixelFormat, int width, int 
                  int64_t pts) {
     auto* context = static_cast<HookContext*>(ctx);
     if (!context || !picture || width <= 0 || height <= 0) return;
-    if (pixelFormat == PIX_FMT_YUV420P) {
+    if (pixelFormat == PIX_FMT_YUV420P && !context->bitmapOverlay && !context->styledRenderer) {
         RunOverlay(context, picture, width, height, pts);
         return;
     }
@@ -102,6 +125,19 @@ void HookProcess(void* ctx, AVPicture* picture, int pixelFormat, int width, int 
     const auto format = static_cast<AVPixelFormat>(pixelFormat);
     if (!av_pix_fmt_desc_get(format) || !sws_isSupportedInput(format)) {
         LogToWorkingFailure();
+        return;
+    }
+    if (context->bitmapOverlay || context->styledRenderer) {
+        if (!sws_isSupportedOutput(format) && format != AV_PIX_FMT_PAL8) {
+            LogFromWorkingFailure();
+            return;
+        }
+        if (context->styledRenderer) {
+            RunStyled(context, picture, format, width, height, pts);
+            return;
+        }
+        LogCompositeResult(
+            DrawBitmapOverlay(context, picture, format, width, height, MediaTimeFromPts(pts)));
         return;
     }
     bool ready = false;
