@@ -5,6 +5,7 @@
 #include <new>
 
 #include "hook/hook_context.h"
+#include "hook/media_track.h"
 #include "hook/options.h"
 #include "render/compositor.h"
 #include "render/font_spec.h"
@@ -68,6 +69,18 @@ const char16_t* DrawnAnswer(HookContext* context, const RenderState* state) {
     return context->subtitleSource->TextToDraw(!state->textUnchanged || state->styleDirty);
 }
 
+// -file: a .srt, .ssa or .ass file goes to the manager as ever; any other
+// file is read as a media file, its -track chosen.
+void LoadSubtitleFile(HookContext* context, const PluginOptionValues& options) {
+    if (!context->filePath) return;
+    xcSubtitleManager& manager = context->subtitleSource->manager;
+    if (!IsMediaSubtitleFile(context->filePath)) {
+        manager.Load(context->filePath);
+        return;
+    }
+    context->mediaTrack = LoadMediaTrack(context->filePath, options.track, manager);
+}
+
 void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
     context->subtitleSource = new (std::nothrow) xcVideoSubTitle();
     if (!context->subtitleSource) return;
@@ -77,7 +90,7 @@ void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
     FontSpec fontSpec = FontSpecFromOptions(options);
     if (context->fontRed == 255 && context->fontGreen == 255 && context->fontBlue == 255)
         context->fontBlue = 254;
-    if (context->filePath) context->subtitleSource->manager.Load(context->filePath);
+    LoadSubtitleFile(context, options);
     ApplyStyle(context, state, fontSpec);
 }
 
@@ -158,4 +171,6 @@ void OverlayTeardown(HookContext* context) {
     context->renderState = nullptr;
     delete context->subtitleSource;
     context->subtitleSource = nullptr;
+    delete context->mediaTrack;
+    context->mediaTrack = nullptr;
 }

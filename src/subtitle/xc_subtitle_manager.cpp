@@ -18,6 +18,17 @@ UINT StyleCodePage(int32_t charset) {
     return TranslateCharsetInfo(source, &info, TCI_SRCCHARSET) ? info.ciACP : CP_ACP;
 }
 
+// The syntax a path's extension names: everything after the last point of
+// the whole path, directory names included, compared byte for byte.
+int32_t SyntaxOfName(const char* path) {
+    const char* point = path ? std::strrchr(path, '.') : nullptr;
+    if (!point) return FORMAT_NONE;
+    const char* extension = point + 1;
+    if (!std::strcmp(extension, "srt")) return FORMAT_SRT;
+    if (!std::strcmp(extension, "ass") || !std::strcmp(extension, "ssa")) return FORMAT_ASS;
+    return FORMAT_NONE;
+}
+
 }  // namespace
 
 xcSubtitleManager::xcSubtitleManager() {
@@ -34,7 +45,13 @@ xcSubtitleManager::~xcSubtitleManager() {
     assParserU.reset();
 }
 
-bool xcSubtitleManager::Load(const char* path) {
+bool xcSubtitleManager::Load(const char* path) { return LoadAs(path, SyntaxOfName(path)); }
+
+bool xcSubtitleManager::HasReaderExtension(const char* path) {
+    return SyntaxOfName(path) != FORMAT_NONE;
+}
+
+bool xcSubtitleManager::LoadAs(const char* path, int32_t syntax) {
     parsers.clear();
     parsers[FORMAT_SRT] = srtParser.get();
     parsers[FORMAT_ASS] = assParser.get();
@@ -52,14 +69,9 @@ bool xcSubtitleManager::Load(const char* path) {
     if (got < 2) return false;
     isUtf16 = mark[0] == 0xFF && mark[1] == 0xFE;
 
-    // The extension is everything after the last point of the whole path,
-    // directory names included, compared byte for byte.
-    const char* point = std::strrchr(path, '.');
-    if (!point) return false;
-    const char* extension = point + 1;
-    if (!std::strcmp(extension, "srt")) {
+    if (syntax == FORMAT_SRT) {
         activeFormat = isUtf16 ? FORMAT_SRT_U : FORMAT_SRT;
-    } else if (!std::strcmp(extension, "ass") || !std::strcmp(extension, "ssa")) {
+    } else if (syntax == FORMAT_ASS) {
         activeFormat = isUtf16 ? FORMAT_ASS_U : FORMAT_ASS;
     } else {
         return false;

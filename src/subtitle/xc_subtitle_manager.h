@@ -25,6 +25,12 @@ class xcSubtitleManager {
     // Chooses a parser for the file at `path` and has it load the file.
     // False when no parser was chosen or the chosen one failed.
     bool Load(const char* path);
+    // The same with the syntax chosen by the caller (FORMAT_SRT or
+    // FORMAT_ASS; the byte-order mark still chooses UTF-16), for text whose
+    // path names no syntax, such as a media file's track written out.
+    bool LoadAs(const char* path, int32_t syntax);
+    // Whether Load chooses a parser by the path's extension (.srt, .ass, .ssa).
+    static bool HasReaderExtension(const char* path);
     bool IsLoaded() const;
     const char* GetText(int64_t time);
     const char16_t* GetTextW(int64_t time);

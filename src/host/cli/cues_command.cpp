@@ -14,7 +14,9 @@
 #include "host/cli/commands.h"
 #include "host/cli/time_text.h"
 #include "host/run/run_report.h"
+#include "hook/media_track.h"
 #include "host/subtitles/drawn_entries.h"
+#include "host/subtitles/media_track_reading.h"
 #include "host/subtitles/prepared_subtitles.h"
 #include "host/subtitles/subtitle_check.h"
 #include "platform/utf16_text.h"
@@ -24,10 +26,12 @@
 namespace {
 
 const char kUsage[] =
-    "usage: subburn cues SUBTITLES [--at MS] [--drawn [--charenc NAME]]\n"
+    "usage: subburn cues SUBTITLES [--track CHOICE] [--at MS] [--drawn [--charenc NAME]]\n"
     "\n"
     "Loads SUBTITLES (.srt, .ass or .ssa; 8-bit, or UTF-16LE with a byte-order\n"
-    "mark) as the plug-in does and prints\n"
+    "mark; or a track of a media file or a subtitle file of another format,\n"
+    "chosen with --track N, lang=CODE, title=TEXT or forced as subburn tracks\n"
+    "lists them) as the plug-in does and prints\n"
     "  format=N utf16=0|1 loaded=0|1\n"
     "then one line per entry in key order: KEY, START, END (ms) and TEXT,\n"
     "separated by tabs. With --at MS it prints, after the first line, the text\n"
@@ -188,7 +192,33 @@ void PrintFirstLine(const xcSubtitleManager& manager) {
                 manager.isUtf16 ? 1 : 0, manager.IsLoaded() ? 1 : 0);
 }
 
-int ListStored(const char* path, bool haveTime, int64_t time) {
+// A media file's track, listed as the text its reader holds.
+int ListStoredTrack(const char* path, const std::string& track, bool haveTime, int64_t time) {
+    auto manager = std::make_unique<xcSubtitleManager>();
+    std::unique_ptr<LoadedTrack> loaded;
+    try {
+        loaded = ReadMediaTrack(path, track, false, *manager, [](const std::string& warning) {
+            std::fprintf(stderr, "subburn cues: warning: %s\n", warning.c_str());
+        });
+    } catch (const HostError& e) {
+        std::fprintf(stderr, "subburn cues: %s\n", e.what());
+        return 1;
+    }
+    PrintFirstLine(*manager);
+    if (haveTime)
+        PrintAnswer(*manager, time);
+    else
+        PrintTable(*manager);
+    const bool written = FlushStandardOutput();
+    const SubtitleCheck check{SubtitleCheckLevel::kOk, TrackSummary(*loaded)};
+    const int status = ListingStatus(
+        NothingDrawn(path, *manager, check, loaded->source->GetText()->bytes), check);
+    return written ? status : 1;
+}
+
+int ListStored(const char* path, const std::string& track, bool haveTime, int64_t time) {
+    if (IsMediaSubtitleFile(path)) return ListStoredTrack(path, track, haveTime, time);
+    if (!track.empty()) return Misuse("--track goes with a media file, not a .srt, .ass or .ssa");
     auto manager = std::make_unique<xcSubtitleManager>();
     const SubtitleCheck check = CheckSubtitleFile(path, *manager);
     PrintFirstLine(*manager);
@@ -212,13 +242,20 @@ int ListStored(const char* path, bool haveTime, int64_t time) {
     return written ? status : 1;
 }
 
-int ListDrawn(const char* path, const std::string& charenc, bool haveTime, int64_t time) {
+int ListDrawn(const char* path, const std::string& charenc, const std::string& track,
+              bool haveTime, int64_t time) {
     std::unique_ptr<PreparedSubtitles> prepared;
     try {
-        prepared = std::make_unique<PreparedSubtitles>(path, ListingOptions(charenc));
+        SubtitleOptions options = ListingOptions(charenc);
+        options.track = track;
+        prepared = std::make_unique<PreparedSubtitles>(path, options);
     } catch (const UsageError& e) {
         return Misuse(e.what());
     } catch (const HostError& e) {
+        if (IsMediaSubtitleFile(path)) {
+            std::fprintf(stderr, "subburn cues: %s\n", e.what());
+            return 1;
+        }
         // The file does not load: the first line says how it was taken.
         auto manager = std::make_unique<xcSubtitleManager>();
         CheckSubtitleFile(path, *manager);
@@ -252,6 +289,7 @@ int RunCuesCommand(int argc, char** argv) {
     int64_t time = 0;
     bool drawn = false;
     std::string charenc;
+    std::string track;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         // "--at=TIME" and "--charenc=NAME", as the other commands take them.
@@ -293,6 +331,8 @@ int RunCuesCommand(int argc, char** argv) {
             drawn = true;
         } else if (arg == "--charenc") {
             if (!takeValue(charenc)) return Misuse("--charenc needs an encoding name");
+        } else if (arg == "--track") {
+            if (!takeValue(track)) return Misuse("--track needs N, lang=CODE, title=TEXT or forced");
         } else {
             return Misuse("unknown option '" + arg +
                           "' (a file name that begins with '-' goes after '--')");
@@ -300,5 +340,6 @@ int RunCuesCommand(int argc, char** argv) {
     }
     if (!path) return Misuse("no subtitle file named");
     if (!charenc.empty() && !drawn) return Misuse("--charenc goes with --drawn");
-    return drawn ? ListDrawn(path, charenc, haveTime, time) : ListStored(path, haveTime, time);
+    return drawn ? ListDrawn(path, charenc, track, haveTime, time)
+                 : ListStored(path, track, haveTime, time);
 }

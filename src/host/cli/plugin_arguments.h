@@ -24,10 +24,13 @@ std::string MissingFaceWarning(const PluginOptionList& options);
 // argv[0] first, as a frame-hook host passes it. The plug-in's option
 // values outlive each Configure, so a second instance in one process would
 // inherit the first one's settings: `spellOutDefaults` names every option
-// the user left out with its default.
+// the user left out with its default. A media file's `track` (--track,
+// empty for its default track) goes with -track, always, so that no
+// earlier instance's choice is inherited.
 std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
                                               const std::string& subtitles, int width, int height,
-                                              bool spellOutDefaults);
+                                              bool spellOutDefaults,
+                                              const std::string& track = "");
 
 // The argument vector as one line, for --verbose.
 std::string JoinArguments(const std::vector<std::string>& arguments);

@@ -8,6 +8,8 @@
 #include "host/run/run_report.h"
 #include "host/subtitles/drawn_entries.h"
 #include "host/subtitles/subtitle_check.h"
+#include "host/subtitles/media_track_reading.h"
+#include "hook/media_track.h"
 #include "subtitle/open_subtitle_file.h"
 
 namespace {
@@ -45,15 +47,33 @@ std::string PreparedSubtitles::ReadBytes(const std::string& path) {
     return bytes;
 }
 
+std::string PreparedSubtitles::ReadTrack(const SubtitleOptions& options) {
+    track_ = ReadMediaTrack(path_, options.track, options.progress && !options.listing, *manager_,
+                            options.warn);
+    check_ = {SubtitleCheckLevel::kOk, path_ + ": " + TrackSummary(*track_)};
+    if (!options.listing) options.note("subtitles from " + TrackSummary(*track_) + " of '" + path_ + "'");
+    return track_->source->GetText()->bytes;
+}
+
 PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOptions& options)
     : path_(path), manager_(std::make_unique<xcSubtitleManager>()) {
-    check_ = CheckSubtitleFile(path, *manager_);
-    if (check_.level == SubtitleCheckLevel::kError) throw HostError(check_.message);
-    const std::string bytes = ReadBytes(path);
+    const bool media = IsMediaSubtitleFile(path.c_str());
+    if (!media && !options.track.empty())
+        throw UsageError("--track chooses among the tracks of a media file; '" + path +
+                         "' is read as a subtitle file");
+    if (!media) {
+        check_ = CheckSubtitleFile(path, *manager_);
+        if (check_.level == SubtitleCheckLevel::kError) throw HostError(check_.message);
+    }
+    const std::string bytes = media ? ReadTrack(options) : ReadBytes(path);
     encoding_ = ChooseSubtitleEncoding(bytes, *manager_, options.charenc);
     if (encoding_.copied) {
         bool replaced = false;
-        copy_ = std::make_unique<SubtitleCopy>(path, Utf16LeCopy(bytes, encoding_, replaced));
+        // A track's copy is named for its syntax, so that the plug-in reads
+        // it as the file it is.
+        const std::string copyName =
+            media ? path + (manager_->ActiveFormat() == FORMAT_ASS ? ".ass" : ".srt") : path;
+        copy_ = std::make_unique<SubtitleCopy>(copyName, Utf16LeCopy(bytes, encoding_, replaced));
         if (replaced && !options.listing)
             options.warn(path + ": some bytes are not " + encoding_.name +
                          " and are drawn as \xef\xbf\xbd");
@@ -78,6 +98,8 @@ SubtitleOptions SubtitleOptionsFrom(const CommandLine& line) {
     SubtitleOptions options;
     options.charenc = line.Value("charenc");
     options.allowEmpty = line.Has("allow-empty");
+    options.track = line.Value("track");
+    options.progress = !line.Has("quiet");
     if (line.Has("quiet")) options.note = [](const std::string&) {};
     return options;
 }
