@@ -1,6 +1,5 @@
 #include "hook/media_track.h"
 
-
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -11,6 +10,10 @@ extern "C" {
 
 bool IsMediaSubtitleFile(const char* path) {
     return path && *path && !xcSubtitleManager::HasReaderExtension(path);
+}
+
+bool ReadsMediaTrack(const char* path, const char* track) {
+    return track && IsMediaSubtitleFile(path);
 }
 
 MediaTrack* LoadMediaTrack(const char* path, const char* track, xcSubtitleManager& manager) {

@@ -19,6 +19,11 @@ struct MediaTrack {
 // subtitle manager: any name without a reader's extension.
 bool IsMediaSubtitleFile(const char* path);
 
+// Whether an instance reads -file as a media file: only when -track is
+// given (empty for the default track), so that without it -file is read
+// exactly as the subtitle manager reads it.
+bool ReadsMediaTrack(const char* path, const char* track);
+
 // Reads the track and loads a text track into `manager`. Null, with the
 // cause logged, when the file or the track cannot be read.
 MediaTrack* LoadMediaTrack(const char* path, const char* track, xcSubtitleManager& manager);

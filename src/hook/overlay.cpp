@@ -69,12 +69,12 @@ const char16_t* DrawnAnswer(HookContext* context, const RenderState* state) {
     return context->subtitleSource->TextToDraw(!state->textUnchanged || state->styleDirty);
 }
 
-// -file: a .srt, .ssa or .ass file goes to the manager as ever; any other
-// file is read as a media file, its -track chosen.
+// -file: with -track, a file of another name than .srt, .ssa or .ass is
+// read as a media file; everything else goes to the manager as ever.
 void LoadSubtitleFile(HookContext* context, const PluginOptionValues& options) {
     if (!context->filePath) return;
     xcSubtitleManager& manager = context->subtitleSource->manager;
-    if (!IsMediaSubtitleFile(context->filePath)) {
+    if (!ReadsMediaTrack(context->filePath, options.track)) {
         manager.Load(context->filePath);
         return;
     }

@@ -50,8 +50,7 @@ std::shared_ptr<const LoadedTrack> ReadTrack(const std::string& path, const std:
 }  // namespace
 
 std::shared_ptr<const LoadedTrack> SharedTrack(const std::string& path,
-                                               const std::string& choiceText,
-                                               std::string* error) {
+                                               const std::string& choiceText, std::string* error) {
     TrackKey key;
     if (!KeyOf(path, choiceText, &key)) return ReadTrack(path, choiceText, error);
     TrackCache& cache = Cache();

@@ -13,5 +13,4 @@
 // and modification time). Null, with the cause in *error, as LoadTrack
 // fails.
 std::shared_ptr<const LoadedTrack> SharedTrack(const std::string& path,
-                                               const std::string& choiceText,
-                                               std::string* error);
+                                               const std::string& choiceText, std::string* error);

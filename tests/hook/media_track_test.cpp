@@ -11,10 +11,12 @@ namespace {
 class MediaTrackTest : public HookTestFixture {};
 
 TEST_F(MediaTrackTest, AFileOfAnotherFormatIsReadByItsContent) {
-    const std::string path = testpaths::WriteTempFile(
-        "cues.vtt", "WEBVTT\n\n00:00:00.500 --> 00:00:01.500\nHello <i>there</i>\n\n"
-                    "00:00:02.000 --> 00:00:03.000 line:0 align:start\nTop left\n");
-    HookContext* context = Configure({"-file", path, "-width", "320", "-height", "240"});
+    const std::string path =
+        testpaths::WriteTempFile("cues.vtt",
+                                 "WEBVTT\n\n00:00:00.500 --> 00:00:01.500\nHello <i>there</i>\n\n"
+                                 "00:00:02.000 --> 00:00:03.000 line:0 align:start\nTop left\n");
+    HookContext* context =
+        Configure({"-file", path, "-width", "320", "-height", "240", "-track", ""});
     ASSERT_NE(context, nullptr);
     ASSERT_NE(context->mediaTrack, nullptr);
     xcSubtitleManager& manager = context->subtitleSource->manager;

@@ -27,7 +27,7 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
     } expected[] = {{"width", "0"},  {"height", "0"},  {"alpha", "0"}, {"file", ""},  {"fr", "255"},
                     {"fg", "255"},   {"fb", "254"},    {"lr", "0"},    {"lg", "0"},   {"lb", "0"},
                     {"lwidth", "2"}, {"fn", "Tahoma"}, {"fh", "48"},   {"fw", "700"}, {"fe", "0"},
-                    {"fy", "0"},     {"italic", "0"}};
+                    {"fy", "0"},     {"italic", "0"},  {"track", ""}};
     const OptionDef* row = PluginOptionTable();
     for (const Expected& e : expected) {
         ASSERT_NE(row->name, nullptr);
@@ -36,7 +36,7 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
         EXPECT_EQ(OptionValueText(*row), e.text) << e.name;
         ++row;
     }
-    EXPECT_EQ(row->name, nullptr) << "the table ends after italic";
+    EXPECT_EQ(row->name, nullptr) << "the table ends after track";
 }
 
 TEST_F(PluginOptionsTest, IntegersFollowAtoi) {

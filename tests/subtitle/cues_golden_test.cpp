@@ -135,8 +135,9 @@ TEST(CuesGoldenTest, ProblemsAreExplainedWithAFailingStatus) {
          "movie.SRT: extension 'SRT' not recognised (names are case-sensitive: rename to "
          "movie.srt)"},
         {"movie.Ass", 1, "format=0 utf16=0 loaded=0", "rename to movie.ass"},
-        {"notes.txt", 1, "format=0 utf16=0 loaded=0", "extension 'txt' not recognised"},
-        {"noext", 1, "format=0 utf16=0 loaded=0", "noext: the name has no extension"},
+        // Other names are read by their content, as libavformat recognises it.
+        {"notes.txt", 0, "format=1 utf16=0 loaded=1", ""},
+        {"noext", 0, "format=1 utf16=0 loaded=1", ""},
         {"missing.srt", 1, "format=0 utf16=0 loaded=0", "missing.srt: No such file or directory"},
         {"empty.srt", 1, "format=0 utf16=0 loaded=0", "empty.srt: is empty"},
         {"long.srt", 1, "format=1 utf16=0 loaded=0",

@@ -14,7 +14,6 @@
 #include "host/cli/commands.h"
 #include "host/cli/time_text.h"
 #include "host/run/run_report.h"
-#include "hook/media_track.h"
 #include "host/subtitles/drawn_entries.h"
 #include "host/subtitles/media_track_reading.h"
 #include "host/subtitles/prepared_subtitles.h"
@@ -26,7 +25,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: subburn cues SUBTITLES [--track CHOICE] [--at MS] [--drawn [--charenc NAME]]\n"
+    "usage: subburn cues SUBTITLES [--at MS] [--drawn [--charenc NAME]] [--track CHOICE]\n"
     "\n"
     "Loads SUBTITLES (.srt, .ass or .ssa; 8-bit, or UTF-16LE with a byte-order\n"
     "mark; or a track of a media file or a subtitle file of another format,\n"
@@ -211,13 +210,13 @@ int ListStoredTrack(const char* path, const std::string& track, bool haveTime, i
         PrintTable(*manager);
     const bool written = FlushStandardOutput();
     const SubtitleCheck check{SubtitleCheckLevel::kOk, TrackSummary(*loaded)};
-    const int status = ListingStatus(
-        NothingDrawn(path, *manager, check, loaded->source->GetText()->bytes), check);
+    const int status =
+        ListingStatus(NothingDrawn(path, *manager, check, loaded->source->GetText()->bytes), check);
     return written ? status : 1;
 }
 
 int ListStored(const char* path, const std::string& track, bool haveTime, int64_t time) {
-    if (IsMediaSubtitleFile(path)) return ListStoredTrack(path, track, haveTime, time);
+    if (ReadsAsMediaFile(path, track)) return ListStoredTrack(path, track, haveTime, time);
     if (!track.empty()) return Misuse("--track goes with a media file, not a .srt, .ass or .ssa");
     auto manager = std::make_unique<xcSubtitleManager>();
     const SubtitleCheck check = CheckSubtitleFile(path, *manager);
@@ -242,8 +241,8 @@ int ListStored(const char* path, const std::string& track, bool haveTime, int64_
     return written ? status : 1;
 }
 
-int ListDrawn(const char* path, const std::string& charenc, const std::string& track,
-              bool haveTime, int64_t time) {
+int ListDrawn(const char* path, const std::string& charenc, const std::string& track, bool haveTime,
+              int64_t time) {
     std::unique_ptr<PreparedSubtitles> prepared;
     try {
         SubtitleOptions options = ListingOptions(charenc);
@@ -252,7 +251,7 @@ int ListDrawn(const char* path, const std::string& charenc, const std::string& t
     } catch (const UsageError& e) {
         return Misuse(e.what());
     } catch (const HostError& e) {
-        if (IsMediaSubtitleFile(path)) {
+        if (ReadsAsMediaFile(path, track)) {
             std::fprintf(stderr, "subburn cues: %s\n", e.what());
             return 1;
         }
@@ -332,7 +331,8 @@ int RunCuesCommand(int argc, char** argv) {
         } else if (arg == "--charenc") {
             if (!takeValue(charenc)) return Misuse("--charenc needs an encoding name");
         } else if (arg == "--track") {
-            if (!takeValue(track)) return Misuse("--track needs N, lang=CODE, title=TEXT or forced");
+            if (!takeValue(track))
+                return Misuse("--track needs N, lang=CODE, title=TEXT or forced");
         } else {
             return Misuse("unknown option '" + arg +
                           "' (a file name that begins with '-' goes after '--')");

@@ -29,8 +29,7 @@ std::string MissingFaceWarning(const PluginOptionList& options);
 // earlier instance's choice is inherited.
 std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
                                               const std::string& subtitles, int width, int height,
-                                              bool spellOutDefaults,
-                                              const std::string& track = "");
+                                              bool spellOutDefaults, const std::string& track = "");
 
 // The argument vector as one line, for --verbose.
 std::string JoinArguments(const std::vector<std::string>& arguments);

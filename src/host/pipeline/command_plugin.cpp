@@ -22,9 +22,8 @@ CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitl
     const bool ownPlugin = !line.Has("plugin");
     const bool verbose = line.Has("verbose");
     if (ownPlugin) CheckPluginOptions(line.pluginOptions, format.height);
-    std::vector<std::string> args =
-        BuildPluginArguments(line.pluginOptions, subtitles, format.width, format.height, ownPlugin,
-                             line.Value("track"));
+    std::vector<std::string> args = BuildPluginArguments(
+        line.pluginOptions, subtitles, format.width, format.height, ownPlugin, line.Value("track"));
     if (verbose)
         std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
     OpenPlugin(library_, ownPlugin ? DefaultPluginPath() : line.Value("plugin"));

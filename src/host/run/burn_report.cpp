@@ -97,8 +97,8 @@ std::string BurnReport::ToJson() const {
     if (trackNumber >= 0) {
         json += "  \"track\": {\"number\": " + std::to_string(trackNumber) +
                 ", \"codec\": " + Quoted(trackCodec) + ", \"language\": " + Quoted(trackLanguage) +
-                ", \"title\": " + Quoted(trackTitle) + ", \"events\": " +
-                std::to_string(trackEvents) + "},\n";
+                ", \"title\": " + Quoted(trackTitle) +
+                ", \"events\": " + std::to_string(trackEvents) + "},\n";
     }
     json += "  \"output\": " + Quoted(output) + ",\n";
     json += "  \"span\": " + span + ",\n";

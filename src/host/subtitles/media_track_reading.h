@@ -10,6 +10,13 @@
 #include "subtitle/xc_subtitle_manager.h"
 #include "track/loaded_track.h"
 
+// Whether the host reads SUBTITLES at `path` as a media file rather than
+// with the subtitle manager: a name without a reader's extension that is
+// given a --track, or that libavformat opens. A name whose extension is a
+// reader's in another case (movie.SRT) is left to the manager's check,
+// which tells how to rename it.
+bool ReadsAsMediaFile(const std::string& path, const std::string& track);
+
 // Reads the track `choice` names (empty: the default one) of the file at
 // `path` and loads its text into `manager`, with a progress line when
 // `progress`; a read that stops early is told to `warn`, the subtitles

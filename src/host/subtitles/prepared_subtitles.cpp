@@ -7,9 +7,8 @@
 #include "host/cli/command_line.h"
 #include "host/run/run_report.h"
 #include "host/subtitles/drawn_entries.h"
-#include "host/subtitles/subtitle_check.h"
 #include "host/subtitles/media_track_reading.h"
-#include "hook/media_track.h"
+#include "host/subtitles/subtitle_check.h"
 #include "subtitle/open_subtitle_file.h"
 
 namespace {
@@ -51,13 +50,14 @@ std::string PreparedSubtitles::ReadTrack(const SubtitleOptions& options) {
     track_ = ReadMediaTrack(path_, options.track, options.progress && !options.listing, *manager_,
                             options.warn);
     check_ = {SubtitleCheckLevel::kOk, path_ + ": " + TrackSummary(*track_)};
-    if (!options.listing) options.note("subtitles from " + TrackSummary(*track_) + " of '" + path_ + "'");
+    if (!options.listing)
+        options.note("subtitles from " + TrackSummary(*track_) + " of '" + path_ + "'");
     return track_->source->GetText()->bytes;
 }
 
 PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOptions& options)
     : path_(path), manager_(std::make_unique<xcSubtitleManager>()) {
-    const bool media = IsMediaSubtitleFile(path.c_str());
+    const bool media = ReadsAsMediaFile(path, options.track);
     if (!media && !options.track.empty())
         throw UsageError("--track chooses among the tracks of a media file; '" + path +
                          "' is read as a subtitle file");
