@@ -18,6 +18,7 @@ extern "C" {
 #include "platform/picture.h"
 #include "render/compositor.h"
 #include "render/render_state.h"
+#include "render/text_raster.h"
 #include "render/styled_state.h"  // tests/render
 #include "render/yuv_frame.h"     // tests/render
 
@@ -59,6 +60,20 @@ void BM_RenderFrameChangingText(benchmark::State& bench) {
     for (auto _ : bench) {
         state->textUnchanged = false;
         RenderFrame(state.get(), frame.planes, frame.lineSizes, kTexts[frameIndex++ & 1], false);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The redraw alone: layout, glyph painting and the canvas rebuild of a
+// two-line text that changes every time.
+void BM_RedrawText(benchmark::State& bench) {
+    const int width = static_cast<int>(bench.range(0));
+    const int height = static_cast<int>(bench.range(1));
+    auto state = MakeState(width, height);
+    EnsureSurface(state.get());
+    int frameIndex = 0;
+    for (auto _ : bench) {
+        RedrawText(state.get(), kTexts[frameIndex++ & 1], false);
         benchmark::ClobberMemory();
     }
 }
@@ -170,6 +185,7 @@ void FrameSizes(benchmark::internal::Benchmark* bench) {
 
 BENCHMARK(BM_RenderFrameUnchangedText)->Apply(FrameSizes);
 BENCHMARK(BM_RenderFrameChangingText)->Apply(FrameSizes);
+BENCHMARK(BM_RedrawText)->Apply(FrameSizes);
 BENCHMARK(BM_ConvertYuvToBgr)->Apply(FrameSizes);
 BENCHMARK(BM_ConvertBgrToYuv)->Apply(FrameSizes);
 BENCHMARK(BM_BlendCanvas)->Apply(FrameSizes);

@@ -8,6 +8,7 @@
 class xcVideoSubTitle;
 struct RenderState;
 struct MediaTrack;
+struct BitmapOverlay;
 
 struct HookContext {
     // Converters between the frame's format and YUV 4:2:0, and the frame's
@@ -16,6 +17,7 @@ struct HookContext {
     xcVideoSubTitle* subtitleSource;  // owned; made by the overlay set-up
     RenderState* renderState;         // owned; made by the overlay set-up
     MediaTrack* mediaTrack;           // owned; the track of a media -file, or null
+    BitmapOverlay* bitmapOverlay;     // owned; the images of a bitmap track, or null
     const char* filePath;             // option -file, or null
     int32_t width;                    // surface size: options -width, -height
     int32_t height;

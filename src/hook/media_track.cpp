@@ -5,7 +5,7 @@ extern "C" {
 }
 
 #include "subtitle/xc_subtitle_manager.h"
-#include "track/document_file.h"
+#include "track/document_loading.h"
 #include "track/track_cache.h"
 
 bool IsMediaSubtitleFile(const char* path) {

@@ -24,6 +24,7 @@ bool IsMediaSubtitleFile(const char* path);
 // exactly as the subtitle manager reads it.
 bool ReadsMediaTrack(const char* path, const char* track);
 
-// Reads the track and loads a text track into `manager`. Null, with the
+// Reads the track and loads a text track into `manager` (a bitmap track's
+// images are the caller's to draw). Null, with the
 // cause logged, when the file or the track cannot be read.
 MediaTrack* LoadMediaTrack(const char* path, const char* track, xcSubtitleManager& manager);

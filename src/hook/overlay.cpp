@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "hook/bitmap_overlay.h"
 #include "hook/hook_context.h"
 #include "hook/media_track.h"
 #include "hook/options.h"
@@ -46,7 +47,9 @@ void ApplyStyle(HookContext* context, RenderState* state, const FontSpec& fontSp
     if (context->textBottom >= 0 && state->surfaceHeight > 0) {
         state->textBottom = context->textBottom;
     }
-    CreateOverlayFont(state, &fontSpec);
+    // A font that cannot be made leaves none: the text is then drawn in the
+    // drawing surface's default one.
+    static_cast<void>(CreateOverlayFont(state, &fontSpec));
     if (context->outlineWidth >= 0) state->outlineWidth = context->outlineWidth;
     state->lineSpacing =
         context->lineSpacing > 0 ? std::min(context->lineSpacing, state->canvasHeight) : 0;
@@ -79,6 +82,10 @@ void LoadSubtitleFile(HookContext* context, const PluginOptionValues& options) {
         return;
     }
     context->mediaTrack = LoadMediaTrack(context->filePath, options.track, manager);
+    if (!context->mediaTrack) return;
+    const LoadedTrack& loaded = *context->mediaTrack->loaded;
+    if (const ImageTimeline* images = loaded.source->GetImages())
+        SetUpBitmapOverlay(context, images, loaded.track.isForced, options.forced != 0);
 }
 
 void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
@@ -149,10 +156,13 @@ bool OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineS
                  int frameWidth, int frameHeight, int64_t time) {
     RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
     if (!state) return true;
-    return DrawGuarded(state, [&] {
-        const char16_t* text = TakeDrawnAnswer(context, state);
-        if (text) RenderFrame(state, planes, lineSizes, text, true);
-    });
+    bool drawn = true;
+    return DrawGuarded(state,
+                       [&] {
+                           const char16_t* text = TakeDrawnAnswer(context, state);
+                           if (text) drawn = RenderFrame(state, planes, lineSizes, text, true);
+                       }) &&
+           drawn;
 }
 
 bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64_t time,
@@ -167,6 +177,8 @@ bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64
 }
 
 void OverlayTeardown(HookContext* context) {
+    delete context->bitmapOverlay;
+    context->bitmapOverlay = nullptr;
     DestroyRenderState(context->renderState);
     context->renderState = nullptr;
     delete context->subtitleSource;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/draw_text_layout.h"
 #include "platform/gdi.h"
 #include "platform/gdi_device_context.h"
 #include "platform/gdi_object.h"
@@ -52,40 +53,66 @@ void PaintLines(const std::vector<TextLine>& lines, const RECT& rect, UINT forma
 
 }  // namespace
 
+int DrawTextLayout::Height() const {
+    return static_cast<int>(
+        std::min<int64_t>(lineHeight * static_cast<int64_t>(lines.size()), INT32_MAX));
+}
+
+DrawTextLayout LayOutDrawText(HDC dc, std::u16string_view text, int64_t width, UINT format) {
+    DrawTextLayout layout;
+    layout.font = dc ? ContextFont(dc) : nullptr;
+    if (!layout.font) {
+        return layout;
+    }
+    layout.lines = LayoutText(*layout.font, text, (format & DT_WORDBREAK) != 0,
+                              static_cast<int>(std::clamp<int64_t>(width, 0, INT32_MAX)));
+    const FontMetrics& metrics = layout.font->Metrics();
+    layout.lineHeight =
+        metrics.height + ((format & DT_EXTERNALLEADING) ? metrics.externalLeading : 0);
+    return layout;
+}
+
+bool MeasureDrawText(const DrawTextLayout& layout, RECT* rect) {
+    if (!layout.font) {
+        return false;
+    }
+    int widest = 0;
+    for (const TextLine& line : layout.lines) {
+        widest = std::max(widest, line.width);
+    }
+    rect->right = ClampToLong(static_cast<int64_t>(rect->left) + widest);
+    rect->bottom = ClampToLong(static_cast<int64_t>(rect->top) + layout.Height());
+    return true;
+}
+
+void PaintDrawText(HDC dc, const DrawTextLayout& layout, const RECT& rect, UINT format) {
+    if (!dc || !layout.font) {
+        return;
+    }
+    if (const DibSection* target = dc->state.bitmap->bitmap.get()) {
+        PaintLines(layout.lines, rect, format, layout.lineHeight, *layout.font,
+                   dc->state.textColour, *target);
+    }
+}
+
 int DrawTextW(HDC dc, const char16_t* text, int length, RECT* rect, UINT format) {
     if (!dc || !text || !rect || length < -1) {
         return 0;
     }
     const std::u16string_view view =
         length == -1 ? std::u16string_view(text) : std::u16string_view(text, length);
-    GdiFont* font = ContextFont(dc);
-    if (!font) {
+    const DrawTextLayout layout =
+        LayOutDrawText(dc, view, static_cast<int64_t>(rect->right) - rect->left, format);
+    if (!layout.font) {
         return 0;
     }
-    const int64_t rectWidth = static_cast<int64_t>(rect->right) - rect->left;
-    const std::vector<TextLine> lines =
-        LayoutText(*font, view, (format & DT_WORDBREAK) != 0,
-                   static_cast<int>(std::clamp<int64_t>(rectWidth, 0, INT32_MAX)));
-    const FontMetrics& metrics = font->Metrics();
-    const int64_t lineHeight =
-        metrics.height + ((format & DT_EXTERNALLEADING) ? metrics.externalLeading : 0);
-    const int height = static_cast<int>(
-        std::min<int64_t>(lineHeight * static_cast<int64_t>(lines.size()), INT32_MAX));
     if (format & DT_CALCRECT) {
-        int widest = 0;
-        for (const TextLine& line : lines) {
-            widest = std::max(widest, line.width);
-        }
-        rect->right = ClampToLong(static_cast<int64_t>(rect->left) + widest);
-        rect->bottom = ClampToLong(static_cast<int64_t>(rect->top) + height);
-        return height;
+        MeasureDrawText(layout, rect);
+    } else {
+        PaintDrawText(dc, layout, *rect, format);
     }
-    if (const DibSection* target = dc->state.bitmap->bitmap.get()) {
-        PaintLines(lines, *rect, format, lineHeight, *font, dc->state.textColour, *target);
-    }
-    return height;
+    return layout.Height();
 }
-
 int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format) {
     if (!dc || !text || !rect || length < -1) {
         return 0;

@@ -1,13 +1,43 @@
 #include "platform/wide_stdio.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/utf16_text.h"
 
+FILE* OpenRegularFile(const char* path, const char* mode) {
+    if (!path || !mode) return nullptr;
+    if (mode[0] != 'r' || std::strchr(mode, '+')) return std::fopen(path, mode);
+    // O_NONBLOCK keeps open() from waiting for a pipe's writer; it is
+    // cleared again before the first read.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    int cause = 0;
+    if (fstat(fd, &st) != 0)
+        cause = errno;
+    else if (!S_ISREG(st.st_mode))
+        cause = EINVAL;
+    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        cause = errno;
+    FILE* file = cause ? nullptr : fdopen(fd, mode);
+    if (!file) {
+        if (!cause) cause = errno;
+        close(fd);
+        errno = cause;
+    }
+    return file;
+}
+
 FILE* _wfopen(const char16_t* path, const char16_t* mode) {
     if (!path || !mode) return nullptr;
     // A lone surrogate cannot name a file on this system; it becomes U+FFFD.
-    return std::fopen(Utf16ToUtf8(path).c_str(), Utf16ToUtf8(mode).c_str());
+    return OpenRegularFile(Utf16ToUtf8(path).c_str(), Utf16ToUtf8(mode).c_str());
 }
 
 char16_t* fgetws16(char16_t* buffer, int count, FILE* file) {

@@ -4,8 +4,14 @@
 
 #include <cstdio>
 
+// fopen, except that a mode that only reads opens regular files alone and
+// never waits: a named pipe without a writer, a terminal or a device would
+// block the caller or never end, so it is refused at once (errno EINVAL).
+FILE* OpenRegularFile(const char* path, const char* mode);
+
 // Opens the file named by a UTF-16 path with a UTF-16 mode: both are turned
-// back into UTF-8 bytes and handed to fopen. Null when the open fails.
+// back into UTF-8 bytes and handed to OpenRegularFile. Null when the open
+// fails.
 FILE* _wfopen(const char16_t* path, const char16_t* mode);
 
 // fgetws over UTF-16LE code units as stored, without translation of line

@@ -11,6 +11,9 @@
 
 struct SwsContext;
 
+// The bytes of one canvas pixel.
+constexpr int kCanvasPixelBytes = 4;
+
 struct RenderState {
     RgbColour textColour;
     RgbColour outlineColour;
@@ -36,8 +39,8 @@ struct RenderState {
     SwsContext* toYuvContext;  // BGR24 working copy -> YUV 4:2:0 frame
     int32_t canvasHeight;
     int32_t canvasWidth;
-    // canvasWidth x canvasHeight pixels of blue, green, red, coverage (0-100),
-    // bottom row first.
+    // canvasWidth x canvasHeight pixels of kCanvasPixelBytes: blue, green,
+    // red, coverage (0-100), bottom row first.
     uint8_t* canvas;
     int32_t lineSpacing;  // extra pixels between lines, 0 to canvasHeight
     // Canvas rows outside paintedFirstRow..paintedLastRow are all zero, so a

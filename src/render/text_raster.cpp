@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
+#include "platform/codepage.h"
 #include "render/render_state.h"
 #include "render/text_canvas.h"
 
@@ -28,55 +31,65 @@ LONG ClampCoordinate(double value) {
                                         static_cast<double>(kCoordinateLimit)));
 }
 
-// A view of the text to draw: 8-bit or UTF-16 code units.
-struct TextRun {
-    const void* units;
-    bool isWide;
-    int64_t length;
-
-    int64_t UnitAt(int64_t index) const {
-        if (isWide) return static_cast<const char16_t*>(units)[index];
-        return static_cast<unsigned char>(static_cast<const char*>(units)[index]);
-    }
-    const void* From(int64_t index) const {
-        if (isWide) return static_cast<const char16_t*>(units) + index;
-        return static_cast<const char*>(units) + index;
-    }
-};
-
-TextRun MakeRun(const void* text, bool isWide) {
-    static const char16_t kEmpty[1] = {0};
-    if (!text) return TextRun{kEmpty, true, 0};
-    int64_t length = 0;
-    if (isWide) {
-        const auto* wide = static_cast<const char16_t*>(text);
-        while (wide[length] != 0) ++length;
-    } else {
-        length = static_cast<int64_t>(std::strlen(static_cast<const char*>(text)));
-    }
-    return TextRun{text, isWide, length};
+// The text to draw in UTF-16: 8-bit text is converted once, in the ANSI
+// code page, as DrawTextA would.
+std::u16string_view WideText(const void* text, bool isWide, std::u16string& converted) {
+    if (!text) return {};
+    if (isWide) return std::u16string_view(static_cast<const char16_t*>(text));
+    const char* narrow = static_cast<const char*>(text);
+    const size_t bytes = std::min<size_t>(std::strlen(narrow), INT32_MAX);
+    if (bytes == 0) return {};
+    const int units = MultiByteToWideChar(CP_ACP, 0, narrow, static_cast<int>(bytes), nullptr, 0);
+    if (units <= 0) return {};
+    converted.assign(static_cast<size_t>(units), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, narrow, static_cast<int>(bytes), converted.data(), units);
+    return converted;
 }
 
-int DrawRun(HDC dc, const TextRun& run, int64_t first, int64_t count, RECT* rect, UINT flags) {
-    const int length = static_cast<int>(std::min<int64_t>(count, INT32_MAX));
-    if (run.isWide) {
-        return DrawTextW(dc, static_cast<const char16_t*>(run.From(first)), length, rect, flags);
-    }
-    return DrawTextA(dc, static_cast<const char*>(run.From(first)), length, rect, flags);
+bool HasTooManyLineFeeds(std::u16string_view text) {
+    return std::count(text.begin(), text.end(), u'\n') >= kMaxLineFeeds;
 }
 
-LONG MeasuredHeight(HDC dc, const TextRun& run, const RenderState& state) {
-    RECT rect{kTextMargin, 0, state.surfaceWidth - kTextMargin, state.surfaceHeight};
-    DrawRun(dc, run, 0, run.length, &rect, kMeasureFlags);
-    return rect.bottom - rect.top;
+}  // namespace
+
+CueLayout::CueLayout(HDC dc, const void* text, bool isWide, int64_t width) {
+    const std::u16string_view wide = WideText(text, isWide, converted_);
+    tooManyLineFeeds = HasTooManyLineFeeds(wide);
+    if (tooManyLineFeeds) return;
+    // The whole text measures as its lines do, plus one empty line for each
+    // line feed at the start or after another; drawn, those take no space.
+    const DrawTextLayout font = LayOutDrawText(dc, {}, width, kMeasureFlags);
+    hasFont = font.font != nullptr;
+    lineHeight = font.lineHeight;
+    size_t start = 0;
+    while (start <= wide.size()) {
+        size_t end = wide.find(u'\n', start);
+        if (end == std::u16string_view::npos) end = wide.size();
+        if (end > start) {
+            lines.push_back(
+                LayOutDrawText(dc, wide.substr(start, end - start), width, kLineMeasureFlags));
+            measuredLines += static_cast<int64_t>(lines.back().lines.size());
+        } else if (end < wide.size()) {
+            ++measuredLines;
+        }
+        start = end + 1;
+    }
+}
+
+namespace {
+
+// The height DrawText measures for the whole text in a rectangle of the
+// surface's height, which it leaves unchanged when it has no font.
+int64_t MeasuredHeight(const CueLayout& layout, const RenderState& state) {
+    if (!layout.hasFont) return state.surfaceHeight;
+    return std::min<int64_t>(layout.lineHeight * layout.measuredLines, INT32_MAX);
 }
 
 // The top of the text block: its measured height above textBottom, with
 // room for the spacing and outline of every line.
-LONG BlockTop(HDC dc, const TextRun& run, const RenderState& state) {
-    static const char kReference[] = "A";
-    const LONG lineHeight = MeasuredHeight(dc, TextRun{kReference, false, 1}, state);
-    const LONG textHeight = MeasuredHeight(dc, run, state);
+LONG BlockTop(const CueLayout& layout, const RenderState& state) {
+    const int64_t lineHeight = layout.hasFont ? layout.lineHeight : state.surfaceHeight;
+    const int64_t textHeight = MeasuredHeight(layout, state);
     const double ratio = lineHeight > 0 ? static_cast<double>(textHeight) / lineHeight : 1.0;
     const double perLine = static_cast<double>(state.lineSpacing) + 2.0 * state.outlineWidth;
     const double blockHeight = textHeight + 10.0 + std::max(1.0, ratio) * perLine;
@@ -87,7 +100,7 @@ LONG BlockTop(HDC dc, const TextRun& run, const RenderState& state) {
 // already empty.
 void ClearCanvas(RenderState* state) {
     if (!state->canvas || state->paintedFirstRow > state->paintedLastRow) return;
-    const size_t rowBytes = static_cast<size_t>(state->canvasWidth) * 4;
+    const size_t rowBytes = static_cast<size_t>(state->canvasWidth) * kCanvasPixelBytes;
     const size_t rows = static_cast<size_t>(state->paintedLastRow - state->paintedFirstRow) + 1;
     std::memset(state->canvas + rowBytes * state->paintedFirstRow, 0, rowBytes * rows);
     state->paintedFirstRow = 0;
@@ -99,34 +112,20 @@ void ClearBitmap(RenderState* state) {
     std::memset(state->bitmapBits, 0, static_cast<size_t>(bytes));
 }
 
-bool HasTooManyLineFeeds(const TextRun& run) {
-    int lineFeeds = 0;
-    for (int64_t i = 0; i < run.length; ++i) {
-        if (run.UnitAt(i) == '\n' && ++lineFeeds >= kMaxLineFeeds) return true;
-    }
-    return false;
-}
-
 // Draws the lines one below the other, centred; returns the bottom of the
 // last line drawn, or rect's bottom when none was.
-LONG LayOutLines(RenderState* state, const RECT& rect, const TextRun& run) {
+LONG LayOutLines(RenderState* state, const RECT& rect, const CueLayout& layout) {
     const int64_t gap = int64_t{state->lineSpacing} + 2 * int64_t{state->outlineWidth};
     RECT line = rect;
     LONG lastBottom = rect.bottom;
-    int64_t start = 0;
-    while (start <= run.length) {
-        int64_t end = start;
-        while (end < run.length && run.UnitAt(end) != '\n') ++end;
-        if (end > start) {
-            line.bottom = rect.bottom;
-            DrawRun(state->memoryDC, run, start, end - start, &line, kLineMeasureFlags);
-            line.left = rect.left;
-            line.right = rect.right;
-            DrawRun(state->memoryDC, run, start, end - start, &line, kLineDrawFlags);
-            lastBottom = line.bottom;
-            line.top = ClampCoordinate(int64_t{line.bottom} + gap);
-        }
-        start = end + 1;
+    for (const DrawTextLayout& lineLayout : layout.lines) {
+        line.bottom = rect.bottom;
+        MeasureDrawText(lineLayout, &line);
+        line.left = rect.left;
+        line.right = rect.right;
+        PaintDrawText(state->memoryDC, lineLayout, line, kLineDrawFlags);
+        lastBottom = line.bottom;
+        line.top = ClampCoordinate(int64_t{line.bottom} + gap);
     }
     return lastBottom;
 }
@@ -171,13 +170,13 @@ ScanWindow ScanWindowAround(const RECT& rect, const RenderState& state) {
 
 }  // namespace
 
-int EnsureSurface(RenderState* renderState) {
+bool EnsureSurface(RenderState* renderState) {
     if (!renderState->memoryDC) {
         const ScreenContext screen;
         int saved = SaveDC(screen.dc);
         renderState->memoryDC = CreateCompatibleDC(screen.dc);
         RestoreDC(screen.dc, saved);
-        if (!renderState->memoryDC) return 0;
+        if (!renderState->memoryDC) return false;
     }
     SetMapMode(renderState->memoryDC, MM_TEXT);
     SetBkMode(renderState->memoryDC, TRANSPARENT);
@@ -200,10 +199,10 @@ int EnsureSurface(RenderState* renderState) {
         renderState->bitmap = nullptr;
         renderState->bitmapBits = nullptr;
     }
-    if (!bitmap) return 0;
+    if (!bitmap) return false;
     renderState->bitmap = bitmap;
     renderState->bitmapBits = bits;
-    return 1;
+    return true;
 }
 
 void RedrawText(RenderState* renderState, const void* text, bool isWide) {
@@ -213,23 +212,23 @@ void RedrawText(RenderState* renderState, const void* text, bool isWide) {
         ClearCanvas(renderState);
         const ScopedSelection font(dc, renderState->font);
 
-        const TextRun run = MakeRun(text, isWide);
-        const RECT rect{kTextMargin, BlockTop(dc, run, *renderState),
+        const CueLayout layout(dc, text, isWide,
+                               int64_t{renderState->surfaceWidth} - 2 * kTextMargin);
+        const RECT rect{kTextMargin, BlockTop(layout, *renderState),
                         renderState->surfaceWidth - kTextMargin, renderState->textBottom};
-        DrawLines(renderState, rect, text, isWide);
+        DrawLines(renderState, rect, layout);
         renderState->styleDirty = false;
     }
     GdiFlush();
     TrimFontCache(renderState->font);
 }
 
-void DrawLines(RenderState* renderState, const RECT& rect, const void* text, bool isWide) {
+void DrawLines(RenderState* renderState, const RECT& rect, const CueLayout& layout) {
     if (!renderState->bitmapBits) return;
     ClearBitmap(renderState);
-    const TextRun run = MakeRun(text, isWide);
-    if (HasTooManyLineFeeds(run)) return;
+    if (layout.tooManyLineFeeds) return;
 
-    const LONG lastBottom = LayOutLines(renderState, rect, run);
+    const LONG lastBottom = LayOutLines(renderState, rect, layout);
     const int64_t canvasRowOfTop = int64_t{renderState->canvasHeight} + lastBottom +
                                    renderState->outlineWidth - rect.bottom + 1;
     PaintCanvas(renderState, static_cast<const uint8_t*>(renderState->bitmapBits),

@@ -4,6 +4,7 @@
 // encoding (the slot of the other encoding answers null).
 
 #include <cstdint>
+#include <string>
 
 class IParser {
   public:
@@ -11,6 +12,9 @@ class IParser {
 
     // Reads and parses the file at `path` (UTF-8 or ANSI bytes).
     virtual bool Load(const char* path) = 0;
+    // Parses a file already read into memory (`bytes`, the whole file), so
+    // that a caller that has read it need not have it read again.
+    virtual bool LoadBytes(const std::string& bytes) = 0;
     // True once any Load succeeded; never cleared again.
     virtual bool IsLoaded() const = 0;
     // The text active at `time` ms, owned by the parser and valid until its

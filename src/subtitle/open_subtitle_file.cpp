@@ -19,5 +19,5 @@ FILE* OpenSubtitleFile(const char* path, const char* mode) {
         // No second attempt: a failed open by the UTF-8 reading is final.
         return _wfopen(widePath, wideMode);
     }
-    return std::fopen(path, mode);
+    return OpenRegularFile(path, mode);
 }

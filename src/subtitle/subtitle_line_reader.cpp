@@ -1,100 +1,99 @@
 #include "subtitle/subtitle_line_reader.h"
 
-#include "platform/wide_stdio.h"
-#include "subtitle/open_subtitle_file.h"
 #include "subtitle/xc_string.h"
 #include "subtitle/xc_wstring.h"
 
 namespace {
 
-constexpr int kPieceCapacity = 129;  // one read delivers at most 128 characters
-
-char* ReadPiece(char* buffer, FILE* file) { return std::fgets(buffer, kPieceCapacity, file); }
-char16_t* ReadPiece(char16_t* buffer, FILE* file) { return fgetws16(buffer, kPieceCapacity, file); }
-
+// The file's characters from a position on: bytes, or UTF-16LE units.
 template <typename CharT>
-size_t PieceLength(const CharT* piece) {
-    size_t n = 0;
-    while (piece[n]) ++n;
-    return n;
+class Units {
+  public:
+    Units(const std::string& bytes, size_t from)
+        : data_(reinterpret_cast<const unsigned char*>(bytes.data())),
+          at_(from),
+          end_(from >= bytes.size()
+                   ? from
+                   : from + (bytes.size() - from) / sizeof(CharT) * sizeof(CharT)) {}
+
+    bool AtEnd() const { return at_ >= end_; }
+    CharT Next() {
+        CharT unit = data_[at_];
+        if constexpr (sizeof(CharT) == 2) unit = static_cast<CharT>(unit | data_[at_ + 1] << 8);
+        at_ += sizeof(CharT);
+        return unit;
+    }
+    // Moves past `mark` when the characters from here begin with it.
+    void Skip(const std::basic_string<CharT>& mark) {
+        const size_t at = at_;
+        for (const CharT unit : mark) {
+            if (AtEnd() || Next() != unit) {
+                at_ = at;
+                return;
+            }
+        }
+    }
+
+  private:
+    const unsigned char* data_;
+    size_t at_;
+    size_t end_;
+};
+
+const std::basic_string<char>& MarkOf(const xcString&) {
+    static const std::basic_string<char> mark = "\xEF\xBB\xBF";
+    return mark;
+}
+
+const std::basic_string<char16_t>& MarkOf(const xcWString&) {
+    static const std::basic_string<char16_t> mark(1, u'\xFEFF');
+    return mark;
 }
 
 // Removes every carriage return and line feed at the end of `line`.
-template <typename Text>
-void TrimLineEnd(Text& line) {
-    int32_t keep = line.Length();
-    while (keep > 0 && (line.CharAt(keep - 1) == '\n' || line.CharAt(keep - 1) == '\r')) --keep;
-    if (keep != line.Length()) line = line.Left(keep);
+template <typename CharT>
+void TrimLineEnd(std::basic_string<CharT>& line) {
+    while (!line.empty() && (line.back() == CharT('\n') || line.back() == CharT('\r')))
+        line.pop_back();
 }
 
-// Fills the empty `line` with the next line of `file`; false when the
-// reading ends, which may still deliver a last line without a line feed.
-template <typename Text>
-bool ReadLine(FILE* file, Text& line, LastLineEnd lastLineEnd) {
-    using CharT = typename Text::CharType;
-    CharT buffer[kPieceCapacity];
-    for (;;) {
-        const CharT* piece = ReadPiece(buffer, file);
-        if (!piece) {
-            if (!std::feof(file)) std::clearerr(file);
-        } else {
-            line.Append(piece);
+// Fills `line` with the next line; false when the reading ends, which may
+// still deliver a last line without a line feed.
+template <typename CharT>
+bool ReadLine(Units<CharT>& units, std::basic_string<CharT>& line, LastLineEnd lastLineEnd) {
+    while (!units.AtEnd()) {
+        const CharT unit = units.Next();
+        if (unit == CharT('\0')) continue;
+        line.push_back(unit);
+        if (unit == CharT('\n')) {
+            TrimLineEnd(line);
+            return true;
         }
-        if (std::feof(file)) {
-            if (lastLineEnd == LastLineEnd::kTrimmed) TrimLineEnd(line);
-            return false;
-        }
-        if (!piece) break;
-        const size_t length = PieceLength(piece);
-        if (length != kPieceCapacity - 1 || piece[length - 1] == CharT('\n')) break;
     }
-    if (line.IsEmpty()) return false;
-    if (line.CharAt(line.Length() - 1) == '\n') TrimLineEnd(line);
-    return true;
-}
-
-// Moves past a byte-order mark at the current position, if one stands there.
-void SkipMark(FILE* file, const xcString&) {
-    const long at = std::ftell(file);
-    unsigned char mark[3] = {};
-    if (std::fread(mark, 1, 3, file) == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF)
-        return;
-    std::fseek(file, at, SEEK_SET);
-}
-
-void SkipMark(FILE* file, const xcWString&) {
-    const long at = std::ftell(file);
-    unsigned char mark[2] = {};
-    if (std::fread(mark, 1, 2, file) == 2 && mark[0] == 0xFF && mark[1] == 0xFE) return;
-    std::fseek(file, at, SEEK_SET);
-}
-
-bool CloseFile(FILE*& file, bool result) {
-    std::fclose(file);
-    file = nullptr;
-    return result;
+    if (lastLineEnd == LastLineEnd::kTrimmed) TrimLineEnd(line);
+    return false;
 }
 
 }  // namespace
 
 template <typename Text>
-bool ReadSubtitleLines(FILE*& file, const char* path, long textOffset, LastLineEnd lastLineEnd,
+bool ReadSubtitleLines(const std::string& bytes, size_t textOffset, LastLineEnd lastLineEnd,
                        LeadingMark leadingMark, std::vector<Text>& lines) {
-    file = OpenSubtitleFile(path, "rb");
-    if (!file) return false;
-    if (std::fseek(file, 0, SEEK_END) != 0 || std::ftell(file) <= 0) return CloseFile(file, false);
-    std::fseek(file, textOffset, SEEK_SET);
-    if (leadingMark == LeadingMark::kSkipped) SkipMark(file, Text());
+    using CharT = typename Text::CharType;
+    if (bytes.empty()) return false;
+    Units<CharT> units(bytes, textOffset);
+    if (leadingMark == LeadingMark::kSkipped) units.Skip(MarkOf(Text()));
+    std::basic_string<CharT> line;
     for (int32_t count = 1;; ++count) {
-        Text line;
-        const bool more = ReadLine(file, line, lastLineEnd);
-        if (!line.IsEmpty()) lines.push_back(std::move(line));
-        if (!more) return CloseFile(file, true);
-        if (count > kMaxSubtitleLines) return CloseFile(file, false);
+        line.clear();
+        const bool more = ReadLine(units, line, lastLineEnd);
+        if (!line.empty()) lines.emplace_back(line.c_str());
+        if (!more) return true;
+        if (count > kMaxSubtitleLines) return false;
     }
 }
 
-template bool ReadSubtitleLines(FILE*&, const char*, long, LastLineEnd, LeadingMark,
+template bool ReadSubtitleLines(const std::string&, size_t, LastLineEnd, LeadingMark,
                                 std::vector<xcString>&);
-template bool ReadSubtitleLines(FILE*&, const char*, long, LastLineEnd, LeadingMark,
+template bool ReadSubtitleLines(const std::string&, size_t, LastLineEnd, LeadingMark,
                                 std::vector<xcWString>&);

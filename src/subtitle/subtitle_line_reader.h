@@ -1,10 +1,10 @@
 #pragma once
-// Reading a subtitle file into its non-empty lines, as every reader does:
-// pieces of at most 128 characters assembled into lines, line ends removed,
-// at most 20000 lines ended by a line feed.
+// Cutting a subtitle file's bytes into their non-empty lines, as every
+// reader does: line ends removed, NUL units left out, at most 20000 lines
+// ended by a line feed.
 
 #include <cstdint>
-#include <cstdio>
+#include <string>
 #include <vector>
 
 // Files with more lines ended by a line feed than this are rejected.
@@ -18,11 +18,13 @@ enum class LastLineEnd { kKept, kTrimmed };
 // bytes of the UTF-8 mark in 8-bit text, the unit U+FEFF in UTF-16 text.
 enum class LeadingMark { kKept, kSkipped };
 
-// Opens `path` into `file` (the reader's member, null again on return),
-// skips `textOffset` bytes, and appends the non-empty lines to `lines`.
-// False when the file cannot be opened, is empty, or has too many lines.
+// Appends the non-empty lines of the file's `bytes`, from `textOffset` on,
+// to `lines`: 8-bit characters, or UTF-16LE units (an odd last byte is left
+// out). A NUL unit is left out of its line like any other unit that draws
+// nothing, so that the text after it is kept. False when the file is empty
+// or has too many lines.
 template <typename Text>
-bool ReadSubtitleLines(FILE*& file, const char* path, long textOffset, LastLineEnd lastLineEnd,
+bool ReadSubtitleLines(const std::string& bytes, size_t textOffset, LastLineEnd lastLineEnd,
                        LeadingMark leadingMark, std::vector<Text>& lines);
 
 // Text of 8-bit or UTF-16 characters from an ASCII literal.

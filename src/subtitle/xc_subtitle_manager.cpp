@@ -1,10 +1,12 @@
 #include "subtitle/xc_subtitle_manager.h"
 
-#include <cstdio>
-#include <cstring>
+#include <strings.h>
 
-#include "subtitle/open_subtitle_file.h"
-#include "subtitle/utf8_file.h"
+#include <cstring>
+#include <string>
+
+#include "platform/utf8_decoder.h"
+#include "subtitle/subtitle_file_bytes.h"
 
 namespace {
 
@@ -18,14 +20,18 @@ UINT StyleCodePage(int32_t charset) {
     return TranslateCharsetInfo(source, &info, TCI_SRCCHARSET) ? info.ciACP : CP_ACP;
 }
 
-// The syntax a path's extension names: everything after the last point of
-// the whole path, directory names included, compared byte for byte.
-int32_t SyntaxOfName(const char* path) {
+// The syntax a path's extension names; in any letter case when `anyCase`.
+int32_t SyntaxOfName(const char* path, bool anyCase) {
+    // The extension is everything after the last point of the whole path,
+    // directory names included, compared byte for byte.
     const char* point = path ? std::strrchr(path, '.') : nullptr;
     if (!point) return FORMAT_NONE;
     const char* extension = point + 1;
-    if (!std::strcmp(extension, "srt")) return FORMAT_SRT;
-    if (!std::strcmp(extension, "ass") || !std::strcmp(extension, "ssa")) return FORMAT_ASS;
+    const auto is = [anyCase, extension](const char* name) {
+        return anyCase ? !strcasecmp(extension, name) : !std::strcmp(extension, name);
+    };
+    if (is("srt")) return FORMAT_SRT;
+    if (is("ass") || is("ssa")) return FORMAT_ASS;
     return FORMAT_NONE;
 }
 
@@ -45,13 +51,27 @@ xcSubtitleManager::~xcSubtitleManager() {
     assParserU.reset();
 }
 
-bool xcSubtitleManager::Load(const char* path) { return LoadAs(path, SyntaxOfName(path)); }
+bool xcSubtitleManager::Load(const char* path) {
+    ResetChoice();
+    if (!path || !*path) return false;
 
-bool xcSubtitleManager::HasReaderExtension(const char* path) {
-    return SyntaxOfName(path) != FORMAT_NONE;
+    // Read once: the mark, the parser and the UTF-8 test all look at these.
+    std::string bytes;
+    if (!ReadSubtitleFile(path, bytes) || bytes.size() < 2) return false;
+    return LoadChosen(bytes, SyntaxOfName(path, extensionAnyCase));
 }
 
-bool xcSubtitleManager::LoadAs(const char* path, int32_t syntax) {
+bool xcSubtitleManager::LoadBytesAs(const std::string& bytes, int32_t syntax) {
+    ResetChoice();
+    if (bytes.size() < 2) return false;
+    return LoadChosen(bytes, syntax);
+}
+
+bool xcSubtitleManager::HasReaderExtension(const char* path) {
+    return SyntaxOfName(path, false) != FORMAT_NONE;
+}
+
+void xcSubtitleManager::ResetChoice() {
     parsers.clear();
     parsers[FORMAT_SRT] = srtParser.get();
     parsers[FORMAT_ASS] = assParser.get();
@@ -59,16 +79,10 @@ bool xcSubtitleManager::LoadAs(const char* path, int32_t syntax) {
     parsers[FORMAT_ASS_U] = assParserU.get();
     activeFormat = FORMAT_NONE;
     textCodePage = CP_ACP;
-    if (!path || !*path) return false;
+}
 
-    FILE* file = OpenSubtitleFile(path, "rb");
-    if (!file) return false;
-    unsigned char mark[2];
-    const size_t got = std::fread(mark, 1, 2, file);
-    std::fclose(file);
-    if (got < 2) return false;
-    isUtf16 = mark[0] == 0xFF && mark[1] == 0xFE;
-
+bool xcSubtitleManager::LoadChosen(const std::string& bytes, int32_t syntax) {
+    isUtf16 = bytes.compare(0, 2, "\xFF\xFE") == 0;
     if (syntax == FORMAT_SRT) {
         activeFormat = isUtf16 ? FORMAT_SRT_U : FORMAT_SRT;
     } else if (syntax == FORMAT_ASS) {
@@ -76,13 +90,13 @@ bool xcSubtitleManager::LoadAs(const char* path, int32_t syntax) {
     } else {
         return false;
     }
-    const bool loaded = parsers[activeFormat]->Load(path);
-    if (!isUtf16) textCodePage = EightBitCodePage(path);
+    const bool loaded = parsers[activeFormat]->LoadBytes(bytes);
+    if (!isUtf16) textCodePage = EightBitCodePage(bytes);
     return loaded;
 }
 
-UINT xcSubtitleManager::EightBitCodePage(const char* path) const {
-    if (IsUtf8File(path)) return CP_UTF8;
+UINT xcSubtitleManager::EightBitCodePage(const std::string& bytes) const {
+    if (IsValidUtf8(bytes.data(), bytes.size())) return CP_UTF8;
     return activeFormat == FORMAT_ASS ? StyleCodePage(assParser->StyleEncoding()) : CP_ACP;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/codepage.h"
 #include "subtitle/ass/xc_ass_parser.h"
@@ -25,11 +26,12 @@ class xcSubtitleManager {
     // Chooses a parser for the file at `path` and has it load the file.
     // False when no parser was chosen or the chosen one failed.
     bool Load(const char* path);
-    // The same with the syntax chosen by the caller (FORMAT_SRT or
-    // FORMAT_ASS; the byte-order mark still chooses UTF-16), for text whose
-    // path names no syntax, such as a media file's track written out.
-    bool LoadAs(const char* path, int32_t syntax);
-    // Whether Load chooses a parser by the path's extension (.srt, .ass, .ssa).
+    // The same with a file's bytes and its syntax (FORMAT_SRT or FORMAT_ASS;
+    // the byte-order mark still chooses UTF-16), for text whose name tells
+    // no syntax, such as a media file's track written out.
+    bool LoadBytesAs(const std::string& bytes, int32_t syntax);
+    // Whether Load chooses a parser by the path's extension (.srt, .ass,
+    // .ssa, byte for byte).
     static bool HasReaderExtension(const char* path);
     bool IsLoaded() const;
     const char* GetText(int64_t time);
@@ -54,10 +56,15 @@ class xcSubtitleManager {
 
     // Whether the last file whose first two bytes were read began FF FE.
     bool isUtf16 = false;
+    // Off: the extension is compared byte for byte with the lower-case
+    // names. On (tools that read what people name): in any letter case.
+    bool extensionAnyCase = false;
 
   private:
+    void ResetChoice();
+    bool LoadChosen(const std::string& bytes, int32_t syntax);
     IParser* ActiveParser() const;
-    UINT EightBitCodePage(const char* path) const;
+    UINT EightBitCodePage(const std::string& bytes) const;
 
     int32_t activeFormat = FORMAT_NONE;
     UINT textCodePage = CP_ACP;

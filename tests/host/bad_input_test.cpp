@@ -73,7 +73,6 @@ class BadInputTest : public ::testing::Test {
 TEST_F(BadInputTest, FailuresNameTheProblemAndLeaveNoOutput) {
     e2e::WriteFile(dir_ + "/corrupt.mp4", std::string(4096, '\x5a'));
     e2e::WriteFile(dir_ + "/empty.srt", "");
-    e2e::WriteFile(dir_ + "/upper.SRT", "1\n00:00:00,000 --> 00:00:01,000\nx\n");
     std::string audioOnly = dir_ + "/tone.wav";
     ASSERT_EQ(std::system(
                   ("ffmpeg -loglevel error -f lavfi -i sine=duration=0.5 -y " + audioOnly).c_str()),
@@ -89,7 +88,6 @@ TEST_F(BadInputTest, FailuresNameTheProblemAndLeaveNoOutput) {
         {{"burn", audioOnly, srt_, out}, 1, "has no video stream"},
         {{"burn", clip_, dir_ + "/missing.srt", out}, 1, "missing.srt"},
         {{"burn", clip_, dir_ + "/empty.srt", out}, 1, "empty.srt"},
-        {{"burn", clip_, dir_ + "/upper.SRT", out}, 1, "upper.srt"},
         {{"burn", clip_, srt_, out, "-colour", "red"}, 2, "unknown plug-in option '-colour'"},
         {{"burn", clip_, srt_, out, "-fh"}, 2, "'-fh' needs a value"},
         {{"burn", clip_, srt_, out, "-width", "100"}, 2, "-width is set by subburn"},
@@ -119,8 +117,47 @@ TEST_F(BadInputTest, FailuresNameTheProblemAndLeaveNoOutput) {
         e2e::RunResult run = e2e::RunHost(c.args);
         EXPECT_EQ(run.status, c.status) << label << "\n" << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << label << "\n" << run.err;
-        ExpectOnly({"clip.mkv", "corrupt.mp4", "empty.srt", "upper.SRT", "tone.wav"});
+        ExpectOnly({"clip.mkv", "corrupt.mp4", "empty.srt", "tone.wav"});
     }
+}
+
+// What people commonly type: names in capitals, an empty file with
+// --allow-empty, the files in the wrong order, a second subtitle file; and
+// --quiet with an encoder that prints on its own.
+TEST_F(BadInputTest, CommonSlipsAreTakenOrExplained) {
+    e2e::WriteFile(dir_ + "/upper.SRT", "1\n00:00:00,000 --> 00:00:01,000\nx\n");
+    e2e::WriteFile(dir_ + "/upper.ASS", e2e::ReadFile(testpaths::Fixture("host/cue.ass")));
+    e2e::WriteFile(dir_ + "/empty.srt", "");
+    const std::string out = dir_ + "/out.mkv";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;  // in the standard error; empty: none at all
+    } cases[] = {
+        {{"burn", clip_, dir_ + "/upper.SRT", out, "--encoder", "ffv1", "--quiet"}, 0, ""},
+        {{"burn", clip_, dir_ + "/upper.ASS", out, "--encoder", "ffv1", "--quiet"}, 0, ""},
+        {{"burn", clip_, srt_, out, "--encoder", "libx265", "--quiet"}, 0, ""},
+        {{"burn", clip_, dir_ + "/empty.srt", out, "--encoder", "ffv1", "--allow-empty"},
+         0,
+         "empty.srt: is empty: nothing is drawn"},
+        {{"burn", srt_, clip_, out}, 2, "look swapped: the video comes first"},
+        {{"preview", srt_, clip_, "--at", "0", dir_ + "/p.png"}, 2, "look swapped"},
+        {{"burn", clip_, srt_, srt_, out}, 2, "only one subtitle file is taken"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = ::testing::PrintToString(c.args);
+        unlink(out.c_str());
+        const e2e::RunResult run = e2e::RunHost(c.args);
+        EXPECT_EQ(run.status, c.status) << label << "\n" << run.err;
+        if (c.message.empty())
+            EXPECT_EQ(run.err, "") << label;
+        else
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << label << "\n" << run.err;
+        EXPECT_EQ(e2e::Exists(out), c.status == 0) << label;
+    }
+    const e2e::RunResult cues = e2e::RunHost({"cues", dir_ + "/upper.SRT", "--at", "500"});
+    EXPECT_EQ(cues.status, 0) << cues.err;
+    EXPECT_EQ(cues.out, "format=1 utf16=0 loaded=1\nx\\n\n");
 }
 
 TEST_F(BadInputTest, AFailedRunKeepsAnExistingOutput) {
@@ -202,6 +239,22 @@ TEST_F(BadInputTest, SubtitlePathsThatAreNotRegularFilesAreRefused) {
     }
     ExpectOnly({"clip.mkv", "pipe.srt", "zero.srt", "folder.srt"});
     rmdir(folder.c_str());
+}
+
+// The size is checked before a byte is read: a terabyte (sparse) is
+// refused at once, where reading it would not end in the test's time.
+TEST_F(BadInputTest, AHugeSubtitleFileIsRefusedUnread) {
+    const std::string huge = dir_ + "/huge.srt";
+    e2e::WriteFile(huge, "1\n00:00:00,000 --> 00:00:01,000\nx\n");
+    ASSERT_EQ(truncate(huge.c_str(), 1LL << 40), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"cues", huge},
+          std::vector<std::string>{"burn", clip_, huge, dir_ + "/out.mkv"}}) {
+        e2e::RunResult run = e2e::RunHost(args);
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_NE(run.err.find(huge + ": more than 256 MiB"), std::string::npos) << run.err;
+    }
+    ExpectOnly({"clip.mkv", "huge.srt"});
 }
 
 TEST_F(BadInputTest, PluginValuesAreCheckedBeforeAnythingIsWritten) {

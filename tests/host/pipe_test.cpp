@@ -31,6 +31,14 @@ TEST_F(PipeTest, BurnsFromAndIntoPipes) {
     const std::string srt = "'" + testpaths::Fixture("host/cue.srt") + "'";
     const std::string clip = "'" + Path("clip.mkv") + "'";
     const std::string out = "'" + Path("out") + "'";
+    // AC-3 in MP4 needs a packet before the index can be written.
+    const std::string ac3 = "'" + Path("ac3.mkv") + "'";
+    ASSERT_EQ(e2e::RunProgram({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
+                               "testsrc=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
+                               "sine=duration=1", "-c:v", "ffv1", "-pix_fmt", "yuv420p", "-c:a",
+                               "ac3", "-y", Path("ac3.mkv")})
+                  .status,
+              0);
     struct Case {
         const char* name;
         std::string pipeline;
@@ -46,6 +54,8 @@ TEST_F(PipeTest, BurnsFromAndIntoPipes) {
          10},
         {"fragmented mp4",
          host + " burn " + clip + " " + srt + " - --format mp4 --quiet | cat > " + out, 25},
+        {"fragmented mp4 with AC-3 audio",
+         host + " burn " + ac3 + " " + srt + " - --format mp4 --quiet | cat > " + out, 25},
         {"transport stream",
          host + " burn " + clip + " " + srt + " - --format mpegts --quiet | cat > " + out, 25},
     };
@@ -64,7 +74,7 @@ TEST_F(PipeTest, BurnsFromAndIntoPipes) {
         EXPECT_LT(decoded.frames[0].timeUs, 100000);
     }
     // Only the files the test made: a pipe needs no temporary file.
-    EXPECT_EQ(e2e::ListDirectory(dir_).size(), 2u);
+    EXPECT_EQ(e2e::ListDirectory(dir_).size(), 3u);
 }
 
 // A pipe cannot seek: the frame is found by decoding from the start, and

@@ -157,6 +157,31 @@ TEST_F(SubtitleReadingTest, AssStylesCharacterSetIsThePluginsChoice) {
     EXPECT_TRUE(e2e::ListDirectory(scratch_).empty());
 }
 
+// A NUL byte is damage, not the end of the file: the cues after it are
+// drawn, in 8-bit and UTF-16 files alike, and the host says it saw one.
+TEST_F(SubtitleReadingTest, NulBytesAreLeftOutWithAWarning) {
+    const std::string before = "1\n00:00:00,100 --> 00:00:00,400\nfirst\n";
+    const std::string after = "\n2\n00:00:00,500 --> 00:00:01,500\nsecond\n";
+    std::string wide = "\xff\xfe";
+    for (const char c : before + std::string(6, '\0') + after) wide += std::string(1, c) + '\0';
+    const struct {
+        const char* file;
+        std::string bytes;
+        const char* count;
+    } cases[] = {
+        {"nul.srt", before + std::string(1, '\0') + after, "holds 1 NUL character"},
+        {"line.srt", before + std::string("\0second line\n", 13) + after, "holds 1 NUL character"},
+        {"nul16.srt", wide, "holds 6 NUL characters"},
+    };
+    const std::string blank = Blank();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string said;
+        EXPECT_NE(Preview(Write(c.file, c.bytes), {}, &said), blank);
+        EXPECT_NE(said.find(c.count), std::string::npos) << said;
+    }
+}
+
 TEST_F(SubtitleReadingTest, NothingToDrawStopsTheRunUnlessAllowed) {
     const std::string out = dir_ + "/out.mkv";
     const struct {

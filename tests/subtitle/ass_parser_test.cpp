@@ -120,8 +120,9 @@ const ScriptCase kScriptCases[] = {
      kAssHeader + "Dialogue: 0,0:00:01.00,0:00:02.00,D,,0,0,0,,last", "1 1000 2000 [last|]\n"},
     {"unterminated last line loses its carriage return",
      kAssHeader + "Dialogue: 0,0:00:01.00,0:00:02.00,D,,0,0,0,,last\r", "1 1000 2000 [last|]\n"},
-    {"a line beginning with NUL ends the script",
-     kAssHeader + Dialogue("a") + "\0"s + Dialogue("b") + Dialogue("c"), "1 1000 2000 [a|]\n"},
+    {"NUL bytes are left out and the script goes on",
+     kAssHeader + Dialogue("a") + "\0"s + Dialogue("b") + Dialogue("c\0\0d"s),
+     "1 1000 2000 [a|]\n2 1000 2000 [b|]\n3 1000 2000 [cd|]\n"},
     {"blank and space-only lines", "\n\n   \n" + kAssHeader + "\n\n" + Dialogue("a"),
      "1 1000 2000 [a|]\n"},
 };

@@ -67,18 +67,19 @@ TEST(CuesGoldenTest, AtPrintsTheLookupAnswer) {
         const char* args;
         const char* answer;
     } cases[] = {
-        {"blocks.srt --at 999", ""},
+        {"blocks.srt --at 999", "null"},
         {"blocks.srt --at 1000", "Hello, <i>world</i>!\\nSecond line\\n"},
         {"blocks.srt --at 3500",
          "Hello, <i>world</i>!\\nSecond line\\nOverlaps {\\\\an8}the first\\n"},
         {"blocks.srt --at 5000", "Overlaps {\\\\an8}the first\\nOne millisecond only\\n"},
-        {"blocks.srt --at 5001", ""},
+        {"blocks.srt --at 5001", "null"},
         {"blocks.srt --at -1", "null"},
         {"blocks.srt --at 0:00:01.000", "Hello, <i>world</i>!\\nSecond line\\n"},
-        {"blocks.srt --at 0:00:00,999", ""},
+        {"blocks.srt --at 0:00:00,999", "null"},
         {"blocks.srt --at 5.0", "Overlaps {\\\\an8}the first\\nOne millisecond only\\n"},
         {"blocks.srt --at 5000ms", "Overlaps {\\\\an8}the first\\nOne millisecond only\\n"},
-        {"blocks.srt --at 5.001s", ""},
+        {"blocks.srt --at 5.001s", "null"},
+        {"blocks.srt --drawn --at 999", "encoding=UTF-8\nnull"},
         {"blocks.srt --drawn --at 3500",
          "encoding=UTF-8\nHello, world!\\nSecond line\\nOverlaps the first\\n"},
         {"utf16.srt --drawn --at 2.5s",
@@ -131,10 +132,8 @@ TEST(CuesGoldenTest, ProblemsAreExplainedWithAFailingStatus) {
         const char* header;
         const char* message;
     } cases[] = {
-        {"movie.SRT", 1, "format=0 utf16=0 loaded=0",
-         "movie.SRT: extension 'SRT' not recognised (names are case-sensitive: rename to "
-         "movie.srt)"},
-        {"movie.Ass", 1, "format=0 utf16=0 loaded=0", "rename to movie.ass"},
+        {"movie.SRT", 0, "format=1 utf16=0 loaded=1", ""},
+        {"movie.Ass", 1, "format=2 utf16=0 loaded=1", "movie.Ass: nothing would be drawn"},
         // Other names are read by their content, as libavformat recognises it.
         {"notes.txt", 0, "format=1 utf16=0 loaded=1", ""},
         {"noext", 0, "format=1 utf16=0 loaded=1", ""},
@@ -155,9 +154,9 @@ TEST(CuesGoldenTest, ProblemsAreExplainedWithAFailingStatus) {
         {"microdvd.srt", 1, "format=1 utf16=0 loaded=1", "looks like MicroDVD, not SubRip"},
         {"blank.ass --drawn", 1, "format=2 utf16=0 loaded=1",
          "blank.ass: nothing would be drawn: no cue with text to draw after time 0 (1 entry)"},
-        {"big-endian16.srt", 1, "format=1 utf16=0 loaded=1",
-         "big-endian16.srt: nothing would be drawn: 1 entry, SubRip, 8-bit; but it begins with a "
-         "big-endian UTF-16 mark"},
+        {"big-endian16.srt", 0, "format=1 utf16=0 loaded=1",
+         "big-endian16.srt: 2 entries, SubRip, 8-bit; but it begins with a big-endian UTF-16 "
+         "mark"},
         {"big-endian16.srt --drawn", 0, "format=4 utf16=1 loaded=1", ""},
         {"big-endian.srt --drawn", 1, "format=4 utf16=1 loaded=1", "nothing would be drawn"},
         {"a.srt --drawn --charenc NO-SUCH", 2, "", "iconv knows no encoding 'NO-SUCH'"},
@@ -165,12 +164,14 @@ TEST(CuesGoldenTest, ProblemsAreExplainedWithAFailingStatus) {
         {"missing.srt --drawn", 1, "format=0 utf16=0 loaded=0", "missing.srt: No such file"},
         {"", 2, "", "no subtitle file named"},
         {"a.srt b.srt", 2, "", "more than one subtitle file"},
-        {"a.srt --at", 2, "", "--at needs a time"},
+        {"a.srt --at", 2, "", "option '--at' needs a value"},
         {"a.srt --at 12x", 2, "", "'12x' is not a whole number"},
         {"a.srt --frobnicate", 2, "", "unknown option '--frobnicate'"},
         {"a.srt --drawn --charenc=NO-SUCH", 2, "", "iconv knows no encoding 'NO-SUCH'"},
         {"a.srt --at=12x", 2, "", "'12x' is not a whole number"},
         {"a.srt --drawn=yes", 2, "", "option '--drawn' takes no value"},
+        {"-x a.srt", 2, "", "unknown option '-x'"},
+        {"-h", 0, "usage: subburn cues SUBTITLES [--at MS] [--drawn [--charenc NAME]]", ""},
         {"big-endian16.srt --drawn --at=0:00:00.000 --charenc=CP1251", 0,
          "format=4 utf16=1 loaded=1", ""},
     };

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "subtitle/srt/srt_markup.h"
-#include "subtitle/utf8_file.h"
 #include "subtitle/xc_video_sub_title.h"
 #include "support/locale_environment.h"
 #include "support/test_paths.h"
@@ -49,8 +48,9 @@ TEST(SrtMarkupTest, StyleTagsFontTagsAndOverrideBlocksGo) {
     }
 }
 
+// The code page of 8-bit text is UTF-8 only when the whole file is.
 TEST(Utf8FileTest, WholeFileIsChecked) {
-    const std::string piece(65535, 'a');  // puts a sequence across the first read's end
+    const std::string piece(65535, 'a');
     const struct {
         const char* name;
         std::string bytes;
@@ -66,13 +66,13 @@ TEST(Utf8FileTest, WholeFileIsChecked) {
         {"latin-1", "caf\xe9", false},
         {"invalid deep in the file", piece + piece + "\xff", false},
         {"overlong", "\xc0\xaf", false},
-        {"empty", "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(IsUtf8File(WriteTempFile("u.srt", c.bytes).c_str()), c.utf8);
+        xcSubtitleManager manager;
+        manager.Load(WriteTempFile("u.srt", c.bytes).c_str());
+        EXPECT_EQ(manager.TextCodePage() == CP_UTF8, c.utf8);
     }
-    EXPECT_FALSE(IsUtf8File("/nonexistent/file.srt"));
 }
 
 const char kStyles[] =

@@ -102,8 +102,10 @@ const Case kCases[] = {
      "  7\n00:00:01,000 --> 00:00:02,000\nx\n\t8\n", "7 1000 2000 [x|\t8|]\n"},
     {"last line without a line feed", "1\n00:00:01,000 --> 00:00:02,000\nlast",
      "1 1000 2000 [last|]\n"},
-    {"NUL at the start of a line ends the reading",
-     "1\n00:00:01,000 --> 00:00:02,000\nkept\n\0lost\nlost\n"s, "1 1000 2000 [kept|]\n"},
+    {"NUL bytes are left out and the reading goes on",
+     "1\n00:00:01,000 --> 00:00:02,000\nkept\n\0also\nst\0\0ill\n\0\n2\n00:00:03,000 --> "
+     "00:00:04,000\nlast\n"s,
+     "1 1000 2000 [kept|also|still|]\n2 3000 4000 [last|]\n"},
     {"cue numbers and times beyond 32 bits wrap",
      "4294967297\n596:31:23,648 --> 9999999999:0:0,0\nx\n", "1 -2147483648 733155712 [x|]\n"},
     {"cue number 0 and unordered numbers",
@@ -121,11 +123,15 @@ TEST(SrtParserTest, BuildsTheCueTableFromEightBitFiles) {
     }
 }
 
-TEST(SrtParserTest, NulInsideALineEndsThatPiece) {
-    xcSrtParser parser;
-    const std::string bytes("1\n00:00:01,000 --> 00:00:02,000\nab\0cd\n", 38);
-    ASSERT_TRUE(parser.Load(WriteTempFile("nul.srt", bytes).c_str()));
-    EXPECT_EQ(Table(parser), "1 1000 2000 [ab|]\n");
+// A NUL unit draws nothing: it is left out and the text after it stays,
+// in a line, at a line's start and as a run of NUL units in UTF-16.
+TEST(SrtParserTest, NulUnitsAreLeftOut) {
+    const std::u16string wide = u"1\n00:00:01,000 --> 00:00:02,000\nab"s + u'\0' + u"cd\n" +
+                                std::u16string(300, u'\0') + u"ef\n\n2\n00:00:03,000 --> " +
+                                u"00:00:04,000\ngh\n";
+    xcSrtParserU parser;
+    ASSERT_TRUE(parser.Load(WriteTempFile("nul16.srt", Utf16LeFile(wide)).c_str()));
+    EXPECT_EQ(Table(parser), "1 1000 2000 [abcd|ef|]\n2 3000 4000 [gh|]\n");
 }
 
 TEST(SrtParserTest, UnicodeReaderReadsTheSameFilesAfterItsMark) {

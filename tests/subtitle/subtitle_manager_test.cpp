@@ -70,6 +70,19 @@ TEST_F(SubtitleManagerTest, ChoosesByMarkAndCaseSensitiveExtension) {
     }
 }
 
+TEST_F(SubtitleManagerTest, ExtensionsInAnyCaseWhenAsked) {
+    for (const auto& [name, format] : std::vector<std::pair<std::string, int32_t>>{
+             {"movie.SRT", FORMAT_SRT}, {"movie.Ass", FORMAT_ASS}, {"movie.sSa", FORMAT_ASS}}) {
+        SCOPED_TRACE(name);
+        const std::string path = Write(name, format == FORMAT_SRT ? kSrt : kAss);
+        xcSubtitleManager manager;
+        EXPECT_FALSE(manager.Load(path.c_str())) << "byte for byte unless asked";
+        manager.extensionAnyCase = true;
+        EXPECT_TRUE(manager.Load(path.c_str()));
+        EXPECT_EQ(manager.ActiveFormat(), format);
+    }
+}
+
 TEST_F(SubtitleManagerTest, ForwardsLookupsToTheChosenParserOnly) {
     xcSubtitleManager manager;
     EXPECT_FALSE(manager.IsLoaded());

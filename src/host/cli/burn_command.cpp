@@ -110,6 +110,7 @@ EncoderSettings EncoderSettingsFrom(const CommandLine& line) {
     settings.preset = line.Value("preset");
     settings.pixelFormat = line.Value("pix-fmt");
     settings.container = line.Value("format");
+    settings.quiet = line.Has("quiet");
     return settings;
 }
 
@@ -131,6 +132,8 @@ bool IsFinishedOutput(const std::string& path) {
 }
 
 int Burn(const CommandLine& line, BurnReport& report) {
+    if (const std::string mixUp = PositionalMixUp("burn", line.positionals); !mixUp.empty())
+        throw UsageError(mixUp);
     if (line.positionals.size() != 3)
         throw UsageError(std::string("burn needs INPUT, SUBTITLES and OUTPUT (see subburn burn "
                                      "--help; ") +

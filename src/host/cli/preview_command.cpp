@@ -13,6 +13,7 @@
 #include "host/run/cancellation.h"
 #include "host/run/run_report.h"
 #include "host/subtitles/prepared_subtitles.h"
+#include "host/subtitles/subtitle_check.h"
 
 namespace {
 const std::vector<HostOption> kPreviewOptions = {
@@ -52,6 +53,8 @@ void PrintPreviewHelp(FILE* out) {
 }
 
 int Preview(const CommandLine& line) {
+    if (const std::string mixUp = PositionalMixUp("preview", line.positionals); !mixUp.empty())
+        throw UsageError(mixUp);
     if (line.positionals.size() != 3)
         throw UsageError(std::string("preview needs INPUT, SUBTITLES and OUTPUT.png (see subburn "
                                      "preview --help; ") +

@@ -10,4 +10,5 @@ struct EncoderSettings {
     std::string preset;       // empty: the encoder's default
     std::string pixelFormat;  // empty: 8-bit 4:2:0 for H.264/HEVC/VP9/AV1, else the source's
     std::string container;    // empty: from the output file's extension
+    bool quiet = false;       // --quiet: encoders that print on their own print errors only
 };

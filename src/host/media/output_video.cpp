@@ -278,6 +278,10 @@ void OutputVideo::ConfigureVideoEncoder(const AVCodec* codec, const VideoFormat&
         if (vp9) c->bit_rate = 0;
     }
     if (HasOption(c, "row-mt")) av_opt_set_int(c->priv_data, "row-mt", 1, 0);
+    // libx265 prints its banner and settings itself, past FFmpeg's log.
+    if (HasOption(c, "x265-params"))
+        av_opt_set(c->priv_data, "x265-params",
+                   settings.quiet ? "log-level=error" : "log-level=warning", 0);
     if (!settings.preset.empty()) {
         if (!HasOption(c, "preset"))
             throw HostError("the encoder " + std::string(codec->name) + " has no --preset setting");
@@ -341,12 +345,14 @@ void OutputVideo::Start() {
     }
     AVDictionary* options = nullptr;
     // MP4 moves its index to the front for players that stream it; into a
-    // pipe, which cannot go back, it writes fragments instead.
+    // pipe, which cannot go back, it writes fragments instead, its index
+    // held back until the first packets (AC-3 needs one for its header).
     if (!std::string(f->oformat->name).compare(0, 3, "mov") ||
         std::string(f->oformat->name).find("mp4") != std::string::npos) {
         bool seekable = f->pb && (f->pb->seekable & AVIO_SEEKABLE_NORMAL);
-        av_dict_set(&options, "movflags",
-                    seekable ? "+faststart" : "+frag_keyframe+empty_moov+default_base_moof", 0);
+        av_dict_set(
+            &options, "movflags",
+            seekable ? "+faststart" : "+frag_keyframe+empty_moov+default_base_moof+delay_moov", 0);
     }
     int rc = avformat_write_header(f, &options);
     av_dict_free(&options);

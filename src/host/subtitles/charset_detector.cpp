@@ -2,6 +2,7 @@
 
 #include <uchardet/uchardet.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/iconv_decoder.h"
@@ -11,6 +12,29 @@ namespace {
 struct DetectorDeleter {
     void operator()(uchardet_t detector) const { uchardet_delete(detector); }
 };
+
+// The detector's time grows with what it is fed, and a few pages of text
+// decide an encoding as surely as a whole file does.
+constexpr size_t kSampleBytes = 64 << 10;
+
+// The lines that hold bytes outside ASCII or the escape of ISO-2022 text,
+// which alone tell encodings apart, up to kSampleBytes of them; the rest of
+// a file reads the same in every encoding the detector knows.
+std::string Sample(const std::string& bytes) {
+    std::string sample;
+    for (size_t start = 0; start < bytes.size() && sample.size() < kSampleBytes;) {
+        size_t end = bytes.find('\n', start);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(start);
+        const auto last = bytes.begin() + static_cast<std::ptrdiff_t>(end);
+        if (std::any_of(first, last, [](char c) {
+                return static_cast<unsigned char>(c) >= 0x80 || c == '\x1b';
+            }))
+            sample.append(bytes, start, std::min(end - start, kSampleBytes - sample.size()));
+        start = end;
+    }
+    return sample;
+}
 
 // Names the detector gives that iconv spells otherwise.
 std::string IconvSpelling(const std::string& name) {
@@ -27,7 +51,8 @@ std::string IconvSpelling(const std::string& name) {
 std::string DetectCharset(const std::string& bytes) {
     std::unique_ptr<struct uchardet, DetectorDeleter> detector(uchardet_new());
     if (!detector) return {};
-    if (uchardet_handle_data(detector.get(), bytes.data(), bytes.size()) != 0) return {};
+    const std::string sample = Sample(bytes);
+    if (uchardet_handle_data(detector.get(), sample.data(), sample.size()) != 0) return {};
     uchardet_data_end(detector.get());
     const char* found = uchardet_get_charset(detector.get());
     const std::string name = IconvSpelling(found ? found : "");

@@ -5,7 +5,7 @@
 #include "hook/media_track.h"
 #include "host/run/host_error.h"
 #include "host/subtitles/track_progress.h"
-#include "track/document_file.h"
+#include "track/document_loading.h"
 
 namespace {
 

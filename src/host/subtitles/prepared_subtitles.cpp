@@ -1,5 +1,7 @@
 #include "host/subtitles/prepared_subtitles.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,9 +14,6 @@
 #include "subtitle/open_subtitle_file.h"
 
 namespace {
-
-// Far above any real subtitle file; a larger one is no subtitle file.
-constexpr long kMaxSubtitleBytes = 256L << 20;
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -29,6 +28,30 @@ std::string EncodingNote(const SubtitleEncoding& encoding) {
            (encoding.chosenByMark() ? ")" : "; --charenc to change)");
 }
 
+// How many NUL units the plug-in meets in `bytes` from `from` on: bytes of
+// 8-bit text, or UTF-16LE units.
+size_t NulUnits(const std::string& bytes, size_t from, bool utf16) {
+    size_t count = 0;
+    const size_t step = utf16 ? 2 : 1;
+    for (size_t i = from; i + step <= bytes.size(); i += step)
+        count += bytes[i] == '\0' && (!utf16 || bytes[i + 1] == '\0');
+    return count;
+}
+
+bool ExtensionIsLowerCase(const std::string& path) {
+    const size_t point = path.rfind('.');
+    if (point == std::string::npos) return true;
+    for (size_t i = point; i < path.size(); ++i)
+        if (path[i] >= 'A' && path[i] <= 'Z') return false;
+    return true;
+}
+
+// A regular file too short to hold even a byte-order mark.
+bool HoldsNothing(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size < 2;
+}
+
 }  // namespace
 
 std::string PreparedSubtitles::ReadBytes(const std::string& path) {
@@ -37,8 +60,8 @@ std::string PreparedSubtitles::ReadBytes(const std::string& path) {
     std::string bytes;
     char buffer[1 << 16];
     for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
-        if (bytes.size() + got > static_cast<size_t>(kMaxSubtitleBytes))
-            throw HostError(path + ": more than 256 MiB, too large for a subtitle file");
+        if (bytes.size() + got > static_cast<unsigned long long>(kMaxSubtitleBytes))
+            throw HostError(path + ": " + kTooLargeForSubtitles);
         bytes.append(buffer, got);
     }
     if (std::ferror(file.get()))
@@ -63,22 +86,44 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
                          "' is read as a subtitle file");
     if (!media) {
         check_ = CheckSubtitleFile(path, *manager_);
-        if (check_.level == SubtitleCheckLevel::kError) throw HostError(check_.message);
+        if (check_.level == SubtitleCheckLevel::kError) {
+            // An empty file is a subtitle file without entries: with
+            // --allow-empty the burn goes on and draws nothing.
+            if (!options.allowEmpty || !HoldsNothing(path)) throw HostError(check_.message);
+            nothingDrawn_ = check_.message + ": nothing is drawn";
+            options.warn(nothingDrawn_);
+            return;
+        }
     }
     const std::string bytes = media ? ReadTrack(options) : ReadBytes(path);
     encoding_ = ChooseSubtitleEncoding(bytes, *manager_, options.charenc);
+    // What the plug-in reads: the file, or the copy in UTF-16LE.
+    size_t nulUnits =
+        encoding_.copied ? 0 : NulUnits(bytes, encoding_.markLength, manager_->isUtf16);
     if (encoding_.copied) {
         bool replaced = false;
+        const std::string copy = Utf16LeCopy(bytes, encoding_, replaced);
+        nulUnits = NulUnits(copy, 2, true);
         // A track's copy is named for its syntax, so that the plug-in reads
         // it as the file it is.
         const std::string copyName =
             media ? path + (manager_->ActiveFormat() == FORMAT_ASS ? ".ass" : ".srt") : path;
-        copy_ = std::make_unique<SubtitleCopy>(copyName, Utf16LeCopy(bytes, encoding_, replaced));
+        copy_ = std::make_unique<SubtitleCopy>(copyName, copy);
         if (replaced && !options.listing)
             options.warn(path + ": some bytes are not " + encoding_.name +
                          " and are drawn as \xef\xbf\xbd");
         manager_->Load(copy_->path().c_str());
+    } else if (!ExtensionIsLowerCase(path)) {
+        // The plug-in matches extensions in lower case only: it reads a
+        // copy named so.
+        copy_ = std::make_unique<SubtitleCopy>(path, bytes);
     }
+    // The readers leave NUL characters out; a file that holds them is
+    // damaged or not text, which the user should hear of.
+    if (nulUnits > 0 && !options.listing)
+        options.warn(path + ": holds " + std::to_string(nulUnits) +
+                     (nulUnits == 1 ? " NUL character, which is" : " NUL characters, which are") +
+                     " left out (the file may be damaged)");
     if (!options.listing) options.note(EncodingNote(encoding_));
     nothingDrawn_ = NothingDrawn(path, *manager_, check_, bytes);
     if (options.listing) return;

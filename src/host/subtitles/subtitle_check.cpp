@@ -43,13 +43,16 @@ const char* KindOf(mode_t mode) {
     return "not a file";
 }
 
-// Why the path does not name a regular file (links followed); empty when
-// it does. Only stat is used, which never blocks on a pipe.
+// Why the path does not name a regular file of a subtitle file's size
+// (links followed); empty when it does. Only stat is used, which never
+// blocks on a pipe and reads nothing of a file too large to be read.
 std::string KindProblem(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
-    if (S_ISREG(st.st_mode)) return {};
-    return std::string("is ") + KindOf(st.st_mode) + ", not a subtitle file";
+    if (!S_ISREG(st.st_mode))
+        return std::string("is ") + KindOf(st.st_mode) + ", not a subtitle file";
+    if (st.st_size > kMaxSubtitleBytes) return kTooLargeForSubtitles;
+    return {};
 }
 
 // Why the file cannot be opened or is too short to classify; empty when it
@@ -75,13 +78,6 @@ std::string NameProblem(const std::string& path) {
     if (ext.empty())
         return "the name ends in '.' and so has no extension "
                "(expected .srt, .ass or .ssa)";
-    if (IsKnownExtension(Lower(ext))) {
-        const size_t slash = path.rfind('/');
-        const std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
-        const std::string renamed = base.substr(0, base.size() - ext.size()) + Lower(ext);
-        return "extension '" + ext + "' not recognised (names are case-sensitive: rename to " +
-               renamed + ")";
-    }
     return "extension '" + ext + "' not recognised (expected srt, ass or ssa)";
 }
 
@@ -163,6 +159,7 @@ SubtitleCheck CheckSubtitleFile(const std::string& path, xcSubtitleManager& mana
     // Only regular files reach the reader: it would wait forever on a pipe
     // and read a device such as /dev/zero without end.
     const std::string kind = path.empty() ? std::string() : KindProblem(path);
+    manager.extensionAnyCase = true;
     const bool loaded = manager.Load(kind.empty() ? path.c_str() : "");
     if (path.empty()) return {SubtitleCheckLevel::kError, "no subtitle file named"};
     if (!kind.empty()) return Error(path, kind);
@@ -192,4 +189,22 @@ SubtitleCheck CheckSubtitleFile(const std::string& path, xcSubtitleManager& mana
 SubtitleCheck CheckSubtitleFile(const std::string& path) {
     xcSubtitleManager manager;
     return CheckSubtitleFile(path, manager);
+}
+
+bool HasSubtitleExtension(const std::string& path) {
+    const size_t point = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (point == std::string::npos || (slash != std::string::npos && slash > point)) return false;
+    return IsKnownExtension(Lower(path.substr(point + 1)));
+}
+
+std::string PositionalMixUp(const std::string& command, const std::vector<std::string>& given) {
+    if (given.size() >= 2 && HasSubtitleExtension(given[0]) && !HasSubtitleExtension(given[1]))
+        return "'" + given[0] + "' and '" + given[1] +
+               "' look swapped: the video comes first, then the subtitles (subburn " + command +
+               " INPUT SUBTITLES OUTPUT)";
+    if (given.size() == 4 && HasSubtitleExtension(given[1]) && HasSubtitleExtension(given[2]))
+        return "only one subtitle file is taken, and '" + given[1] + "' and '" + given[2] +
+               "' are two: burn them one after another, or join them into one file";
+    return {};
 }

@@ -11,9 +11,15 @@
 
 namespace {
 
-std::string BaseName(const std::string& path) {
+// The file name of `path` with its extension in lower case, as the
+// plug-in's reader matches it.
+std::string CopyName(const std::string& path) {
     const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t point = name.rfind('.');
+    for (size_t i = point == std::string::npos ? name.size() : point; i < name.size(); ++i)
+        if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] - 'A' + 'a');
+    return name;
 }
 
 }  // namespace
@@ -23,7 +29,7 @@ SubtitleCopy::SubtitleCopy(const std::string& originalPath, const std::string& b
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/subburn-subtitles-XXXXXX";
     if (!mkdtemp(pattern.data())) Fail(pattern);
     directory_ = pattern;
-    path_ = directory_ + "/" + BaseName(originalPath);
+    path_ = directory_ + "/" + CopyName(originalPath);
     FILE* file = std::fopen(path_.c_str(), "wb");
     if (!file) Fail(path_);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

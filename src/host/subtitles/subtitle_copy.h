@@ -1,7 +1,7 @@
 #pragma once
 // A converted copy of a subtitle file in a private temporary directory,
-// under the original's file name so that the plug-in chooses its reader by
-// the same extension. Removed with its directory when the object goes.
+// under the original's file name, its extension in lower case, so that the
+// plug-in chooses its reader by that extension. Removed with its directory when the object goes.
 
 #include <string>
 

@@ -2,10 +2,11 @@
 
 #include <type_traits>
 
+#include "platform/utf8_decoder.h"
 #include "subtitle/ass/ass_dialogue_text.h"
 #include "subtitle/ass/ass_fields.h"
+#include "subtitle/subtitle_file_bytes.h"
 #include "subtitle/subtitle_line_reader.h"
-#include "subtitle/utf8_file.h"
 
 namespace {
 
@@ -39,25 +40,30 @@ int32_t FieldsBeforeEncoding(int32_t styleVersion) {
 }  // namespace
 
 template <typename Text>
-AssParserBase<Text>::AssParserBase(long textOffset) : textOffset_(textOffset) {}
+AssParserBase<Text>::AssParserBase(size_t textOffset) : textOffset_(textOffset) {}
 
 template <typename Text>
-AssParserBase<Text>::~AssParserBase() {
-    if (file) std::fclose(file);
+bool AssParserBase<Text>::Load(const char* path) {
+    std::string bytes;
+    if (!ReadSubtitleFile(path, bytes)) {
+        lines.clear();
+        events.clear();
+        return false;
+    }
+    return LoadBytes(bytes);
 }
 
 // A last line that the end of the file cuts off before its line feed is
 // read as well, so a script whose final dialogue line is unterminated keeps
 // that event.
 template <typename Text>
-bool AssParserBase<Text>::Load(const char* path) {
+bool AssParserBase<Text>::LoadBytes(const std::string& bytes) {
     lines.clear();
     events.clear();
-    if (!ReadSubtitleLines(file, path, textOffset_, LastLineEnd::kTrimmed, LeadingMark::kKept,
-                           lines))
+    if (!ReadSubtitleLines(bytes, textOffset_, LastLineEnd::kTrimmed, LeadingMark::kKept, lines))
         return false;
     // The same test that has the text drawn as UTF-8.
-    utf8Text = std::is_same_v<Text, xcString> && IsUtf8File(path);
+    utf8Text = std::is_same_v<Text, xcString> && IsValidUtf8(bytes.data(), bytes.size());
     ParseScript();
     loaded = true;
     return true;

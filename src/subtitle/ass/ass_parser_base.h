@@ -6,8 +6,8 @@
 // dialogue text, which only the 8-bit reader steers by character set.
 
 #include <cstdint>
-#include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "subtitle/ass/ass_event.h"
@@ -21,9 +21,10 @@ class AssParserBase : public IParser {
 
     AssParserBase(const AssParserBase&) = delete;
     AssParserBase& operator=(const AssParserBase&) = delete;
-    ~AssParserBase() override;
+    ~AssParserBase() override = default;
 
     bool Load(const char* path) override;
+    bool LoadBytes(const std::string& bytes) override;
     bool IsLoaded() const override { return loaded; }
 
     // The event table of the last Load, for tools that list it.
@@ -33,10 +34,9 @@ class AssParserBase : public IParser {
     int32_t StyleEncoding() const { return styleEncoding; }
 
   protected:
-    explicit AssParserBase(long textOffset);
+    explicit AssParserBase(size_t textOffset);
 
     Text resultText;
-    FILE* file = nullptr;
     std::vector<Text> lines;
     std::map<int32_t, Event> events;
     bool loaded = false;
@@ -53,5 +53,5 @@ class AssParserBase : public IParser {
     void ReadDialogueLine(Text value, int32_t scriptVersion, int32_t eventNumber);
     Text Clean(const Text& text) const;
 
-    const long textOffset_;
+    const size_t textOffset_;
 };

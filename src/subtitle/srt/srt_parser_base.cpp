@@ -4,6 +4,7 @@
 
 #include "subtitle/decimal_value.h"
 #include "subtitle/srt/free_cue_numbers.h"
+#include "subtitle/subtitle_file_bytes.h"
 #include "subtitle/subtitle_line_reader.h"
 
 namespace {
@@ -56,20 +57,25 @@ int64_t ReadTime(Text text) {
 }  // namespace
 
 template <typename Text>
-SrtParserBase<Text>::SrtParserBase(long textOffset, int32_t endTextSkip)
+SrtParserBase<Text>::SrtParserBase(size_t textOffset, int32_t endTextSkip)
     : textOffset_(textOffset), endTextSkip_(endTextSkip) {}
 
 template <typename Text>
-SrtParserBase<Text>::~SrtParserBase() {
-    if (file) std::fclose(file);
+bool SrtParserBase<Text>::Load(const char* path) {
+    std::string bytes;
+    if (!ReadSubtitleFile(path, bytes)) {
+        lines.clear();
+        cues.clear();
+        return false;
+    }
+    return LoadBytes(bytes);
 }
 
 template <typename Text>
-bool SrtParserBase<Text>::Load(const char* path) {
+bool SrtParserBase<Text>::LoadBytes(const std::string& bytes) {
     lines.clear();
     cues.clear();
-    if (!ReadSubtitleLines(file, path, textOffset_, LastLineEnd::kKept, LeadingMark::kSkipped,
-                           lines))
+    if (!ReadSubtitleLines(bytes, textOffset_, LastLineEnd::kKept, LeadingMark::kSkipped, lines))
         return false;
     ParseCues();
     loaded = true;

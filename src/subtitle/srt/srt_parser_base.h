@@ -5,8 +5,8 @@
 // UTF-16) and how far past the arrow the end time of a timing line starts.
 
 #include <cstdint>
-#include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "subtitle/i_parser.h"
@@ -20,19 +20,19 @@ class SrtParserBase : public IParser {
 
     SrtParserBase(const SrtParserBase&) = delete;
     SrtParserBase& operator=(const SrtParserBase&) = delete;
-    ~SrtParserBase() override;
+    ~SrtParserBase() override = default;
 
     bool Load(const char* path) override;
+    bool LoadBytes(const std::string& bytes) override;
     bool IsLoaded() const override { return loaded; }
 
     // The cue table of the last Load, for tools that list it.
     const std::map<int32_t, Cue>& Cues() const { return cues; }
 
   protected:
-    SrtParserBase(long textOffset, int32_t endTextSkip);
+    SrtParserBase(size_t textOffset, int32_t endTextSkip);
 
     Text resultText;
-    FILE* file = nullptr;
     std::vector<Text> lines;
     std::map<int32_t, Cue> cues;
     bool loaded = false;
@@ -41,6 +41,6 @@ class SrtParserBase : public IParser {
     void ParseCues();
     void ReadTimingLine(const Text& line, int32_t arrow, int64_t& start, int64_t& end) const;
 
-    const long textOffset_;
+    const size_t textOffset_;
     const int32_t endTextSkip_;
 };
