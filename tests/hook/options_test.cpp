@@ -49,6 +49,11 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
                     {"fpsfrom", ""},
                     {"fpsto", ""},
                     {"white", "100"},
+                    // and styled mode.
+                    {"styled", "0"},
+                    {"fontsdir", ""},
+                    {"quiet", "0"},
+                    // and the track of a media file.
                     {"track", ""}};
     const OptionDef* row = PluginOptionTable();
     for (const Expected& e : expected) {
