@@ -34,10 +34,15 @@ extern "C" {
 namespace {
 const std::vector<HostOption> kBurnOptions = WithTimingOptions({
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
+    kStylesOption,
+    kFontsDirOption,
     {"charenc", "NAME",
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},
     {"allow-empty", nullptr, "go on when nothing of SUBTITLES would be drawn"},
+    {"track", "CHOICE",
+     "subtitle track when SUBTITLES is a media file: N (from 0, as subburn tracks lists them), "
+     "lang=CODE, title=TEXT or forced (default: the one flagged default, else the first)"},
     {"encoder", "NAME", "video encoder (default libx264; libvpx-vp9 for .webm)"},
     {"crf", "N", "constant quality for x264/x265/VP9-style encoders (default 20; VP9 31)"},
     {"preset", "NAME", "encoder preset, e.g. ultrafast ... veryslow (default medium)"},
@@ -78,11 +83,17 @@ void PrintBurnHelp(FILE* out) {
     std::fprintf(out,
                  "usage: subburn burn INPUT SUBTITLES OUTPUT [PLUGIN-OPTIONS...] [OPTIONS...]\n\n"
                  "Burns the subtitles of SUBTITLES (.srt, .ssa or .ass; 8-bit, or UTF-16 or\n"
-                 "UTF-32 with a byte-order mark) into every frame of INPUT's first video\n"
+                 "UTF-32 with a byte-order mark; or any file libavformat reads: a video\n"
+                 "with subtitle tracks, often INPUT itself, or a .vtt, MicroDVD, SAMI,\n"
+                 "MPL2, TTML... file) into every frame of INPUT's first video\n"
                  "stream and writes OUTPUT; audio streams are copied (or re-encoded when\n"
                  "OUTPUT's container cannot hold them), other streams are left out. The\n"
                  "container follows OUTPUT's extension; by default the video is H.264 (VP9\n"
                  "for .webm) in 8-bit 4:2:0 at an even size, which every player plays.\n\n"
+                 "ASS/SSA files are drawn with their own styles by libass (--styles file);\n"
+                 "look options given then replace the file's styles on ordinary dialogue,\n"
+                 "and positioned signs keep theirs. --styles plain draws them, as SRT\n"
+                 "files, in the look of the plug-in options.\n\n"
                  "options:\n");
     PrintHostOptions(out, kBurnOptions);
     std::fprintf(out, "\nplug-in options (single dash, passed to the plug-in as given):\n");
@@ -106,6 +117,7 @@ void PrintBurnHelp(FILE* out) {
         "\nexamples:\n"
         "  subburn burn movie.mkv movie.srt movie-subbed.mp4 -fr 255 -fg 230 -fb 0\n"
         "  subburn burn movie.mkv movie.srt part2.mkv --start 10:00 --duration 10:00\n"
+        "  subburn burn movie.mkv movie.mkv out.mp4 --track lang=eng\n"
         "  subburn burn ep1.mkv ep1.srt out/ep1.mkv --skip-existing --report out/ep1.json\n"
         "  subburn burn -fh 30 -- -movie.mkv movie.srt out.mp4\n"
         "    (%s; the options come before it)\n",
@@ -204,15 +216,24 @@ int Burn(const CommandLine& line, BurnReport& report) {
         return 0;
     }
     CommandPlugin::CheckBeforeInput(line, warn);
+    const StylesChoice styles = ChooseStyles(line, subtitles);
+    note(styles.Note());
     SubtitleOptions subtitleOptions = SubtitleOptionsFrom(line);
     subtitleOptions.warn = warn;
     subtitleOptions.note = note;
     const PreparedSubtitles prepared(subtitles, subtitleOptions);
+    if (const LoadedTrack* loaded = prepared.track()) {
+        report.trackNumber = loaded->track.number;
+        report.trackCodec = loaded->track.codec;
+        report.trackLanguage = loaded->track.language;
+        report.trackTitle = loaded->track.title;
+        report.trackEvents = loaded->track.events;
+    }
     CancellationScope cancellation;
     InputVideo input(inputPath);
     const bool inTurn = pluginThreads == 1;
     if (pluginThreads == 0) pluginThreads = PluginThreadsFor(input.videoFormat());
-    CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), pluginThreads);
+    CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), pluginThreads, styles);
 
     BurnSettings settings;
     settings.output = outputPath;
