@@ -3,15 +3,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
+#include <string>
 
 #include "hook/bitmap_overlay.h"
 #include "hook/hook_context.h"
+#include "hook/media_track.h"
 #include "hook/options.h"
+#include "hook/styled_source.h"
 #include "render/compositor.h"
 #include "render/font_spec.h"
 #include "render/overlay_font.h"
 #include "render/render_state.h"
+#include "styled/styled_renderer.h"
 #include "subtitle/xc_video_sub_title.h"
 
 namespace {
@@ -37,11 +43,23 @@ RgbColour LowBytes(int32_t red, int32_t green, int32_t blue) {
                      static_cast<uint8_t>(blue & 0xFF)};
 }
 
+// The colour at `percent` of its signal, rounded: on HDR video full white
+// is the display's peak, and text is drawn at reference white instead.
+// Values outside 1 to 99 keep the colour as it is.
+RgbColour AtLevel(RgbColour colour, int32_t percent) {
+    if (percent <= 0 || percent >= 100) return colour;
+    const auto scale = [percent](uint8_t value) {
+        return static_cast<uint8_t>((value * percent + 50) / 100);
+    };
+    return RgbColour{scale(colour.red), scale(colour.green), scale(colour.blue)};
+}
+
 // Every setting applied here marks the style dirty, so the first frame draws.
 void ApplyStyle(HookContext* context, RenderState* state, const FontSpec& fontSpec) {
     state->styleDirty = true;
     if (context->alpha >= 0 && context->alpha <= 100) state->opacity = 100 - context->alpha;
-    state->textColour = LowBytes(context->fontRed, context->fontGreen, context->fontBlue);
+    state->textColour = AtLevel(LowBytes(context->fontRed, context->fontGreen, context->fontBlue),
+                                context->whiteLevel);
     state->outlineColour =
         LowBytes(context->outlineRed, context->outlineGreen, context->outlineBlue);
     if (context->textBottom >= 0 && state->surfaceHeight > 0) {
@@ -76,6 +94,22 @@ const char16_t* DrawnAnswer(HookContext* context, RenderState* state) {
     return text;
 }
 
+// -file: with -track, a file of another name than .srt, .ssa or .ass is
+// read as a media file; everything else goes to the manager as ever.
+void LoadSubtitleFile(HookContext* context, const PluginOptionValues& options) {
+    if (!context->filePath) return;
+    xcSubtitleManager& manager = context->subtitleSource->manager;
+    if (!ReadsMediaTrack(context->filePath, options.track)) {
+        manager.Load(context->filePath);
+        return;
+    }
+    context->mediaTrack = LoadMediaTrack(context->filePath, options.track, manager);
+    if (!context->mediaTrack) return;
+    const LoadedTrack& loaded = *context->mediaTrack->loaded;
+    if (const ImageTimeline* images = loaded.source->GetImages())
+        SetUpBitmapOverlay(context, images, loaded.track.isForced, options.forced != 0);
+}
+
 void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
     context->subtitleSource = new (std::nothrow) xcVideoSubTitle();
     if (!context->subtitleSource) return;
@@ -85,22 +119,60 @@ void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
     FontSpec fontSpec = FontSpecFromOptions(options);
     if (context->fontRed == 255 && context->fontGreen == 255 && context->fontBlue == 255)
         context->fontBlue = 254;
-    if (context->filePath) context->subtitleSource->manager.Load(context->filePath);
+    LoadSubtitleFile(context, options);
     ApplyStyle(context, state, fontSpec);
 }
 
+// The warnings the styled renderers gave. A host runs several instances on
+// one file (one per thread), which meet the same missing fonts: each
+// warning is printed once per process.
+struct PrintedWarnings {
+    std::mutex lock;
+    std::set<std::string> printed;
+};
+
+void PrintWarning(const std::string& message) {
+    static PrintedWarnings warnings;
+    std::lock_guard<std::mutex> guard(warnings.lock);
+    if (!warnings.printed.insert(message).second) return;
+    std::fprintf(stderr, "subburn: warning: %s\n", message.c_str());
+}
+
+// In styled mode an ASS/SSA file is drawn by the styled renderer; a file
+// it cannot read is drawn in the plain look.
+void SetUpStyled(HookContext* context, const PluginOptionValues& options,
+                 const LookOverride& look) {
+    if (!options.styled || !context->subtitleSource || !context->filePath) return;
+    const xcSubtitleManager& manager = context->subtitleSource->manager;
+    const int32_t format = manager.ActiveFormat();
+    if (format != FORMAT_ASS && format != FORMAT_ASS_U) return;
+    StyledScript script;
+    if (!ReadStyledScript(context->filePath, manager, &script)) return;
+    StyledSettings settings;
+    settings.frameWidth = context->width;
+    settings.frameHeight = context->height;
+    if (options.fontsdir) settings.fontsDir = options.fontsdir;
+    settings.look = look;
+    context->styledRenderer =
+        StyledRenderer::Create(script, settings,
+                               options.quiet ? FontWarnings::Sink() : PrintWarning)
+            .release();
+}
+
 // The answer for the frame's time, compared with the last one and stored,
-// as it is drawn; null when the lookup has none. An entry is drawn up to,
+// as it is drawn; null when the lookup has none. The frame shows the file
+// time that the -shift and -fpsfrom/-fpsto mapping gives. An entry is drawn up to,
 // not including, its end, so a cue that follows another at once never
 // shares a frame with it.
 const char16_t* TakeDrawnAnswer(HookContext* context, RenderState* state) {
     xcSubtitleManager& manager = context->subtitleSource->manager;
     if (!manager.IsLoaded()) return nullptr;
     xcVideoSubTitle& source = *context->subtitleSource;
+    const int64_t time = context->timeMapping.FileTime(state->time);
     const bool answered =
         manager.isUtf16
-            ? TakeAnswer(manager.GetShownTextW(state->time), source.lastTextW, state) != nullptr
-            : TakeAnswer(manager.GetShownText(state->time), source.lastText, state) != nullptr;
+            ? TakeAnswer(manager.GetShownTextW(time), source.lastTextW, state) != nullptr
+            : TakeAnswer(manager.GetShownText(time), source.lastText, state) != nullptr;
     return answered ? DrawnAnswer(context, state) : nullptr;
 }
 
@@ -142,9 +214,11 @@ bool DrawGuarded(RenderState* state, Draw draw) {
 }
 }  // namespace
 
-void OverlaySetup(HookContext* context, const PluginOptionValues& options) {
+void OverlaySetup(HookContext* context, const PluginOptionValues& options,
+                  const LookOverride& look) {
     try {
         SetUpOverlay(context, options);
+        SetUpStyled(context, options, look);
     } catch (...) {
         // Half a set-up is none: the instance passes its frames unchanged.
         OverlayTeardown(context);
@@ -177,11 +251,28 @@ bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64
     });
 }
 
+bool OverlayStyledImages(HookContext* context, int frameWidth, int frameHeight, int64_t time,
+                         bool rgbFrame, const std::vector<SubtitleImage>** images) {
+    *images = nullptr;
+    RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
+    if (!state || !context->styledRenderer) return true;
+    return DrawGuarded(state, [&] {
+        bool changed = false;
+        const std::vector<SubtitleImage>& drawn =
+            context->styledRenderer->Render(state->time, rgbFrame, &changed);
+        if (!drawn.empty()) *images = &drawn;
+    });
+}
+
 void OverlayTeardown(HookContext* context) {
+    delete context->styledRenderer;
+    context->styledRenderer = nullptr;
     delete context->bitmapOverlay;
     context->bitmapOverlay = nullptr;
     DestroyRenderState(context->renderState);
     context->renderState = nullptr;
     delete context->subtitleSource;
     context->subtitleSource = nullptr;
+    delete context->mediaTrack;
+    context->mediaTrack = nullptr;
 }

@@ -12,8 +12,10 @@
 #include "host/cli/command_line.h"
 #include "host/cli/commands.h"
 #include "host/cli/time_text.h"
+#include "host/cli/timing_options.h"
 #include "host/run/run_report.h"
 #include "host/subtitles/drawn_entries.h"
+#include "host/subtitles/media_track_reading.h"
 #include "host/subtitles/prepared_subtitles.h"
 #include "host/subtitles/subtitle_check.h"
 #include "platform/utf16_text.h"
@@ -24,9 +26,13 @@ namespace {
 
 const char kUsage[] =
     "usage: subburn cues SUBTITLES [--at MS] [--drawn [--charenc NAME]]\n"
+    "                  [--shift TIME] [--fps-from RATE --fps-to RATE]\n"
+    "       subburn cues MEDIA-FILE [--track CHOICE] [--at MS] [--drawn]\n"
     "\n"
     "Loads SUBTITLES (.srt, .ass or .ssa; 8-bit, or UTF-16LE with a byte-order\n"
-    "mark) as the plug-in does and prints\n"
+    "mark; or a track of a media file or a subtitle file of another format,\n"
+    "chosen with --track N, lang=CODE, title=TEXT or forced as subburn tracks\n"
+    "lists them) as the plug-in does and prints\n"
     "  format=N utf16=0|1 loaded=0|1\n"
     "then one line per entry in key order: KEY, START, END (ms) and TEXT,\n"
     "separated by tabs. With --at MS it prints, after the first line, the text\n"
@@ -34,6 +40,10 @@ const char kUsage[] =
     "table, or null when nothing is active then. MS is\n"
     "a whole number of milliseconds, or a time: H:MM:SS.mmm, H:MM:SS,mmm,\n"
     "SS.mmm, 1500ms, 1.5s.\n"
+    "--shift TIME moves every cue (-1.5, +0:00:02.250, 500ms); --fps-from A\n"
+    "--fps-to B rescales the times of a file made for A frames a second to a\n"
+    "video of B (23.976 to 25 for PAL speed-up). START and END are then the\n"
+    "times burn shows the cue at, and --at MS is a time of the video.\n"
     "Without --drawn the table is the one the plug-in's readers build from the\n"
     "file as it is on disk, text as stored: TEXT is escaped \\\\ \\n \\r \\t,\n"
     "and \\xHH (8-bit files) or \\uHHHH (UTF-16 files) for anything else\n"
@@ -49,12 +59,13 @@ const char kUsage[] =
     "the command. A name that begins with '-' goes after '--':\n"
     "  subburn cues -- -movie.srt\n";
 
-const std::vector<HostOption> kCuesOptions = {
+const std::vector<HostOption> kCuesOptions = WithTimingOptions({
     {"at", "MS", "the text active at MS instead of the table"},
     {"drawn", nullptr, "the text as burn and preview draw it"},
     {"charenc", "NAME", "with --drawn, the encoding to read the file in"},
+    {"track", "CHOICE", "the subtitle track of a media file: N, lang=CODE, title=TEXT or forced"},
     {"help", nullptr, "show this help"},
-};
+});
 
 // One byte or code unit of text as the listing shows it.
 void PutEscaped(std::string& out, uint32_t unit, bool wide) {
@@ -108,10 +119,20 @@ std::string EscapedDrawn(const std::u16string& text) {
     return out;
 }
 
-void PrintDrawnTable(const xcSubtitleManager& manager) {
-    manager.VisitEntries([&manager](const auto& table) {
+// What is listed: the table, or with --at the answer at a time; times
+// mapped as --shift and --fps-from/--fps-to say.
+struct Listing {
+    std::string track;  // --track, for a media file
+    bool haveTime = false;
+    int64_t time = 0;
+    CueTimeMapping timing;
+};
+
+void PrintDrawnTable(const xcSubtitleManager& manager, const CueTimeMapping& timing) {
+    manager.VisitEntries([&manager, &timing](const auto& table) {
         for (const auto& [key, entry] : table) {
-            std::printf("%" PRId32 "\t%" PRId64 "\t%" PRId64 "\t%s\n", key, entry.start, entry.end,
+            std::printf("%" PRId32 "\t%" PRId64 "\t%" PRId64 "\t%s\n", key,
+                        timing.MediaTime(entry.start), timing.MediaTime(entry.end),
                         EscapedDrawn(DrawnText(manager, entry.text.CStr())).c_str());
         }
     });
@@ -129,10 +150,11 @@ void PrintDrawnAnswer(xcSubtitleManager& manager, int64_t time) {
     }
 }
 
-void PrintTable(const xcSubtitleManager& manager) {
-    manager.VisitEntries([](const auto& table) {
+void PrintTable(const xcSubtitleManager& manager, const CueTimeMapping& timing) {
+    manager.VisitEntries([&timing](const auto& table) {
         for (const auto& [key, entry] : table) {
-            std::printf("%" PRId32 "\t%" PRId64 "\t%" PRId64 "\t%s\n", key, entry.start, entry.end,
+            std::printf("%" PRId32 "\t%" PRId64 "\t%" PRId64 "\t%s\n", key,
+                        timing.MediaTime(entry.start), timing.MediaTime(entry.end),
                         Escaped(entry.text.CStr()).c_str());
         }
     });
@@ -198,14 +220,42 @@ void PrintFirstLine(const xcSubtitleManager& manager) {
                 manager.isUtf16 ? 1 : 0, manager.IsLoaded() ? 1 : 0);
 }
 
-int ListStored(const char* path, bool haveTime, int64_t time) {
+// A media file's track, listed as the text its reader holds.
+int ListStoredTrack(const char* path, const Listing& listing) {
+    auto manager = std::make_unique<xcSubtitleManager>();
+    std::unique_ptr<LoadedTrack> loaded;
+    try {
+        loaded =
+            ReadMediaTrack(path, listing.track, false, *manager, [](const std::string& warning) {
+                std::fprintf(stderr, "subburn cues: warning: %s\n", warning.c_str());
+            });
+    } catch (const HostError& e) {
+        std::fprintf(stderr, "subburn cues: %s\n", e.what());
+        return 1;
+    }
+    PrintFirstLine(*manager);
+    if (listing.haveTime)
+        PrintAnswer(*manager, listing.timing.FileTime(listing.time));
+    else
+        PrintTable(*manager, listing.timing);
+    const bool written = FlushStandardOutput();
+    const SubtitleCheck check{SubtitleCheckLevel::kOk, TrackSummary(*loaded)};
+    const int status =
+        ListingStatus(NothingDrawn(path, *manager, check, loaded->source->GetText()->bytes), check);
+    return written ? status : 1;
+}
+
+int ListStored(const char* path, const Listing& listing) {
+    if (ReadsAsMediaFile(path, listing.track)) return ListStoredTrack(path, listing);
+    if (!listing.track.empty())
+        return Misuse("--track goes with a media file, not a .srt, .ass or .ssa");
     auto manager = std::make_unique<xcSubtitleManager>();
     const SubtitleCheck check = CheckSubtitleFile(path, *manager);
     PrintFirstLine(*manager);
-    if (haveTime)
-        PrintAnswer(*manager, time);
+    if (listing.haveTime)
+        PrintAnswer(*manager, listing.timing.FileTime(listing.time));
     else
-        PrintTable(*manager);
+        PrintTable(*manager, listing.timing);
     const bool written = FlushStandardOutput();
     if (check.level == SubtitleCheckLevel::kError) {
         std::fprintf(stderr, "subburn cues: %s\n", check.message.c_str());
@@ -222,13 +272,19 @@ int ListStored(const char* path, bool haveTime, int64_t time) {
     return written ? status : 1;
 }
 
-int ListDrawn(const char* path, const std::string& charenc, bool haveTime, int64_t time) {
+int ListDrawn(const char* path, const std::string& charenc, const Listing& listing) {
     std::unique_ptr<PreparedSubtitles> prepared;
     try {
-        prepared = std::make_unique<PreparedSubtitles>(path, ListingOptions(charenc));
+        SubtitleOptions options = ListingOptions(charenc);
+        options.track = listing.track;
+        prepared = std::make_unique<PreparedSubtitles>(path, options);
     } catch (const UsageError& e) {
         return Misuse(e.what());
     } catch (const HostError& e) {
+        if (ReadsAsMediaFile(path, listing.track)) {
+            std::fprintf(stderr, "subburn cues: %s\n", e.what());
+            return 1;
+        }
         // The file does not load: the first line says how it was taken.
         auto manager = std::make_unique<xcSubtitleManager>();
         CheckSubtitleFile(path, *manager);
@@ -240,10 +296,10 @@ int ListDrawn(const char* path, const std::string& charenc, bool haveTime, int64
     xcSubtitleManager& manager = prepared->manager();
     PrintFirstLine(manager);
     std::printf("encoding=%s\n", prepared->encoding().name.c_str());
-    if (haveTime)
-        PrintDrawnAnswer(manager, time);
+    if (listing.haveTime)
+        PrintDrawnAnswer(manager, listing.timing.FileTime(listing.time));
     else
-        PrintDrawnTable(manager);
+        PrintDrawnTable(manager, listing.timing);
     const bool written = FlushStandardOutput();
     // A copy is read in the chosen encoding: hints about how the file on
     // disk would be read do not hold for it.
@@ -272,15 +328,21 @@ int RunCuesCommand(int argc, char** argv) {
                       kDashNameHint + ")");
     if (line.positionals.empty()) return Misuse("no subtitle file named");
     if (line.positionals.size() > 1) return Misuse("more than one subtitle file named");
-    int64_t time = 0;
-    const bool haveTime = line.Has("at");
-    if (haveTime && !ParseMilliseconds(line.Value("at").c_str(), time))
+    Listing listing;
+    listing.haveTime = line.Has("at");
+    if (listing.haveTime && !ParseMilliseconds(line.Value("at").c_str(), listing.time))
         return Misuse("--at: '" + line.Value("at") +
                       "' is not a whole number of milliseconds nor a time "
                       "(H:MM:SS.mmm, SS.mmm, 1500ms, 1.5s)");
     const bool drawn = line.Has("drawn");
     const std::string charenc = line.Value("charenc");
     if (!charenc.empty() && !drawn) return Misuse("--charenc goes with --drawn");
+    try {
+        listing.timing = TimingOf(PluginOptionsWithTiming(line));
+    } catch (const UsageError& e) {
+        return Misuse(e.what());
+    }
     const char* path = line.positionals.front().c_str();
-    return drawn ? ListDrawn(path, charenc, haveTime, time) : ListStored(path, haveTime, time);
+    listing.track = line.Value("track");
+    return drawn ? ListDrawn(path, charenc, listing) : ListStored(path, listing);
 }

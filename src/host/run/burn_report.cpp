@@ -88,14 +88,20 @@ std::string BurnReport::Outcome() const {
 }
 
 std::string BurnReport::ToJson() const {
-    std::string span = "{\"start\": " + Seconds(this->span.startUs) + ", \"duration\": " +
-                       (this->span.durationUs < 0 ? "null" : Seconds(this->span.durationUs)) + "}";
+    const std::string spanJson = "{\"start\": " + Seconds(span.startUs) + ", \"duration\": " +
+                                 (span.durationUs < 0 ? "null" : Seconds(span.durationUs)) + "}";
     double fps = burnSeconds > 0 ? frames / burnSeconds : 0;
     std::string json = "{\n";
     json += "  \"input\": " + Quoted(input) + ",\n";
     json += "  \"subtitles\": " + Quoted(subtitles) + ",\n";
+    if (trackNumber >= 0) {
+        json += "  \"track\": {\"number\": " + std::to_string(trackNumber) +
+                ", \"codec\": " + Quoted(trackCodec) + ", \"language\": " + Quoted(trackLanguage) +
+                ", \"title\": " + Quoted(trackTitle) +
+                ", \"events\": " + std::to_string(trackEvents) + "},\n";
+    }
     json += "  \"output\": " + Quoted(output) + ",\n";
-    json += "  \"span\": " + span + ",\n";
+    json += "  \"span\": " + spanJson + ",\n";
     json += "  \"outcome\": " + Quoted(Outcome()) + ",\n";
     json += "  \"exit_status\": " + std::to_string(exitStatus) + ",\n";
     json += "  \"reason\": " + Quoted(reason) + ",\n";
@@ -104,6 +110,12 @@ std::string BurnReport::ToJson() const {
     json += "  \"seconds\": " + Number(runSeconds) + ",\n";
     json += "  \"fps\": " + Number(fps) + ",\n";
     json += "  \"encoder\": " + Quoted(encoder) + ",\n";
+    json += "  \"smart\": " +
+            (smart ? "{\"gops_copied\": " + std::to_string(copiedGops) +
+                         ", \"gops_reencoded\": " + std::to_string(reencodedGops) +
+                         ", \"reencoded_share\": " + Number(reencodedShare) + "}"
+                   : std::string("null")) +
+            ",\n";
     json += "  \"notes\": " + List(notes) + ",\n";
     json += "  \"warnings\": " + List(warnings) + "\n";
     return json + "}\n";

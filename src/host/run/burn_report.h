@@ -12,6 +12,12 @@
 struct BurnReport {
     std::string input;
     std::string subtitles;
+    // The track read when SUBTITLES is a media file; trackNumber -1 otherwise.
+    int trackNumber = -1;
+    std::string trackCodec;
+    std::string trackLanguage;
+    std::string trackTitle;
+    int64_t trackEvents = 0;
     std::string output;
     TimeSpan span;
     std::string encoder;
@@ -20,6 +26,10 @@ struct BurnReport {
     double burnSeconds = 0;   // time the burn took
     double runSeconds = 0;    // time the whole run took
     bool skipped = false;
+    bool smart = false;  // a smart burn spliced the video
+    size_t copiedGops = 0;
+    size_t reencodedGops = 0;
+    double reencodedShare = 0;          // of the frames, 0 to 1
     std::vector<std::string> notes;     // the lines printed, warnings apart
     std::vector<std::string> warnings;  // every warning printed
     int exitStatus = 0;
