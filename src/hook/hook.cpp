@@ -9,6 +9,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "hook/bitmap_overlay.h"
 #include "hook/hook_context.h"
 #include "hook/options.h"
 #include "hook/overlay.h"
@@ -31,6 +32,7 @@ void CopyOptionValues(HookContext* context, const PluginOptionValues& options) {
     context->textBottom = options.fy;
     context->outlineWidth = options.lwidth;
     context->lineSpacing = options.fe;
+    context->wrapMargin = options.margin;
 }
 
 void LogToWorkingFailure() {
@@ -41,13 +43,9 @@ void LogFromWorkingFailure() {
     av_log(nullptr, AV_LOG_PANIC, "Cannot initialize the fromRGB conversion context\n");
 }
 
-// Draws the prepared canvas into a frame in another format than YUV 4:2:0,
-// logging a converter that cannot be made.
-void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelFormat format) {
-    SubtitleImage image;
-    if (!CanvasImage(*context->renderState, &image)) return;
-    switch (
-        CompositeImages(context->renderState, &context->formatBridge, picture, format, &image, 1)) {
+// Logs a converter that a composite could not make.
+void LogCompositeResult(CompositeResult result) {
+    switch (result) {
         case CompositeResult::kNoWorkingConverter:
             LogToWorkingFailure();
             break;
@@ -60,12 +58,21 @@ void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelF
     }
 }
 
+// Draws the prepared canvas into a frame in another format than YUV 4:2:0.
+void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelFormat format) {
+    SubtitleImage image;
+    if (!CanvasImage(*context->renderState, &image)) return;
+    LogCompositeResult(
+        CompositeImages(context->renderState, &context->formatBridge, picture, format, &image, 1));
+}
+
 // The frame is written only once everything is drawn, so a failed overlay
-// step leaves it as it came.
+// step leaves it as it came; Process has no result to report it by.
 void RunOverlay(HookContext* context, AVPicture* picture, int width, int height, int64_t pts) {
     uint8_t* const planes[3] = {picture->data[0], picture->data[1], picture->data[2]};
     const int lineSizes[2] = {picture->linesize[0], picture->linesize[1]};
-    OverlayStep(context, planes, lineSizes, width, height, MediaTimeFromPts(pts));
+    static_cast<void>(
+        OverlayStep(context, planes, lineSizes, width, height, MediaTimeFromPts(pts)));
 }
 
 }  // namespace
@@ -88,7 +95,7 @@ void HookProcess(void* ctx, AVPicture* picture, int pixelFormat, int width, int 
                  int64_t pts) {
     auto* context = static_cast<HookContext*>(ctx);
     if (!context || !picture || width <= 0 || height <= 0) return;
-    if (pixelFormat == PIX_FMT_YUV420P) {
+    if (pixelFormat == PIX_FMT_YUV420P && !context->bitmapOverlay) {
         RunOverlay(context, picture, width, height, pts);
         return;
     }
@@ -101,6 +108,15 @@ void HookProcess(void* ctx, AVPicture* picture, int pixelFormat, int width, int 
     const auto format = static_cast<AVPixelFormat>(pixelFormat);
     if (!av_pix_fmt_desc_get(format) || !sws_isSupportedInput(format)) {
         LogToWorkingFailure();
+        return;
+    }
+    if (context->bitmapOverlay) {
+        if (!sws_isSupportedOutput(format) && format != AV_PIX_FMT_PAL8) {
+            LogFromWorkingFailure();
+            return;
+        }
+        LogCompositeResult(DrawBitmapOverlay(context, picture, format, width, height,
+                                             MediaTimeFromPts(pts)));
         return;
     }
     bool ready = false;

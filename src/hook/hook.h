@@ -9,6 +9,15 @@
 // left. Failures never leave the exported functions as exceptions: Configure
 // then keeps what could be set up (frames pass without subtitles), Process
 // leaves the frame as it came, Release frees what exists.
+//
+// Results inside the plug-in: a step that can fail returns bool, true when
+// it did its work, false when it did not, having changed nothing it was
+// given (a frame stays as it came); a lookup returns a pointer, null for no
+// answer; nothing throws on purpose. Every result is looked at, or cast to
+// void where nothing is left to do with it, with the reason beside it. Two
+// kinds of function keep the values of what they follow: the stand-ins for
+// Win32 and FFmpeg calls in platform/ return as those calls do, and
+// CreateOverlayFont returns 0, or -1 without a font.
 
 #include <cstdint>
 

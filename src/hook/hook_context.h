@@ -7,6 +7,7 @@
 
 class xcVideoSubTitle;
 struct RenderState;
+struct BitmapOverlay;
 
 struct HookContext {
     // Converters between the frame's format and YUV 4:2:0, and the frame's
@@ -14,6 +15,7 @@ struct HookContext {
     FormatBridge formatBridge;
     xcVideoSubTitle* subtitleSource;  // owned; made by the overlay set-up
     RenderState* renderState;         // owned; made by the overlay set-up
+    BitmapOverlay* bitmapOverlay;     // owned; the images of a bitmap track, or null
     const char* filePath;             // option -file, or null
     int32_t width;                    // surface size: options -width, -height
     int32_t height;
@@ -27,4 +29,6 @@ struct HookContext {
     int32_t fontBlue;
     int32_t outlineWidth;
     int32_t lineSpacing;
+    int32_t wrapMargin;
+    bool shiftReported;  // the block was once moved to stay inside the frame
 };

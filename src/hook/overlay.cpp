@@ -1,9 +1,11 @@
 #include "hook/overlay.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "hook/bitmap_overlay.h"
 #include "hook/hook_context.h"
 #include "hook/options.h"
 #include "render/compositor.h"
@@ -45,10 +47,13 @@ void ApplyStyle(HookContext* context, RenderState* state, const FontSpec& fontSp
     if (context->textBottom >= 0 && state->surfaceHeight > 0) {
         state->textBottom = context->textBottom;
     }
-    CreateOverlayFont(state, &fontSpec);
+    // A font that cannot be made leaves none: the text is then drawn in the
+    // drawing surface's default one.
+    static_cast<void>(CreateOverlayFont(state, &fontSpec));
     if (context->outlineWidth >= 0) state->outlineWidth = context->outlineWidth;
     state->lineSpacing =
         context->lineSpacing > 0 ? std::min(context->lineSpacing, state->canvasHeight) : 0;
+    state->wrapMargin = std::max(context->wrapMargin, 0);
 }
 
 // The answer for `time` in the file's encoding, compared with and stored as
@@ -108,6 +113,17 @@ RenderState* StateForFrame(HookContext* context, int frameWidth, int frameHeight
     return state;
 }
 
+// Says once per instance that a text block was moved to stay inside the
+// frame: the position or size asked for does not leave room for it.
+void ReportShiftedBlock(HookContext* context, const RenderState& state) {
+    if (!state.blockShifted || context->shiftReported) return;
+    context->shiftReported = true;
+    std::fprintf(stderr,
+                 "subburn: a subtitle does not fit between row %d and the frame's edge; it is "
+                 "moved to stay inside the %dx%d frame (options -fy, -fh)\n",
+                 state.textBottom, state.surfaceWidth, state.surfaceHeight);
+}
+
 // Runs `draw`, which writes the frame only once it has drawn everything.
 // When it throws (out of memory) the canvas may be half drawn: the next
 // frame draws it afresh. Returns false then.
@@ -136,10 +152,14 @@ bool OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineS
                  int frameWidth, int frameHeight, int64_t time) {
     RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
     if (!state) return true;
-    return DrawGuarded(state, [&] {
-        const char16_t* text = TakeDrawnAnswer(context, state);
-        if (text) RenderFrame(state, planes, lineSizes, text, true);
-    });
+    bool drawn = true;
+    return DrawGuarded(state,
+                       [&] {
+                           const char16_t* text = TakeDrawnAnswer(context, state);
+                           if (text) drawn = RenderFrame(state, planes, lineSizes, text, true);
+                           ReportShiftedBlock(context, *state);
+                       }) &&
+           drawn;
 }
 
 bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64_t time,
@@ -150,10 +170,13 @@ bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64
     return DrawGuarded(state, [&] {
         const char16_t* text = TakeDrawnAnswer(context, state);
         *ready = text && PrepareCanvas(state, text, true);
+        ReportShiftedBlock(context, *state);
     });
 }
 
 void OverlayTeardown(HookContext* context) {
+    delete context->bitmapOverlay;
+    context->bitmapOverlay = nullptr;
     DestroyRenderState(context->renderState);
     context->renderState = nullptr;
     delete context->subtitleSource;

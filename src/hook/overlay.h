@@ -15,7 +15,7 @@ void OverlaySetup(HookContext* context, const PluginOptionValues& options);
 // first two line sizes; frameWidth x frameHeight: the frame's size, which
 // must match the surface for anything to be drawn; time: the media time in
 // milliseconds. False when the drawing failed before the frame was
-// written: the frame must then be left as it came.
+// written (the frame is then as it came).
 bool OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
                  int frameWidth, int frameHeight, int64_t time);
 // The overlay step up to the compositing, for frames that the hook converts

@@ -18,8 +18,6 @@ extern "C" {
 
 namespace {
 
-constexpr int kCanvasPixelBytes = 4;
-
 void AttachFrame(RenderState* state, uint8_t* const planes[3], const int lineSizes[2]) {
     AVPicture& frame = state->framePicture;
     frame.data[0] = planes[0];
@@ -146,8 +144,10 @@ CompositeResult CompositeYuv420(RenderState* state, AVPicture* frame, const Fram
         !CompositeBand(state, band, area, images, count)) {
         return CompositeResult::kFailed;
     }
-    WriteCoveredSamples(frame, state->bandPicture, PIX_FMT_YUV420P, CoveredByBlend(*state, area));
-    return CompositeResult::kDone;
+    return WriteCoveredSamples(frame, state->bandPicture, PIX_FMT_YUV420P,
+                               CoveredByBlend(*state, area))
+               ? CompositeResult::kDone
+               : CompositeResult::kFailed;
 }
 
 // The bridge's own copy of the frame in its format and size, kept across
@@ -216,15 +216,17 @@ CompositeResult CompositeThroughBridge(RenderState* state, FormatBridge* bridge,
     }
     const CoveredPixels covered = CoveredByBlend(*state, area);
     if (palette) {
-        WriteCoveredPaletteIndices(frame, state->workingPicture, covered);
-        return CompositeResult::kDone;
+        return WriteCoveredPaletteIndices(frame, state->workingPicture, covered)
+                   ? CompositeResult::kDone
+                   : CompositeResult::kFailed;
     }
     if (sws_scale(bridge->fromWorkingContext, working.data, working.linesize, 0, band.rows,
                   copy.data, copy.linesize) < 0) {
         return CompositeResult::kFailed;
     }
-    WriteCoveredSamples(frame, bridge->frameCopy, format, covered);
-    return CompositeResult::kDone;
+    return WriteCoveredSamples(frame, bridge->frameCopy, format, covered)
+               ? CompositeResult::kDone
+               : CompositeResult::kFailed;
 }
 
 }  // namespace
@@ -280,27 +282,24 @@ CompositeResult CompositeImages(RenderState* renderState, FormatBridge* bridge, 
     return CompositeThroughBridge(renderState, bridge, frame, format, band, area, images, count);
 }
 
-int PrepareCanvas(RenderState* renderState, const void* text, bool isWide) {
+bool PrepareCanvas(RenderState* renderState, const void* text, bool isWide) {
     if (!renderState->memoryDC || !renderState->bitmap) {
-        if (!EnsureSurface(renderState)) return 0;
+        if (!EnsureSurface(renderState)) return false;
     }
     if (!renderState->textUnchanged || renderState->styleDirty) {
         RedrawText(renderState, text, isWide);
         FindPaintedColumns(renderState);
     }
-    return 1;
+    return true;
 }
 
-int RenderFrame(RenderState* renderState, uint8_t* const planes[3], const int lineSizes[2],
-                const void* text, bool isWide) {
-    if (!renderState || !renderState->enabled) return 0;
-    if (!PrepareCanvas(renderState, text, isWide)) return 0;
+bool RenderFrame(RenderState* renderState, uint8_t* const planes[3], const int lineSizes[2],
+                 const void* text, bool isWide) {
+    if (!renderState || !renderState->enabled) return false;
+    if (!PrepareCanvas(renderState, text, isWide)) return false;
     AttachFrame(renderState, planes, lineSizes);
     SubtitleImage image;
-    // A failed conversion leaves the frame as it came.
-    if (CanvasImage(*renderState, &image)) {
-        CompositeImages(renderState, nullptr, &renderState->framePicture, PIX_FMT_YUV420P, &image,
-                        1);
-    }
-    return 1;
+    if (!CanvasImage(*renderState, &image)) return true;  // nothing to blend
+    return CompositeImages(renderState, nullptr, &renderState->framePicture, PIX_FMT_YUV420P,
+                           &image, 1) == CompositeResult::kDone;
 }

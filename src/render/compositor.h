@@ -16,16 +16,17 @@ struct RenderState;
 
 // planes: the frame's three YUV 4:2:0 planes, at the surface size;
 // lineSizes: its luma and chroma line sizes. text: 8-bit when isWide is
-// false, UTF-16 otherwise, zero-terminated. Returns 1 when the frame was
-// composited, 0 when the drawing surface could not be created (the frame is
-// then untouched).
-int RenderFrame(RenderState* renderState, uint8_t* const planes[3], const int lineSizes[2],
-                const void* text, bool isWide);
+// false, UTF-16 otherwise, zero-terminated. True when the frame was
+// composited (or there was nothing to blend); false when the render state is
+// unusable, the drawing surface could not be created or the compositing
+// failed, and the frame is then untouched.
+bool RenderFrame(RenderState* renderState, uint8_t* const planes[3], const int lineSizes[2],
+                 const void* text, bool isWide);
 
 // Creates the drawing surface when it is missing and draws the text again
 // when it or a style setting changed, finding the painted columns anew.
-// Returns 0 when the surface cannot be created.
-int PrepareCanvas(RenderState* renderState, const void* text, bool isWide);
+// False when the surface cannot be created.
+bool PrepareCanvas(RenderState* renderState, const void* text, bool isWide);
 
 // The painted part of the canvas as an image at its overall opacity; false
 // when nothing would be drawn: no canvas, an empty canvas or an opacity of

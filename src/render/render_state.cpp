@@ -14,15 +14,13 @@ extern "C" {
 
 namespace {
 
-constexpr int kBytesPerCanvasPixel = 4;
-
 // Bytes of a canvas of width x height, or 0 when the size has no pixels or
 // its byte count does not fit in an int (every buffer of the renderer is
 // indexed with int arithmetic and is at most this large).
 size_t CanvasByteCount(int width, int height) {
     if (width <= 0 || height <= 0) return 0;
-    if (width > INT_MAX / kBytesPerCanvasPixel / height) return 0;
-    return static_cast<size_t>(width) * height * kBytesPerCanvasPixel;
+    if (width > INT_MAX / kCanvasPixelBytes / height) return 0;
+    return static_cast<size_t>(width) * height * kCanvasPixelBytes;
 }
 
 bool AllocateBuffers(RenderState* state, int width, int height) {
@@ -39,7 +37,7 @@ bool AllocateBuffers(RenderState* state, int width, int height) {
     if (AllocateAlignedPicture(&state->bandPicture, PIX_FMT_YUV420P, width, height) < 0) {
         return false;
     }
-    state->coverMask = static_cast<uint8_t*>(av_mallocz(canvasBytes / kBytesPerCanvasPixel));
+    state->coverMask = static_cast<uint8_t*>(av_mallocz(canvasBytes / kCanvasPixelBytes));
     return state->coverMask != nullptr;
 }
 

@@ -11,6 +11,9 @@
 
 struct SwsContext;
 
+// The bytes of one canvas pixel.
+constexpr int kCanvasPixelBytes = 4;
+
 struct RenderState {
     RgbColour textColour;
     RgbColour outlineColour;
@@ -36,10 +39,13 @@ struct RenderState {
     SwsContext* toYuvContext;  // BGR24 working copy -> YUV 4:2:0 frame
     int32_t canvasHeight;
     int32_t canvasWidth;
-    // canvasWidth x canvasHeight pixels of blue, green, red, coverage (0-100),
-    // bottom row first.
+    // canvasWidth x canvasHeight pixels of kCanvasPixelBytes: blue, green,
+    // red, coverage (0-100), bottom row first.
     uint8_t* canvas;
     int32_t lineSpacing;  // extra pixels between lines, 0 to canvasHeight
+    int32_t wrapMargin;   // pixels kept free at each side, beyond the 10 always kept
+    // Set by a redraw whose block had to move to stay inside the surface.
+    bool blockShifted;
     // Canvas rows outside paintedFirstRow..paintedLastRow are all zero, so a
     // redraw clears and the blend visits only the painted rows. Empty when
     // paintedFirstRow > paintedLastRow.

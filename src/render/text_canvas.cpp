@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kCanvasPixelBytes = 4;
 constexpr int kFullCoverage = 100;
 // Outline widths up to this one use a table of the square's offsets around
 // each drawn pixel; wider outlines are spread over a grid (OutlineGrid).

@@ -39,8 +39,8 @@ class CueLayout {
 };
 
 // Creates the memory device context and the bitmap when either is missing.
-// Returns 1 on success, 0 on failure.
-int EnsureSurface(RenderState* renderState);
+// False when either cannot be made.
+bool EnsureSurface(RenderState* renderState);
 
 // Draws `text` (8-bit when isWide is false, UTF-16 otherwise, zero-terminated)
 // into the bitmap and rebuilds the canvas; clears styleDirty.

@@ -1,6 +1,7 @@
 #include "track/source_factory.h"
 
 #include "track/ass_packet_source.h"
+#include "track/bitmap_packet_source.h"
 #include "track/decoded_text_source.h"
 #include "track/srt_packet_source.h"
 
@@ -14,6 +15,7 @@ std::unique_ptr<SubtitleSource> MakeSubtitleSource(AVCodecID codec) {
         default:
             break;
     }
+    if (IsBitmapSubtitleCodec(codec)) return std::make_unique<BitmapPacketSource>();
     const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec);
     if (descriptor && descriptor->type == AVMEDIA_TYPE_SUBTITLE &&
         (descriptor->props & AV_CODEC_PROP_TEXT_SUB))

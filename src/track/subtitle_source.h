@@ -8,6 +8,8 @@
 
 #include "track/packet_reader.h"
 
+class ImageTimeline;
+
 // What a text source makes of its track: a subtitle file in the syntax of
 // one of the plug-in's own readers, so that a track draws exactly as the
 // same file would.
@@ -33,4 +35,7 @@ class SubtitleSource {
 
     // The track as a subtitle file, for text sources; null for others.
     virtual const SubtitleDocument* GetText() const { return nullptr; }
+    // The track's images on their time line, for bitmap sources; null for
+    // others.
+    virtual const ImageTimeline* GetImages() const { return nullptr; }
 };

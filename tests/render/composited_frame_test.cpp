@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "render/compositor.h"
 #include "render_fixtures.h"
@@ -83,4 +84,20 @@ TEST(CompositedFrame, HalfOpacityHalvesTheText) {
     }
     EXPECT_GT(brightest, 110);
     EXPECT_LT(brightest, 150);
+}
+
+// A frame that cannot be composited (here a chroma plane is missing) is
+// reported as such and left as it came, as is one for an unusable state.
+TEST(CompositedFrame, AFailureIsReportedAndLeavesTheFrame) {
+    StatePtr state = MakeTextState(320, 180, 20, 2, 170);
+    YuvFrame frame(320, 180, 90);
+    const std::vector<uint8_t> luma = frame.luma;
+    frame.planes[2] = nullptr;
+    EXPECT_FALSE(RenderFrame(state.get(), frame.planes, frame.lineSizes, "HHHH", false));
+    EXPECT_EQ(frame.luma, luma);
+
+    state->enabled = false;
+    YuvFrame whole(320, 180, 90);
+    EXPECT_FALSE(RenderFrame(state.get(), whole.planes, whole.lineSizes, "HHHH", false));
+    EXPECT_EQ(whole.luma, luma);
 }

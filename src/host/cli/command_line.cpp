@@ -43,6 +43,11 @@ CommandLine ParseCommandLine(int argc, char** argv, const std::vector<HostOption
             optionsOn = false;
             continue;
         }
+        // -h as users of other tools type it, in a command that has --help.
+        if (arg == "-h" && FindOption(known, "help")) {
+            line.hostOptions["help"];
+            continue;
+        }
         if (arg[1] != '-') {
             if (i + 1 >= argc)
                 throw UsageError("plug-in option '" + arg + "' needs a value (" + kDashNameHint +

@@ -1,7 +1,8 @@
 #pragma once
 // Splits a command's arguments: double-dash options belong to the host,
 // single-dash options (each with the next argument as its value) go to the
-// plug-in verbatim, everything else is positional. "--" ends the options.
+// plug-in verbatim, everything else is positional. "--" ends the options;
+// "-h" stands for --help in a command that has it.
 
 #include <map>
 #include <string>

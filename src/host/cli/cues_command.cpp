@@ -5,10 +5,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/cli/command_line.h"
 #include "host/cli/commands.h"
@@ -49,6 +48,13 @@ const char kUsage[] =
     "no subtitles would be shown (nothing would be drawn), 2 for a mistake in\n"
     "the command. A name that begins with '-' goes after '--':\n"
     "  subburn cues -- -movie.srt\n";
+
+const std::vector<HostOption> kCuesOptions = {
+    {"at", "MS", "the text active at MS instead of the table"},
+    {"drawn", nullptr, "the text as burn and preview draw it"},
+    {"charenc", "NAME", "with --drawn, the encoding to read the file in"},
+    {"help", nullptr, "show this help"},
+};
 
 // One byte or code unit of text as the listing shows it.
 void PutEscaped(std::string& out, uint32_t unit, bool wide) {
@@ -250,59 +256,31 @@ int ListDrawn(const char* path, const std::string& charenc, bool haveTime, int64
 }  // namespace
 
 int RunCuesCommand(int argc, char** argv) {
-    const char* path = nullptr;
-    bool haveTime = false;
-    bool optionsOn = true;
-    int64_t time = 0;
-    bool drawn = false;
-    std::string charenc;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        // "--at=TIME" and "--charenc=NAME", as the other commands take them.
-        std::optional<std::string> inlineValue;
-        if (optionsOn && arg.compare(0, 2, "--") == 0) {
-            if (const size_t eq = arg.find('='); eq != std::string::npos) {
-                inlineValue = arg.substr(eq + 1);
-                arg.resize(eq);
-            }
-        }
-        auto takeValue = [&](std::string& value) {
-            if (inlineValue) {
-                value = *inlineValue;
-            } else {
-                if (i + 1 >= argc) return false;
-                value = argv[++i];
-            }
-            return true;
-        };
-        if (inlineValue && (arg == "--help" || arg == "--drawn"))
-            return Misuse("option '" + arg + "' takes no value");
-        if (!optionsOn || arg.size() < 2 || arg[0] != '-') {
-            if (path) return Misuse("more than one subtitle file named");
-            path = argv[i];
-        } else if (arg == "--") {
-            optionsOn = false;
-        } else if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (arg == "--at") {
-            std::string text;
-            if (!takeValue(text)) return Misuse("--at needs a time in milliseconds");
-            if (!ParseMilliseconds(text.c_str(), time))
-                return Misuse("--at: '" + text +
-                              "' is not a whole number of milliseconds nor a time "
-                              "(H:MM:SS.mmm, SS.mmm, 1500ms, 1.5s)");
-            haveTime = true;
-        } else if (arg == "--drawn") {
-            drawn = true;
-        } else if (arg == "--charenc") {
-            if (!takeValue(charenc)) return Misuse("--charenc needs an encoding name");
-        } else {
-            return Misuse("unknown option '" + arg +
-                          "' (a file name that begins with '-' goes after '--')");
-        }
+    CommandLine line;
+    try {
+        line = ParseCommandLine(argc, argv, kCuesOptions);
+    } catch (const UsageError& e) {
+        return Misuse(e.what());
     }
-    if (!path) return Misuse("no subtitle file named");
+    if (line.Has("help")) {
+        std::printf("%s\noptions:\n", kUsage);
+        PrintHostOptions(stdout, kCuesOptions);
+        return 0;
+    }
+    if (!line.pluginOptions.empty())
+        return Misuse("unknown option '-" + line.pluginOptions.front().first + "' (" +
+                      kDashNameHint + ")");
+    if (line.positionals.empty()) return Misuse("no subtitle file named");
+    if (line.positionals.size() > 1) return Misuse("more than one subtitle file named");
+    int64_t time = 0;
+    const bool haveTime = line.Has("at");
+    if (haveTime && !ParseMilliseconds(line.Value("at").c_str(), time))
+        return Misuse("--at: '" + line.Value("at") +
+                      "' is not a whole number of milliseconds nor a time "
+                      "(H:MM:SS.mmm, SS.mmm, 1500ms, 1.5s)");
+    const bool drawn = line.Has("drawn");
+    const std::string charenc = line.Value("charenc");
     if (!charenc.empty() && !drawn) return Misuse("--charenc goes with --drawn");
+    const char* path = line.positionals.front().c_str();
     return drawn ? ListDrawn(path, charenc, haveTime, time) : ListStored(path, haveTime, time);
 }
