@@ -33,6 +33,8 @@ void CopyOptionValues(HookContext* context, const PluginOptionValues& options) {
     context->outlineWidth = options.lwidth;
     context->lineSpacing = options.fe;
     context->wrapMargin = options.margin;
+    context->whiteLevel = options.white;
+    context->timeMapping = MakeCueTimeMapping(options.shift, options.fpsfrom, options.fpsto);
 }
 
 void LogToWorkingFailure() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "render/format_bridge.h"
+#include "subtitle/cue_time_mapping.h"
 
 class xcVideoSubTitle;
 struct RenderState;
@@ -31,4 +32,7 @@ struct HookContext {
     int32_t lineSpacing;
     int32_t wrapMargin;
     bool shiftReported;  // the block was once moved to stay inside the frame
+    int32_t whiteLevel;  // option -white: percent of the text colour drawn
+    // Options -shift, -fpsfrom, -fpsto: which file time each frame shows.
+    CueTimeMapping timeMapping;
 };

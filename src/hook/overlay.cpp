@@ -37,11 +37,23 @@ RgbColour LowBytes(int32_t red, int32_t green, int32_t blue) {
                      static_cast<uint8_t>(blue & 0xFF)};
 }
 
+// The colour at `percent` of its signal, rounded: on HDR video full white
+// is the display's peak, and text is drawn at reference white instead.
+// Values outside 1 to 99 keep the colour as it is.
+RgbColour AtLevel(RgbColour colour, int32_t percent) {
+    if (percent <= 0 || percent >= 100) return colour;
+    const auto scale = [percent](uint8_t value) {
+        return static_cast<uint8_t>((value * percent + 50) / 100);
+    };
+    return RgbColour{scale(colour.red), scale(colour.green), scale(colour.blue)};
+}
+
 // Every setting applied here marks the style dirty, so the first frame draws.
 void ApplyStyle(HookContext* context, RenderState* state, const FontSpec& fontSpec) {
     state->styleDirty = true;
     if (context->alpha >= 0 && context->alpha <= 100) state->opacity = 100 - context->alpha;
-    state->textColour = LowBytes(context->fontRed, context->fontGreen, context->fontBlue);
+    state->textColour = AtLevel(LowBytes(context->fontRed, context->fontGreen, context->fontBlue),
+                                context->whiteLevel);
     state->outlineColour =
         LowBytes(context->outlineRed, context->outlineGreen, context->outlineBlue);
     if (context->textBottom >= 0 && state->surfaceHeight > 0) {
@@ -87,17 +99,19 @@ void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
 }
 
 // The answer for the frame's time, compared with the last one and stored,
-// as it is drawn; null when the lookup has none. An entry is drawn up to,
+// as it is drawn; null when the lookup has none. The frame shows the file
+// time that the -shift and -fpsfrom/-fpsto mapping gives. An entry is drawn up to,
 // not including, its end, so a cue that follows another at once never
 // shares a frame with it.
 const char16_t* TakeDrawnAnswer(HookContext* context, RenderState* state) {
     xcSubtitleManager& manager = context->subtitleSource->manager;
     if (!manager.IsLoaded()) return nullptr;
     xcVideoSubTitle& source = *context->subtitleSource;
+    const int64_t time = context->timeMapping.FileTime(state->time);
     const bool answered =
         manager.isUtf16
-            ? TakeAnswer(manager.GetShownTextW(state->time), source.lastTextW, state) != nullptr
-            : TakeAnswer(manager.GetShownText(state->time), source.lastText, state) != nullptr;
+            ? TakeAnswer(manager.GetShownTextW(time), source.lastTextW, state) != nullptr
+            : TakeAnswer(manager.GetShownText(time), source.lastText, state) != nullptr;
     return answered ? DrawnAnswer(context, state) : nullptr;
 }
 

@@ -20,6 +20,7 @@ extern "C" {
 #include "host/cli/commands.h"
 #include "host/cli/plugin_arguments.h"
 #include "host/cli/time_text.h"
+#include "host/cli/timing_options.h"
 #include "host/pipeline/burn_pipeline.h"
 #include "host/pipeline/command_plugin.h"
 #include "host/run/burn_report.h"
@@ -29,7 +30,7 @@ extern "C" {
 #include "host/subtitles/subtitle_check.h"
 
 namespace {
-const std::vector<HostOption> kBurnOptions = {
+const std::vector<HostOption> kBurnOptions = WithTimingOptions({
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
     {"charenc", "NAME",
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
@@ -51,7 +52,7 @@ const std::vector<HostOption> kBurnOptions = {
     {"quiet", nullptr, "no progress line and no summary"},
     {"verbose", nullptr, "print the plug-in's argument vector and its messages"},
     {"help", nullptr, "show this help"},
-};
+});
 
 constexpr int kMostPluginThreads = 16;
 

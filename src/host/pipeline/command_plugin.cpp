@@ -5,14 +5,16 @@
 #include <vector>
 
 #include "host/cli/plugin_arguments.h"
+#include "host/cli/timing_options.h"
 #include "host/pipeline/plugin_locator.h"
 #include "host/run/run_report.h"
 
 void CommandPlugin::CheckBeforeInput(const CommandLine& line,
                                      const std::function<void(const std::string&)>& warn) {
+    const PluginOptionList options = PluginOptionsWithTiming(line);
     if (!line.Has("plugin")) {
-        CheckPluginOptions(line.pluginOptions);
-        if (const std::string warning = MissingFaceWarning(line.pluginOptions); !warning.empty())
+        CheckPluginOptions(options);
+        if (const std::string warning = MissingFaceWarning(options); !warning.empty())
             warn(warning);
     }
 }
@@ -21,9 +23,10 @@ CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitl
                              const VideoFormat& format, int copies) {
     const bool ownPlugin = !line.Has("plugin");
     const bool verbose = line.Has("verbose");
-    if (ownPlugin) CheckPluginOptions(line.pluginOptions, format.height);
+    const PluginOptionList options = PluginOptionsWithTiming(line);
+    if (ownPlugin) CheckPluginOptions(options, format.height);
     std::vector<std::string> args =
-        BuildPluginArguments(line.pluginOptions, subtitles, format.width, format.height, ownPlugin);
+        BuildPluginArguments(options, subtitles, format.width, format.height, ownPlugin);
     if (verbose)
         std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
     OpenPlugin(library_, ownPlugin ? DefaultPluginPath() : line.Value("plugin"));
