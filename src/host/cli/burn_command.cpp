@@ -36,6 +36,8 @@ extern "C" {
 namespace {
 const std::vector<HostOption> kBurnOptions = WithTimingOptions({
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
+    kStylesOption,
+    kFontsDirOption,
     {"charenc", "NAME",
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},
@@ -85,6 +87,10 @@ void PrintBurnHelp(FILE* out) {
                  "OUTPUT's container cannot hold them), other streams are left out. The\n"
                  "container follows OUTPUT's extension; by default the video is H.264 (VP9\n"
                  "for .webm) in 8-bit 4:2:0 at an even size, which every player plays.\n\n"
+                 "ASS/SSA files are drawn with their own styles by libass (--styles file);\n"
+                 "look options given then replace the file's styles on ordinary dialogue,\n"
+                 "and positioned signs keep theirs. --styles plain draws them, as SRT\n"
+                 "files, in the look of the plug-in options.\n\n"
                  "options:\n");
     PrintHostOptions(out, kBurnOptions);
     std::fprintf(out, "\nplug-in options (single dash, passed to the plug-in as given):\n");
@@ -234,6 +240,8 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
         return 0;
     }
     CommandPlugin::CheckBeforeInput(line, warn);
+    const StylesChoice styles = ChooseStyles(line, subtitles);
+    note(styles.Note());
     SubtitleOptions subtitleOptions = SubtitleOptionsFrom(line);
     subtitleOptions.warn = warn;
     subtitleOptions.note = note;
@@ -242,7 +250,7 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
     InputVideo input(inputPath);
     const bool inTurn = pluginThreads == 1;
     if (pluginThreads == 0) pluginThreads = PluginThreadsFor(input.videoFormat());
-    CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), pluginThreads);
+    CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), pluginThreads, styles);
 
     BurnSettings settings;
     settings.output = outputPath;

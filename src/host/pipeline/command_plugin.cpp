@@ -20,13 +20,15 @@ void CommandPlugin::CheckBeforeInput(const CommandLine& line,
 }
 
 CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitles,
-                             const VideoFormat& format, int copies) {
+                             const VideoFormat& format, int copies, const StylesChoice& styles) {
     const bool ownPlugin = !line.Has("plugin");
     const bool verbose = line.Has("verbose");
-    const PluginOptionList options = PluginOptionsWithTiming(line);
+    PluginOptionList options = PluginOptionsWithTiming(line);
     if (ownPlugin) CheckPluginOptions(options, format.height);
-    std::vector<std::string> args =
-        BuildPluginArguments(options, subtitles, format.width, format.height, ownPlugin);
+    const PluginOptionList styleOptions = styles.PluginOptions();
+    options.insert(options.begin(), styleOptions.begin(), styleOptions.end());
+    std::vector<std::string> args = BuildPluginArguments(options, subtitles, format.width,
+                                                         format.height, ownPlugin, styles.styled);
     if (verbose)
         std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
     OpenPlugin(library_, ownPlugin ? DefaultPluginPath() : line.Value("plugin"));
