@@ -1,16 +1,22 @@
 #include "hook/overlay.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
+#include <string>
 
 #include "hook/bitmap_overlay.h"
 #include "hook/hook_context.h"
 #include "hook/options.h"
+#include "hook/styled_source.h"
 #include "render/compositor.h"
 #include "render/font_spec.h"
 #include "render/overlay_font.h"
 #include "render/render_state.h"
+#include "styled/styled_renderer.h"
 #include "subtitle/xc_video_sub_title.h"
 
 namespace {
@@ -36,11 +42,23 @@ RgbColour LowBytes(int32_t red, int32_t green, int32_t blue) {
                      static_cast<uint8_t>(blue & 0xFF)};
 }
 
+// The colour at `percent` of its signal, rounded: on HDR video full white
+// is the display's peak, and text is drawn at reference white instead.
+// Values outside 1 to 99 keep the colour as it is.
+RgbColour AtLevel(RgbColour colour, int32_t percent) {
+    if (percent <= 0 || percent >= 100) return colour;
+    const auto scale = [percent](uint8_t value) {
+        return static_cast<uint8_t>((value * percent + 50) / 100);
+    };
+    return RgbColour{scale(colour.red), scale(colour.green), scale(colour.blue)};
+}
+
 // Every setting applied here marks the style dirty, so the first frame draws.
 void ApplyStyle(HookContext* context, RenderState* state, const FontSpec& fontSpec) {
     state->styleDirty = true;
     if (context->alpha >= 0 && context->alpha <= 100) state->opacity = 100 - context->alpha;
-    state->textColour = LowBytes(context->fontRed, context->fontGreen, context->fontBlue);
+    state->textColour = AtLevel(LowBytes(context->fontRed, context->fontGreen, context->fontBlue),
+                                context->whiteLevel);
     state->outlineColour =
         LowBytes(context->outlineRed, context->outlineGreen, context->outlineBlue);
     if (context->textBottom >= 0 && state->surfaceHeight > 0) {
@@ -52,6 +70,7 @@ void ApplyStyle(HookContext* context, RenderState* state, const FontSpec& fontSp
     if (context->outlineWidth >= 0) state->outlineWidth = context->outlineWidth;
     state->lineSpacing =
         context->lineSpacing > 0 ? std::min(context->lineSpacing, state->canvasHeight) : 0;
+    state->wrapMargin = std::max(context->wrapMargin, 0);
 }
 
 // The answer for `time` in the file's encoding, compared with and stored as
@@ -84,18 +103,56 @@ void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
     ApplyStyle(context, state, fontSpec);
 }
 
+// The warnings the styled renderers gave. A host runs several instances on
+// one file (one per thread), which meet the same missing fonts: each
+// warning is printed once per process.
+struct PrintedWarnings {
+    std::mutex lock;
+    std::set<std::string> printed;
+};
+
+void PrintWarning(const std::string& message) {
+    static PrintedWarnings warnings;
+    std::lock_guard<std::mutex> guard(warnings.lock);
+    if (!warnings.printed.insert(message).second) return;
+    std::fprintf(stderr, "subburn: warning: %s\n", message.c_str());
+}
+
+// In styled mode an ASS/SSA file is drawn by the styled renderer; a file
+// it cannot read is drawn in the plain look.
+void SetUpStyled(HookContext* context, const PluginOptionValues& options,
+                 const LookOverride& look) {
+    if (!options.styled || !context->subtitleSource || !context->filePath) return;
+    const xcSubtitleManager& manager = context->subtitleSource->manager;
+    const int32_t format = manager.ActiveFormat();
+    if (format != FORMAT_ASS && format != FORMAT_ASS_U) return;
+    StyledScript script;
+    if (!ReadStyledScript(context->filePath, manager, &script)) return;
+    StyledSettings settings;
+    settings.frameWidth = context->width;
+    settings.frameHeight = context->height;
+    if (options.fontsdir) settings.fontsDir = options.fontsdir;
+    settings.look = look;
+    context->styledRenderer =
+        StyledRenderer::Create(script, settings,
+                               options.quiet ? FontWarnings::Sink() : PrintWarning)
+            .release();
+}
+
 // The answer for the frame's time, compared with the last one and stored,
-// as it is drawn; null when the lookup has none. An entry is drawn up to,
+// as it is drawn; null when the lookup has none. The frame shows the file
+// time that the -shift and -fpsfrom/-fpsto mapping gives. An entry is drawn up to,
 // not including, its end, so a cue that follows another at once never
 // shares a frame with it.
 const char16_t* TakeDrawnAnswer(HookContext* context, RenderState* state) {
     xcSubtitleManager& manager = context->subtitleSource->manager;
     if (!manager.IsLoaded()) return nullptr;
     xcVideoSubTitle& source = *context->subtitleSource;
+    const int64_t time = context->timeMapping.FileTime(state->time);
     const bool answered =
         manager.isUtf16
-            ? TakeAnswer(manager.GetShownTextW(state->time), source.lastTextW, state) != nullptr
-            : TakeAnswer(manager.GetShownText(state->time), source.lastText, state) != nullptr;
+            ? TakeAnswer(manager.GetShownTextW(time), source.lastTextW, state) != nullptr
+            : TakeAnswer(manager.GetShownText(time), source.lastText, state) != nullptr;
     return answered ? DrawnAnswer(context, state) : nullptr;
 }
 
@@ -109,6 +166,17 @@ RenderState* StateForFrame(HookContext* context, int frameWidth, int frameHeight
     // other size would be overrun, so it passes without subtitles.
     if (frameWidth != state->surfaceWidth || frameHeight != state->surfaceHeight) return nullptr;
     return state;
+}
+
+// Says once per instance that a text block was moved to stay inside the
+// frame: the position or size asked for does not leave room for it.
+void ReportShiftedBlock(HookContext* context, const RenderState& state) {
+    if (!state.blockShifted || context->shiftReported) return;
+    context->shiftReported = true;
+    std::fprintf(stderr,
+                 "subburn: a subtitle does not fit between row %d and the frame's edge; it is "
+                 "moved to stay inside the %dx%d frame (options -fy, -fh)\n",
+                 state.textBottom, state.surfaceWidth, state.surfaceHeight);
 }
 
 // Runs `draw`, which writes the frame only once it has drawn everything.
@@ -126,9 +194,11 @@ bool DrawGuarded(RenderState* state, Draw draw) {
 }
 }  // namespace
 
-void OverlaySetup(HookContext* context, const PluginOptionValues& options) {
+void OverlaySetup(HookContext* context, const PluginOptionValues& options,
+                  const LookOverride& look) {
     try {
         SetUpOverlay(context, options);
+        SetUpStyled(context, options, look);
     } catch (...) {
         // Half a set-up is none: the instance passes its frames unchanged.
         OverlayTeardown(context);
@@ -144,6 +214,7 @@ bool OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineS
                        [&] {
                            const char16_t* text = TakeDrawnAnswer(context, state);
                            if (text) drawn = RenderFrame(state, planes, lineSizes, text, true);
+                           ReportShiftedBlock(context, *state);
                        }) &&
            drawn;
 }
@@ -156,10 +227,26 @@ bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64
     return DrawGuarded(state, [&] {
         const char16_t* text = TakeDrawnAnswer(context, state);
         *ready = text && PrepareCanvas(state, text, true);
+        ReportShiftedBlock(context, *state);
+    });
+}
+
+bool OverlayStyledImages(HookContext* context, int frameWidth, int frameHeight, int64_t time,
+                         bool rgbFrame, const std::vector<SubtitleImage>** images) {
+    *images = nullptr;
+    RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
+    if (!state || !context->styledRenderer) return true;
+    return DrawGuarded(state, [&] {
+        bool changed = false;
+        const std::vector<SubtitleImage>& drawn =
+            context->styledRenderer->Render(state->time, rgbFrame, &changed);
+        if (!drawn.empty()) *images = &drawn;
     });
 }
 
 void OverlayTeardown(HookContext* context) {
+    delete context->styledRenderer;
+    context->styledRenderer = nullptr;
     delete context->bitmapOverlay;
     context->bitmapOverlay = nullptr;
     DestroyRenderState(context->renderState);

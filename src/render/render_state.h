@@ -43,6 +43,9 @@ struct RenderState {
     // red, coverage (0-100), bottom row first.
     uint8_t* canvas;
     int32_t lineSpacing;  // extra pixels between lines, 0 to canvasHeight
+    int32_t wrapMargin;   // pixels kept free at each side, beyond the 10 always kept
+    // Set by a redraw whose block had to move to stay inside the surface.
+    bool blockShifted;
     // Canvas rows outside paintedFirstRow..paintedLastRow are all zero, so a
     // redraw clears and the blend visits only the painted rows. Empty when
     // paintedFirstRow > paintedLastRow.

@@ -85,15 +85,34 @@ int64_t MeasuredHeight(const CueLayout& layout, const RenderState& state) {
     return std::min<int64_t>(layout.lineHeight * layout.measuredLines, INT32_MAX);
 }
 
-// The top of the text block: its measured height above textBottom, with
-// room for the spacing and outline of every line.
-LONG BlockTop(const CueLayout& layout, const RenderState& state) {
+// The height of the text block: its measured height, with room for the
+// spacing and outline of every line.
+LONG BlockHeight(const CueLayout& layout, const RenderState& state) {
     const int64_t lineHeight = layout.hasFont ? layout.lineHeight : state.surfaceHeight;
     const int64_t textHeight = MeasuredHeight(layout, state);
     const double ratio = lineHeight > 0 ? static_cast<double>(textHeight) / lineHeight : 1.0;
     const double perLine = static_cast<double>(state.lineSpacing) + 2.0 * state.outlineWidth;
-    const double blockHeight = textHeight + 10.0 + std::max(1.0, ratio) * perLine;
-    return ClampCoordinate(int64_t{state.textBottom} - ClampCoordinate(blockHeight));
+    return ClampCoordinate(textHeight + 10.0 + std::max(1.0, ratio) * perLine);
+}
+
+// The row the block ends at: textBottom, moved so that the block stays
+// inside the surface. Its last line's outline ends two rows above that row,
+// and its top is blockHeight above it; a block taller than the surface
+// keeps its top. Sets blockShifted when a drawn block had to move.
+int64_t BlockBottom(const CueLayout& layout, LONG blockHeight, RenderState* state) {
+    const int64_t wanted = state->textBottom;
+    const int64_t bottom = std::max<int64_t>(
+        std::min<int64_t>(wanted, int64_t{state->surfaceHeight} + 1), blockHeight);
+    state->blockShifted = bottom != wanted && !layout.lines.empty();
+    return bottom;
+}
+
+// The distance of the text rectangle's sides from the surface's: the fixed
+// margin and the wrap margin, which never makes the rectangle narrower than
+// nothing.
+LONG SideInset(const RenderState& state) {
+    const int64_t room = std::max<int64_t>(0, int64_t{state.surfaceWidth} / 2 - kTextMargin);
+    return kTextMargin + static_cast<LONG>(std::min<int64_t>(state.wrapMargin, room));
 }
 
 // Empties the canvas rows that the last rebuild painted; the others are
@@ -158,12 +177,17 @@ struct ScreenContext {
     HDC dc;
 };
 
+// The rows around rect, and the columns around the fixed margins or rect
+// when it is wider: a word wider than a rectangle narrowed by the wrap
+// margin still overflows it, and is kept.
 ScanWindow ScanWindowAround(const RECT& rect, const RenderState& state) {
     const int64_t lastColumn = state.canvasWidth - 1;
     const int64_t lastRow = state.canvasHeight - 1;
+    const int64_t left = std::min<int64_t>(rect.left, kTextMargin);
+    const int64_t right = std::max<int64_t>(rect.right, int64_t{state.surfaceWidth} - kTextMargin);
     return ScanWindow{
-        static_cast<int32_t>(std::clamp(rect.left - kScanMargin, int64_t{0}, lastColumn + 1)),
-        static_cast<int32_t>(std::clamp(rect.right + kScanMargin, int64_t{-1}, lastColumn)),
+        static_cast<int32_t>(std::clamp(left - kScanMargin, int64_t{0}, lastColumn + 1)),
+        static_cast<int32_t>(std::clamp(right + kScanMargin, int64_t{-1}, lastColumn)),
         static_cast<int32_t>(std::clamp(rect.top - kScanMargin, int64_t{0}, lastRow + 1)),
         static_cast<int32_t>(std::clamp(rect.bottom + kScanMargin, int64_t{-1}, lastRow))};
 }
@@ -212,10 +236,12 @@ void RedrawText(RenderState* renderState, const void* text, bool isWide) {
         ClearCanvas(renderState);
         const ScopedSelection font(dc, renderState->font);
 
-        const CueLayout layout(dc, text, isWide,
-                               int64_t{renderState->surfaceWidth} - 2 * kTextMargin);
-        const RECT rect{kTextMargin, BlockTop(layout, *renderState),
-                        renderState->surfaceWidth - kTextMargin, renderState->textBottom};
+        const LONG inset = SideInset(*renderState);
+        const CueLayout layout(dc, text, isWide, int64_t{renderState->surfaceWidth} - 2 * inset);
+        const LONG blockHeight = BlockHeight(layout, *renderState);
+        const int64_t bottom = BlockBottom(layout, blockHeight, renderState);
+        const RECT rect{inset, ClampCoordinate(bottom - blockHeight),
+                        renderState->surfaceWidth - inset, ClampCoordinate(bottom)};
         DrawLines(renderState, rect, layout);
         renderState->styleDirty = false;
     }

@@ -24,10 +24,35 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
     struct Expected {
         const char* name;
         const char* text;
-    } expected[] = {{"width", "0"},  {"height", "0"},  {"alpha", "0"}, {"file", ""},  {"fr", "255"},
-                    {"fg", "255"},   {"fb", "254"},    {"lr", "0"},    {"lg", "0"},   {"lb", "0"},
-                    {"lwidth", "2"}, {"fn", "Tahoma"}, {"fh", "48"},   {"fw", "700"}, {"fe", "0"},
-                    {"fy", "0"},     {"italic", "0"},  {"forced", "0"}};
+    } expected[] = {{"width", "0"},
+                    {"height", "0"},
+                    {"alpha", "0"},
+                    {"file", ""},
+                    {"fr", "255"},
+                    {"fg", "255"},
+                    {"fb", "254"},
+                    {"lr", "0"},
+                    {"lg", "0"},
+                    {"lb", "0"},
+                    {"lwidth", "2"},
+                    {"fn", "Tahoma"},
+                    {"fh", "48"},
+                    {"fw", "700"},
+                    {"fe", "0"},
+                    {"fy", "0"},
+                    {"italic", "0"},
+                    {"forced", "0"},
+                    {"margin", "0"},
+                    // Beside those of the original table: timing fixes and
+                    // the text's level.
+                    {"shift", "0"},
+                    {"fpsfrom", ""},
+                    {"fpsto", ""},
+                    {"white", "100"},
+                    // and styled mode.
+                    {"styled", "0"},
+                    {"fontsdir", ""},
+                    {"quiet", "0"}};
     const OptionDef* row = PluginOptionTable();
     for (const Expected& e : expected) {
         ASSERT_NE(row->name, nullptr);
@@ -36,7 +61,7 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
         EXPECT_EQ(OptionValueText(*row), e.text) << e.name;
         ++row;
     }
-    EXPECT_EQ(row->name, nullptr) << "the table ends after forced";
+    EXPECT_EQ(row->name, nullptr) << "the table ends after quiet";
 }
 
 TEST_F(PluginOptionsTest, IntegersFollowAtoi) {

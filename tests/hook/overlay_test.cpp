@@ -134,6 +134,23 @@ TEST_F(OverlayTest, AnswersAreComparedWithTheLastText) {
     EXPECT_TRUE(source->lastTextW.IsEmpty()) << "an 8-bit file never uses the wide text";
 }
 
+// A block that has no room above the row asked for is moved down, and the
+// instance says so once, however many frames it moves.
+TEST_F(OverlayTest, MovedBlockIsReportedOnce) {
+    const auto messagesFor = [this](const std::string& row) {
+        HookContext* context =
+            Configure({"-width", "96", "-height", "64", "-fh", "8", "-fy", row, "-file", kTwoCues});
+        Frame frame(96, 64);
+        ::testing::internal::CaptureStderr();
+        for (int64_t ms : {500, 600, 2500, 2600}) Process(frame, ms);
+        const std::string output = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(context->renderState->blockShifted, row == "4");
+        return std::count(output.begin(), output.end(), '\n');
+    };
+    EXPECT_EQ(messagesFor("4"), 1);
+    EXPECT_EQ(messagesFor("60"), 0);
+}
+
 TEST_F(OverlayTest, Utf16FilesUseTheWideText) {
     HookContext* context =
         Configure({"-width", "64", "-height", "48", "-fy", "40", "-file", kTwoCuesUtf16});

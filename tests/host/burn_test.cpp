@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "subtitle/cue_time_mapping.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -219,6 +220,54 @@ TEST_F(BurnTest, CuesThatMeetNeverShareAFrame) {
         const e2e::Decoded& expected = i < 25 ? firstAlone : secondAlone;
         EXPECT_EQ(joined.frames[i].crc, expected.frames[i].crc);
         EXPECT_NE(joined.frames[i].crc, roundTrip_->frames[i].crc) << "a cue is on screen";
+    }
+}
+
+// --shift and --fps-from/--fps-to burn each frame as the file with its
+// times moved by hand burns.
+TEST_F(BurnTest, TimingFixesShowCuesWhereMovedTimesWould) {
+    struct Case {
+        std::vector<std::string> options;
+        int64_t shiftMs;
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {{"--shift", "0.2"}, 200, nullptr, nullptr},
+        {{"--fps-from", "25", "--fps-to", "50"}, 0, "25", "50"},
+        {{"-shift", "-300", "-fpsfrom", "24", "-fpsto", "25"}, -300, "24", "25"},
+    };
+    auto burn = [&](const std::string& subtitles, const std::vector<std::string>& options) {
+        const std::string output = *dir_ + "/timed.mkv";
+        std::vector<std::string> args = {"burn",      *source_, subtitles, output,
+                                         "--encoder", "ffv1",   "--quiet"};
+        args.insert(args.end(), options.begin(), options.end());
+        e2e::RunResult run = e2e::RunHost(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return e2e::DecodeFile(output);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        const CueTimeMapping mapping = MakeCueTimeMapping(c.shiftMs, c.from, c.to);
+        const std::string moved = *dir_ + "/moved.srt";
+        char timing[64];
+        const auto clock = [](int64_t ms) {
+            char text[16];
+            std::snprintf(text, sizeof text, "00:00:%02lld,%03lld",
+                          static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000));
+            return std::string(text);
+        };
+        std::snprintf(timing, sizeof timing, "%s --> %s", clock(mapping.MediaTime(600)).c_str(),
+                      clock(mapping.MediaTime(1400)).c_str());
+        e2e::WriteFile(moved, std::string("1\n") + timing + "\nBurnt-in text\non two lines\n");
+        const e2e::Decoded fixed = burn(testpaths::Fixture("host/cue.srt"), c.options);
+        const e2e::Decoded byHand = burn(moved, {});
+        ASSERT_EQ(fixed.frames.size(), byHand.frames.size());
+        int withText = 0;
+        for (size_t i = 0; i < fixed.frames.size(); ++i) {
+            EXPECT_EQ(fixed.frames[i].crc, byHand.frames[i].crc) << "frame " << i;
+            withText += fixed.frames[i].crc != roundTrip_->frames[i].crc;
+        }
+        EXPECT_GT(withText, 0);
     }
 }
 

@@ -149,7 +149,8 @@ TEST(RenderFrame, MissingConverterKeepsTheFrame) {
     sws_freeContext(state->toBgrContext);
     state->toBgrContext = nullptr;
     YuvFrame frame(32, 32, 150);
-    EXPECT_EQ(RenderFrame(state.get(), frame.planes, frame.lineSizes, u"text", true), 1);
+    // The text is drawn, but the frame cannot be converted: it stays as it came.
+    EXPECT_FALSE(RenderFrame(state.get(), frame.planes, frame.lineSizes, u"text", true));
     EXPECT_EQ(frame.Luma(10, 10), 150);
     EXPECT_EQ(frame.Luma(31, 31), 150);
 }
@@ -233,23 +234,19 @@ int CheckPlane(const RenderState& state, const std::vector<uint8_t>& banded,
 
 // Covered samples come out as the whole-frame composite gives them, every
 // other sample keeps its value: sizes with widths off the converters' block
-// size, odd sizes, text cut by the top and the bottom edge, outlines and
-// opacities.
+// size, odd sizes, text asked for across or beyond the top and the bottom
+// edge (and moved inside), outlines and opacities.
 TEST(RenderFrame, CoveredSamplesMatchTheWholeFrameComposite) {
     const struct {
         int width, height;
         int textBottom;  // negative: counted from the frame's bottom
         int outlineWidth, opacity;
-        bool drawn;  // false: the text lies wholly outside the frame
     } cases[] = {
-        {854, 480, -20, 2, 100, true},  {1280, 720, -40, 3, 100, true},
-        {1366, 768, -30, 0, 100, true}, {642, 362, -1, 4, 70, true},
-        {640, 360, 20, 2, 100, true},   {720, 576, 50, 1, 35, true},
-        {641, 361, -15, 2, 100, true},  {320, 241, -10, 3, 50, true},
-        {190, 64, 30, 2, 100, true},    {33, 30, 28, 1, 100, true},
-        {640, 360, 0, 2, 100, false},   {640, 360, 420, 2, 100, false},
-        {1920, 1080, -60, 5, 90, true}, {1920, 1080, 1100, 5, 100, true},
-        {720, 576, 12, 1, 35, false},
+        {854, 480, -20, 2, 100},  {1280, 720, -40, 3, 100},   {1366, 768, -30, 0, 100},
+        {642, 362, -1, 4, 70},    {640, 360, 20, 2, 100},     {720, 576, 50, 1, 35},
+        {641, 361, -15, 2, 100},  {320, 241, -10, 3, 50},     {190, 64, 30, 2, 100},
+        {33, 30, 28, 1, 100},     {640, 360, 0, 2, 100},      {640, 360, 420, 2, 100},
+        {1920, 1080, -60, 5, 90}, {1920, 1080, 1100, 5, 100}, {720, 576, 12, 1, 35},
     };
     for (const auto& c : cases) {
         const int bottom = c.textBottom < 0 ? c.height + c.textBottom : c.textBottom;
@@ -275,7 +272,7 @@ TEST(RenderFrame, CoveredSamplesMatchTheWholeFrameComposite) {
                    2, "cb");
         CheckPlane(*state, banded.cr, reference.cr, original.cr, banded.chromaWidth, chromaHeight,
                    2, "cr");
-        EXPECT_EQ(lumaCovered > 0, c.drawn) << lumaCovered;
+        EXPECT_GT(lumaCovered, 0);
     }
 }
 
@@ -291,7 +288,6 @@ TEST(RenderFrame, NothingToDrawLeavesTheFrameUnconverted) {
         {"empty answer", "", 100, 300},
         {"opacity 0", "Visible text", 0, 300},
         {"only spaces", "   ", 100, 300},
-        {"text above the frame", "Visible text", 100, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

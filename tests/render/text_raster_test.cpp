@@ -192,6 +192,74 @@ TEST(RedrawText, LongLineWrapsBetweenTheMargins) {
     EXPECT_GE(runs.size(), 3u);
 }
 
+// The wrap margin narrows the rectangle lines wrap in; a word wider than
+// that still overflows it and is kept whole.
+TEST(RedrawText, WrapMarginKeepsLinesFromTheSides) {
+    const struct {
+        const char* text;
+        int margin;
+        int firstColumn, lastColumn;  // bounds the ink must keep
+        size_t lines;
+    } cases[] = {
+        {"words that wrap well inside the sides of a small frame like this", 0, 10, kWidth - 11, 2},
+        {"words that wrap well inside the sides of a small frame like this", 60, 70, kWidth - 71,
+         4},
+        {"Unbreakablewordwiderthanthemargins", 100, 0, kWidth - 1, 1},
+        {"a margin larger than half the frame", 1000, 0, kWidth - 1, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " margin " + std::to_string(c.margin));
+        StatePtr state = MakeTextState(kWidth, kHeight, 14, 0, 190);
+        state->wrapMargin = c.margin;
+        Draw(state.get(), c.text, false);
+        const InkBox ink = CanvasInk(*state);
+        ASSERT_FALSE(ink.Empty());
+        EXPECT_GE(ink.firstColumn, c.firstColumn);
+        EXPECT_LE(ink.lastColumn, c.lastColumn);
+        EXPECT_EQ(FillRowRuns(*state).size(), c.lines);
+    }
+    StatePtr wide = MakeTextState(kWidth, kHeight, 14, 0, 190);
+    wide->wrapMargin = 100;
+    Draw(wide.get(), "Unbreakablewordwiderthanthemargins", false);
+    const InkBox ink = CanvasInk(*wide);
+    EXPECT_LT(ink.firstColumn, 110) << "the overflowing word is not cut at the scan window";
+    EXPECT_GT(ink.lastColumn, kWidth - 110);
+}
+
+// A block that would cross the top or the bottom of the frame is moved to
+// lie wholly inside it; one that fits stays where it was asked.
+TEST(RedrawText, BlockIsKeptInsideTheFrame) {
+    const struct {
+        int pointSize;
+        int textBottom;
+        const char* text;
+        bool shifted;
+    } cases[] = {
+        {18, 150, "fits\ntwo lines", false},
+        {18, 60, "two lines\nfrom row 60", true},
+        {18, 10, "one line high up", true},
+        {60, 100, "Huge", true},
+        {18, 199, "at the very bottom", false},
+        {18, 260, "below the frame", true},
+        {12, 40, "a line long enough to wrap onto several rows of this frame", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.textBottom));
+        StatePtr state = MakeTextState(kWidth, kHeight, c.pointSize, 2, c.textBottom);
+        Draw(state.get(), c.text, false);
+        const InkBox ink = CanvasInk(*state);
+        ASSERT_FALSE(ink.Empty());
+        EXPECT_EQ(state->blockShifted, c.shifted);
+        // Outline included: nothing of it reaches an edge, which would mean
+        // rows beyond it were cut.
+        EXPECT_GT(ink.firstRow, 0);
+        EXPECT_LT(ink.lastRow, kHeight - 1);
+        if (!c.shifted) {
+            EXPECT_LE(ink.lastRow, c.textBottom - 2);
+        }
+    }
+}
+
 TEST(RedrawText, ScriptsFromUtf16RenderVisibly) {
     const struct {
         const char* name;

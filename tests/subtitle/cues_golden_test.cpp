@@ -101,6 +101,48 @@ TEST(CuesGoldenTest, AtPrintsTheLookupAnswer) {
     }
 }
 
+// --shift and --fps-from/--fps-to list the times burn shows each cue at,
+// and --at takes a time of the video.
+TEST(CuesGoldenTest, TimingFixesMoveTheListedTimes) {
+    struct Case {
+        const char* args;
+        int status;
+        const char* out;  // after the first line
+        const char* err;  // a part of the standard error
+    } cases[] = {
+        {"blocks.srt --shift -0.5", 0,
+         "1\t500\t3500\tHello, <i>world</i>!\\nSecond line\\n\n"
+         "2\t3000\t4500\tOverlaps {\\\\an8}the first\\n\n"
+         "3\t4500\t4500\tOne millisecond only\\n\n",
+         ""},
+        {"blocks.srt --shift=+1.5 --fps-from 25 --fps-to 50", 0,
+         "1\t2000\t3500\tHello, <i>world</i>!\\nSecond line\\n\n"
+         "2\t3250\t4000\tOverlaps {\\\\an8}the first\\n\n"
+         "3\t4000\t4000\tOne millisecond only\\n\n",
+         ""},
+        {"blocks.srt --shift 1s --at 1500", 0, "null\n", ""},
+        {"blocks.srt --shift 1s --at 2000", 0, "Hello, <i>world</i>!\\nSecond line\\n\n", ""},
+        {"blocks.srt --fps-from 23.976 --fps-to 25 --drawn --at 959", 0, "encoding=UTF-8\nnull\n",
+         ""},
+        {"blocks.srt --fps-from 23.976 --fps-to 25 --drawn --at 960", 0,
+         "encoding=UTF-8\nHello, world!\\nSecond line\\n\n", ""},
+        {"blocks.srt --fps-from 25", 2, "", "--fps-from and --fps-to go together"},
+        {"blocks.srt --fps-from 25 --fps-to fast", 2, "", "--fps-to wants a frame rate"},
+        {"blocks.srt --shift soon", 2, "", "'soon' is not a time"},
+    };
+    const std::string dir = testpaths::Fixture("subtitle");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const HostRun run = RunHost(dir, c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        if (c.status != 0) continue;
+        const size_t firstLine = run.out.find('\n');
+        ASSERT_NE(firstLine, std::string::npos);
+        EXPECT_EQ(run.out.substr(firstLine + 1), c.out);
+    }
+}
+
 TEST(CuesGoldenTest, ProblemsAreExplainedWithAFailingStatus) {
     const std::string dir = testpaths::MakeTempDir();
     const auto write = [&dir](const std::string& name, const std::string& bytes) {

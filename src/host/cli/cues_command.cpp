@@ -12,6 +12,7 @@
 #include "host/cli/command_line.h"
 #include "host/cli/commands.h"
 #include "host/cli/time_text.h"
+#include "host/cli/timing_options.h"
 #include "host/run/run_report.h"
 #include "host/subtitles/drawn_entries.h"
 #include "host/subtitles/prepared_subtitles.h"
@@ -24,6 +25,7 @@ namespace {
 
 const char kUsage[] =
     "usage: subburn cues SUBTITLES [--at MS] [--drawn [--charenc NAME]]\n"
+    "                  [--shift TIME] [--fps-from RATE --fps-to RATE]\n"
     "\n"
     "Loads SUBTITLES (.srt, .ass or .ssa; 8-bit, or UTF-16LE with a byte-order\n"
     "mark) as the plug-in does and prints\n"
@@ -34,6 +36,10 @@ const char kUsage[] =
     "table, or null when nothing is active then. MS is\n"
     "a whole number of milliseconds, or a time: H:MM:SS.mmm, H:MM:SS,mmm,\n"
     "SS.mmm, 1500ms, 1.5s.\n"
+    "--shift TIME moves every cue (-1.5, +0:00:02.250, 500ms); --fps-from A\n"
+    "--fps-to B rescales the times of a file made for A frames a second to a\n"
+    "video of B (23.976 to 25 for PAL speed-up). START and END are then the\n"
+    "times burn shows the cue at, and --at MS is a time of the video.\n"
     "Without --drawn the table is the one the plug-in's readers build from the\n"
     "file as it is on disk, text as stored: TEXT is escaped \\\\ \\n \\r \\t,\n"
     "and \\xHH (8-bit files) or \\uHHHH (UTF-16 files) for anything else\n"
@@ -49,12 +55,12 @@ const char kUsage[] =
     "the command. A name that begins with '-' goes after '--':\n"
     "  subburn cues -- -movie.srt\n";
 
-const std::vector<HostOption> kCuesOptions = {
+const std::vector<HostOption> kCuesOptions = WithTimingOptions({
     {"at", "MS", "the text active at MS instead of the table"},
     {"drawn", nullptr, "the text as burn and preview draw it"},
     {"charenc", "NAME", "with --drawn, the encoding to read the file in"},
     {"help", nullptr, "show this help"},
-};
+});
 
 // One byte or code unit of text as the listing shows it.
 void PutEscaped(std::string& out, uint32_t unit, bool wide) {
@@ -108,10 +114,19 @@ std::string EscapedDrawn(const std::u16string& text) {
     return out;
 }
 
-void PrintDrawnTable(const xcSubtitleManager& manager) {
-    manager.VisitEntries([&manager](const auto& table) {
+// What is listed: the table, or with --at the answer at a time; times
+// mapped as --shift and --fps-from/--fps-to say.
+struct Listing {
+    bool haveTime = false;
+    int64_t time = 0;
+    CueTimeMapping timing;
+};
+
+void PrintDrawnTable(const xcSubtitleManager& manager, const CueTimeMapping& timing) {
+    manager.VisitEntries([&manager, &timing](const auto& table) {
         for (const auto& [key, entry] : table) {
-            std::printf("%" PRId32 "\t%" PRId64 "\t%" PRId64 "\t%s\n", key, entry.start, entry.end,
+            std::printf("%" PRId32 "\t%" PRId64 "\t%" PRId64 "\t%s\n", key,
+                        timing.MediaTime(entry.start), timing.MediaTime(entry.end),
                         EscapedDrawn(DrawnText(manager, entry.text.CStr())).c_str());
         }
     });
@@ -129,10 +144,11 @@ void PrintDrawnAnswer(xcSubtitleManager& manager, int64_t time) {
     }
 }
 
-void PrintTable(const xcSubtitleManager& manager) {
-    manager.VisitEntries([](const auto& table) {
+void PrintTable(const xcSubtitleManager& manager, const CueTimeMapping& timing) {
+    manager.VisitEntries([&timing](const auto& table) {
         for (const auto& [key, entry] : table) {
-            std::printf("%" PRId32 "\t%" PRId64 "\t%" PRId64 "\t%s\n", key, entry.start, entry.end,
+            std::printf("%" PRId32 "\t%" PRId64 "\t%" PRId64 "\t%s\n", key,
+                        timing.MediaTime(entry.start), timing.MediaTime(entry.end),
                         Escaped(entry.text.CStr()).c_str());
         }
     });
@@ -198,14 +214,14 @@ void PrintFirstLine(const xcSubtitleManager& manager) {
                 manager.isUtf16 ? 1 : 0, manager.IsLoaded() ? 1 : 0);
 }
 
-int ListStored(const char* path, bool haveTime, int64_t time) {
+int ListStored(const char* path, const Listing& listing) {
     auto manager = std::make_unique<xcSubtitleManager>();
     const SubtitleCheck check = CheckSubtitleFile(path, *manager);
     PrintFirstLine(*manager);
-    if (haveTime)
-        PrintAnswer(*manager, time);
+    if (listing.haveTime)
+        PrintAnswer(*manager, listing.timing.FileTime(listing.time));
     else
-        PrintTable(*manager);
+        PrintTable(*manager, listing.timing);
     const bool written = FlushStandardOutput();
     if (check.level == SubtitleCheckLevel::kError) {
         std::fprintf(stderr, "subburn cues: %s\n", check.message.c_str());
@@ -222,7 +238,7 @@ int ListStored(const char* path, bool haveTime, int64_t time) {
     return written ? status : 1;
 }
 
-int ListDrawn(const char* path, const std::string& charenc, bool haveTime, int64_t time) {
+int ListDrawn(const char* path, const std::string& charenc, const Listing& listing) {
     std::unique_ptr<PreparedSubtitles> prepared;
     try {
         prepared = std::make_unique<PreparedSubtitles>(path, ListingOptions(charenc));
@@ -240,10 +256,10 @@ int ListDrawn(const char* path, const std::string& charenc, bool haveTime, int64
     xcSubtitleManager& manager = prepared->manager();
     PrintFirstLine(manager);
     std::printf("encoding=%s\n", prepared->encoding().name.c_str());
-    if (haveTime)
-        PrintDrawnAnswer(manager, time);
+    if (listing.haveTime)
+        PrintDrawnAnswer(manager, listing.timing.FileTime(listing.time));
     else
-        PrintDrawnTable(manager);
+        PrintDrawnTable(manager, listing.timing);
     const bool written = FlushStandardOutput();
     // A copy is read in the chosen encoding: hints about how the file on
     // disk would be read do not hold for it.
@@ -272,15 +288,20 @@ int RunCuesCommand(int argc, char** argv) {
                       kDashNameHint + ")");
     if (line.positionals.empty()) return Misuse("no subtitle file named");
     if (line.positionals.size() > 1) return Misuse("more than one subtitle file named");
-    int64_t time = 0;
-    const bool haveTime = line.Has("at");
-    if (haveTime && !ParseMilliseconds(line.Value("at").c_str(), time))
+    Listing listing;
+    listing.haveTime = line.Has("at");
+    if (listing.haveTime && !ParseMilliseconds(line.Value("at").c_str(), listing.time))
         return Misuse("--at: '" + line.Value("at") +
                       "' is not a whole number of milliseconds nor a time "
                       "(H:MM:SS.mmm, SS.mmm, 1500ms, 1.5s)");
     const bool drawn = line.Has("drawn");
     const std::string charenc = line.Value("charenc");
     if (!charenc.empty() && !drawn) return Misuse("--charenc goes with --drawn");
+    try {
+        listing.timing = TimingOf(PluginOptionsWithTiming(line));
+    } catch (const UsageError& e) {
+        return Misuse(e.what());
+    }
     const char* path = line.positionals.front().c_str();
-    return drawn ? ListDrawn(path, charenc, haveTime, time) : ListStored(path, haveTime, time);
+    return drawn ? ListDrawn(path, charenc, listing) : ListStored(path, listing);
 }

@@ -33,6 +33,12 @@ int DefaultOutlineWidth(int width, int height) {
     return std::max(2, static_cast<int>(std::lround(TextScale(width, height) / 360.0)));
 }
 
+// Lines wrap inside the title-safe area: the plug-in always keeps 10
+// pixels free at each side, the margin the rest of 5% of the width.
+int DefaultWrapMargin(int width, int /*height*/) {
+    return std::max(0, static_cast<int>(std::lround(width * 0.05)) - 10);
+}
+
 const std::vector<PluginOptionRow>& PluginOptionRows() {
     static const PluginOptionValues defaults;
     static const std::vector<PluginOptionRow> rows = {

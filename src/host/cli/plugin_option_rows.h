@@ -50,6 +50,7 @@ const PluginOptionRow* FindPluginOptionRow(const std::string& name);
 int DefaultTextBottom(int width, int height);
 int DefaultFontHeight(int width, int height);
 int DefaultOutlineWidth(int width, int height);
+int DefaultWrapMargin(int width, int height);
 
 // "0 to 100", "4 to the frame's height"; empty when any value goes.
 std::string RangeText(const OptionRange& range);

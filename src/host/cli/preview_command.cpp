@@ -6,6 +6,7 @@
 #include "host/cli/commands.h"
 #include "host/cli/plugin_arguments.h"
 #include "host/cli/time_text.h"
+#include "host/cli/timing_options.h"
 #include "host/media/frame_at_time.h"
 #include "host/media/frame_fitter.h"
 #include "host/media/picture_writer.h"
@@ -16,10 +17,12 @@
 #include "host/subtitles/subtitle_check.h"
 
 namespace {
-const std::vector<HostOption> kPreviewOptions = {
+const std::vector<HostOption> kPreviewOptions = WithTimingOptions({
     {"at", "TIME",
      "time of the frame: seconds (12.5), H:MM:SS.mmm (or ,mmm), 1500ms or 1.5s; required"},
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
+    kStylesOption,
+    kFontsDirOption,
     {"charenc", "NAME",
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},
@@ -27,7 +30,7 @@ const std::vector<HostOption> kPreviewOptions = {
     {"quiet", nullptr, "print nothing on success"},
     {"verbose", nullptr, "print the plug-in's argument vector and its messages"},
     {"help", nullptr, "show this help"},
-};
+});
 
 void PrintPreviewHelp(FILE* out) {
     std::fprintf(out,
@@ -65,10 +68,12 @@ int Preview(const CommandLine& line) {
     CheckPictureName(outputPath);
 
     CommandPlugin::CheckBeforeInput(line, PrintWarning);
+    const StylesChoice styles = ChooseStyles(line, subtitles);
+    if (!line.Has("quiet")) PrintNote(styles.Note());
     const PreparedSubtitles prepared(subtitles, SubtitleOptionsFrom(line));
     CancellationScope cancellation;
     InputVideo input(inputPath);
-    CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat());
+    CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), 1, styles);
 
     int64_t frameTimeUs = 0;
     FramePtr frame = DecodeFrameAt(input, timeUs, &frameTimeUs);

@@ -5,25 +5,30 @@
 #include <vector>
 
 #include "host/cli/plugin_arguments.h"
+#include "host/cli/timing_options.h"
 #include "host/pipeline/plugin_locator.h"
 #include "host/run/run_report.h"
 
 void CommandPlugin::CheckBeforeInput(const CommandLine& line,
                                      const std::function<void(const std::string&)>& warn) {
+    const PluginOptionList options = PluginOptionsWithTiming(line);
     if (!line.Has("plugin")) {
-        CheckPluginOptions(line.pluginOptions);
-        if (const std::string warning = MissingFaceWarning(line.pluginOptions); !warning.empty())
+        CheckPluginOptions(options);
+        if (const std::string warning = MissingFaceWarning(options); !warning.empty())
             warn(warning);
     }
 }
 
 CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitles,
-                             const VideoFormat& format, int copies) {
+                             const VideoFormat& format, int copies, const StylesChoice& styles) {
     const bool ownPlugin = !line.Has("plugin");
     const bool verbose = line.Has("verbose");
-    if (ownPlugin) CheckPluginOptions(line.pluginOptions, format.height);
-    std::vector<std::string> args =
-        BuildPluginArguments(line.pluginOptions, subtitles, format.width, format.height, ownPlugin);
+    PluginOptionList options = PluginOptionsWithTiming(line);
+    if (ownPlugin) CheckPluginOptions(options, format.height);
+    const PluginOptionList styleOptions = styles.PluginOptions();
+    options.insert(options.begin(), styleOptions.begin(), styleOptions.end());
+    std::vector<std::string> args = BuildPluginArguments(options, subtitles, format.width,
+                                                         format.height, ownPlugin, styles.styled);
     if (verbose)
         std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
     OpenPlugin(library_, ownPlugin ? DefaultPluginPath() : line.Value("plugin"));

@@ -16,11 +16,14 @@ struct DetectorDeleter {
 // The detector's time grows with what it is fed, and a few pages of text
 // decide an encoding as surely as a whole file does.
 constexpr size_t kSampleBytes = 64 << 10;
+constexpr size_t kWholeFileBytes = 256 << 10;
 
-// The lines that hold bytes outside ASCII or the escape of ISO-2022 text,
-// which alone tell encodings apart, up to kSampleBytes of them; the rest of
-// a file reads the same in every encoding the detector knows.
+// A file of ordinary subtitle size is fed whole: the detector weighs the
+// text around the letters outside ASCII too. Of a larger one, the lines that
+// hold bytes outside ASCII or the escape of ISO-2022 text, which alone tell
+// encodings apart, up to kSampleBytes of them.
 std::string Sample(const std::string& bytes) {
+    if (bytes.size() <= kWholeFileBytes) return bytes;
     std::string sample;
     for (size_t start = 0; start < bytes.size() && sample.size() < kSampleBytes;) {
         size_t end = bytes.find('\n', start);

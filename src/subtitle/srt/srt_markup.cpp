@@ -23,6 +23,15 @@ struct LastClosers {
     size_t brace;
 };
 
+// The length of a line break tag "br>", "br/>" or "br />" (any case) at
+// `at`, after its "<"; 0 when there is none.
+size_t LineBreakLength(std::u16string_view text, size_t at) {
+    for (const char* tag : {"br>", "br/>", "br />"}) {
+        if (HasWordAt(text, at, tag)) return std::string_view(tag).size();
+    }
+    return 0;
+}
+
 // The length of the markup that starts at `at` (at a "<" or "{"), or 0
 // when the text there is no markup.
 size_t MarkupLength(std::u16string_view text, size_t at, const LastClosers& last) {
@@ -37,6 +46,7 @@ size_t MarkupLength(std::u16string_view text, size_t at, const LastClosers& last
         return end == 0 ? 0 : end - at;
     }
     size_t name = at + 1;
+    if (const size_t lineBreak = LineBreakLength(text, name)) return name + lineBreak - at;
     if (name < text.size() && text[name] == u'/') ++name;
     for (const char* tag : {"i>", "b>", "u>", "s>"}) {
         if (HasWordAt(text, name, tag)) return name + 2 - at;
@@ -65,6 +75,7 @@ std::u16string RemoveSrtMarkup(std::u16string_view text) {
             continue;
         }
         kept.append(text.substr(copied, at - copied));
+        if (LineBreakLength(text, at + 1) != 0) kept.push_back(u'\n');
         at += length;
         copied = at;
     }
