@@ -94,6 +94,12 @@ std::string BurnReport::ToJson() const {
     std::string json = "{\n";
     json += "  \"input\": " + Quoted(input) + ",\n";
     json += "  \"subtitles\": " + Quoted(subtitles) + ",\n";
+    if (trackNumber >= 0) {
+        json += "  \"track\": {\"number\": " + std::to_string(trackNumber) +
+                ", \"codec\": " + Quoted(trackCodec) + ", \"language\": " + Quoted(trackLanguage) +
+                ", \"title\": " + Quoted(trackTitle) +
+                ", \"events\": " + std::to_string(trackEvents) + "},\n";
+    }
     json += "  \"output\": " + Quoted(output) + ",\n";
     json += "  \"span\": " + span + ",\n";
     json += "  \"outcome\": " + Quoted(Outcome()) + ",\n";
