@@ -29,8 +29,8 @@ struct GopTimes {
 };
 }  // namespace
 
-SmartPlan SmartPlan::For(const GopIndex& index, const VisibleTimes& visible,
-                         int64_t inputStartUs, const TimeSpan& span) {
+SmartPlan SmartPlan::For(const GopIndex& index, const VisibleTimes& visible, int64_t inputStartUs,
+                         const TimeSpan& span) {
     SmartPlan plan;
     plan.uses.assign(index.packets.size(), PacketUse::kLeaveOut);
     bool runOpen = false;

@@ -22,9 +22,12 @@ SpliceRoute::Use SpliceRoute::Route(const AVPacket* packet) {
         throw SmartFallback("the input read differently the second time");
     const size_t at = next_++;
     switch (splice_.plan.uses[at]) {
-        case PacketUse::kBurn: return Use::kBurn;
-        case PacketUse::kLeaveOut: return Use::kLeaveOut;
-        case PacketUse::kCopy: break;
+        case PacketUse::kBurn:
+            return Use::kBurn;
+        case PacketUse::kLeaveOut:
+            return Use::kLeaveOut;
+        case PacketUse::kCopy:
+            break;
     }
     return at >= splice_.index.gops.back().firstPacket ? Use::kCheck : Use::kCopy;
 }
