@@ -24,11 +24,9 @@ std::vector<uint8_t> StreamExtradata(const GopIndex& index, const AVCodecParamet
     if (framing.annexB) return JoinNalUnits(index.parameterSets, framing);
     if (index.codec == AV_CODEC_ID_HEVC)
         return std::vector<uint8_t>(source->extradata, source->extradata + source->extradata_size);
-    CodecContextPtr probe = encoding.Open();
     NalFraming runFraming;
-    std::vector<NalUnit> runSets =
-        ExtradataParameterSets(AV_CODEC_ID_H264, probe->extradata,
-                               static_cast<size_t>(probe->extradata_size), &runFraming);
+    const std::vector<NalUnit> runSets = ExtradataParameterSets(
+        AV_CODEC_ID_H264, encoding.headers.data(), encoding.headers.size(), &runFraming);
     constexpr int kSps = 7, kPps = 8;
     std::vector<NalUnit> sps = SetsOfType(AV_CODEC_ID_H264, index.parameterSets, kSps);
     std::vector<NalUnit> pps = SetsOfType(AV_CODEC_ID_H264, index.parameterSets, kPps);
