@@ -88,8 +88,8 @@ std::string BurnReport::Outcome() const {
 }
 
 std::string BurnReport::ToJson() const {
-    std::string span = "{\"start\": " + Seconds(this->span.startUs) + ", \"duration\": " +
-                       (this->span.durationUs < 0 ? "null" : Seconds(this->span.durationUs)) + "}";
+    const std::string spanJson = "{\"start\": " + Seconds(span.startUs) + ", \"duration\": " +
+                                 (span.durationUs < 0 ? "null" : Seconds(span.durationUs)) + "}";
     double fps = burnSeconds > 0 ? frames / burnSeconds : 0;
     std::string json = "{\n";
     json += "  \"input\": " + Quoted(input) + ",\n";
@@ -101,7 +101,7 @@ std::string BurnReport::ToJson() const {
                 ", \"events\": " + std::to_string(trackEvents) + "},\n";
     }
     json += "  \"output\": " + Quoted(output) + ",\n";
-    json += "  \"span\": " + span + ",\n";
+    json += "  \"span\": " + spanJson + ",\n";
     json += "  \"outcome\": " + Quoted(Outcome()) + ",\n";
     json += "  \"exit_status\": " + std::to_string(exitStatus) + ",\n";
     json += "  \"reason\": " + Quoted(reason) + ",\n";
