@@ -13,6 +13,7 @@ extern "C" {
 #include "hook/hook_context.h"
 #include "hook/options.h"
 #include "hook/overlay.h"
+#include "hook/styled_source.h"
 #include "render/compositor.h"
 #include "render/render_state.h"
 
@@ -68,6 +69,20 @@ void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelF
         CompositeImages(context->renderState, &context->formatBridge, picture, format, &image, 1));
 }
 
+// Styled mode: the styled renderer's images for the frame's time, in any
+// format the compositor takes.
+void RunStyled(HookContext* context, AVPicture* picture, AVPixelFormat format, int width,
+               int height, int64_t pts) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    const bool rgb = desc && (desc->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+    const std::vector<SubtitleImage>* images = nullptr;
+    if (OverlayStyledImages(context, width, height, MediaTimeFromPts(pts), rgb, &images) &&
+        images) {
+        LogCompositeResult(CompositeImages(context->renderState, &context->formatBridge, picture,
+                                           format, images->data(), images->size()));
+    }
+}
+
 // The frame is written only once everything is drawn, so a failed overlay
 // step leaves it as it came; Process has no result to report it by.
 void RunOverlay(HookContext* context, AVPicture* picture, int width, int height, int64_t pts) {
@@ -89,7 +104,7 @@ int HookConfigure(void** ctx, int argc, char* argv[]) {
     *ctx = context;
     if (!context) return 0;
     CopyOptionValues(context, options);
-    OverlaySetup(context, options);
+    OverlaySetup(context, options, ExplicitLook(options, argc, argv));
     return 0;
 }
 
@@ -97,7 +112,7 @@ void HookProcess(void* ctx, AVPicture* picture, int pixelFormat, int width, int 
                  int64_t pts) {
     auto* context = static_cast<HookContext*>(ctx);
     if (!context || !picture || width <= 0 || height <= 0) return;
-    if (pixelFormat == PIX_FMT_YUV420P && !context->bitmapOverlay) {
+    if (pixelFormat == PIX_FMT_YUV420P && !context->bitmapOverlay && !context->styledRenderer) {
         RunOverlay(context, picture, width, height, pts);
         return;
     }
@@ -112,13 +127,17 @@ void HookProcess(void* ctx, AVPicture* picture, int pixelFormat, int width, int 
         LogToWorkingFailure();
         return;
     }
-    if (context->bitmapOverlay) {
+    if (context->bitmapOverlay || context->styledRenderer) {
         if (!sws_isSupportedOutput(format) && format != AV_PIX_FMT_PAL8) {
             LogFromWorkingFailure();
             return;
         }
-        LogCompositeResult(DrawBitmapOverlay(context, picture, format, width, height,
-                                             MediaTimeFromPts(pts)));
+        if (context->styledRenderer) {
+            RunStyled(context, picture, format, width, height, pts);
+            return;
+        }
+        LogCompositeResult(
+            DrawBitmapOverlay(context, picture, format, width, height, MediaTimeFromPts(pts)));
         return;
     }
     bool ready = false;

@@ -6,6 +6,7 @@
 #include "render/format_bridge.h"
 #include "subtitle/cue_time_mapping.h"
 
+class StyledRenderer;
 class xcVideoSubTitle;
 struct RenderState;
 struct BitmapOverlay;
@@ -16,9 +17,12 @@ struct HookContext {
     FormatBridge formatBridge;
     xcVideoSubTitle* subtitleSource;  // owned; made by the overlay set-up
     RenderState* renderState;         // owned; made by the overlay set-up
-    BitmapOverlay* bitmapOverlay;     // owned; the images of a bitmap track, or null
-    const char* filePath;             // option -file, or null
-    int32_t width;                    // surface size: options -width, -height
+    // Owned; made by the overlay set-up in styled mode for an ASS/SSA file,
+    // which it then draws instead of the plain text.
+    StyledRenderer* styledRenderer;
+    BitmapOverlay* bitmapOverlay;  // owned; the images of a bitmap track, or null
+    const char* filePath;          // option -file, or null
+    int32_t width;                 // surface size: options -width, -height
     int32_t height;
     int32_t alpha;
     int32_t textBottom;

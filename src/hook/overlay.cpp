@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
+#include <string>
 
 #include "hook/bitmap_overlay.h"
 #include "hook/hook_context.h"
 #include "hook/options.h"
+#include "hook/styled_source.h"
 #include "render/compositor.h"
 #include "render/font_spec.h"
 #include "render/overlay_font.h"
 #include "render/render_state.h"
+#include "styled/styled_renderer.h"
 #include "subtitle/xc_video_sub_title.h"
 
 namespace {
@@ -98,6 +103,42 @@ void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
     ApplyStyle(context, state, fontSpec);
 }
 
+// The warnings the styled renderers gave. A host runs several instances on
+// one file (one per thread), which meet the same missing fonts: each
+// warning is printed once per process.
+struct PrintedWarnings {
+    std::mutex lock;
+    std::set<std::string> printed;
+};
+
+void PrintWarning(const std::string& message) {
+    static PrintedWarnings warnings;
+    std::lock_guard<std::mutex> guard(warnings.lock);
+    if (!warnings.printed.insert(message).second) return;
+    std::fprintf(stderr, "subburn: warning: %s\n", message.c_str());
+}
+
+// In styled mode an ASS/SSA file is drawn by the styled renderer; a file
+// it cannot read is drawn in the plain look.
+void SetUpStyled(HookContext* context, const PluginOptionValues& options,
+                 const LookOverride& look) {
+    if (!options.styled || !context->subtitleSource || !context->filePath) return;
+    const xcSubtitleManager& manager = context->subtitleSource->manager;
+    const int32_t format = manager.ActiveFormat();
+    if (format != FORMAT_ASS && format != FORMAT_ASS_U) return;
+    StyledScript script;
+    if (!ReadStyledScript(context->filePath, manager, &script)) return;
+    StyledSettings settings;
+    settings.frameWidth = context->width;
+    settings.frameHeight = context->height;
+    if (options.fontsdir) settings.fontsDir = options.fontsdir;
+    settings.look = look;
+    context->styledRenderer =
+        StyledRenderer::Create(script, settings,
+                               options.quiet ? FontWarnings::Sink() : PrintWarning)
+            .release();
+}
+
 // The answer for the frame's time, compared with the last one and stored,
 // as it is drawn; null when the lookup has none. The frame shows the file
 // time that the -shift and -fpsfrom/-fpsto mapping gives. An entry is drawn up to,
@@ -153,9 +194,11 @@ bool DrawGuarded(RenderState* state, Draw draw) {
 }
 }  // namespace
 
-void OverlaySetup(HookContext* context, const PluginOptionValues& options) {
+void OverlaySetup(HookContext* context, const PluginOptionValues& options,
+                  const LookOverride& look) {
     try {
         SetUpOverlay(context, options);
+        SetUpStyled(context, options, look);
     } catch (...) {
         // Half a set-up is none: the instance passes its frames unchanged.
         OverlayTeardown(context);
@@ -188,7 +231,22 @@ bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64
     });
 }
 
+bool OverlayStyledImages(HookContext* context, int frameWidth, int frameHeight, int64_t time,
+                         bool rgbFrame, const std::vector<SubtitleImage>** images) {
+    *images = nullptr;
+    RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
+    if (!state || !context->styledRenderer) return true;
+    return DrawGuarded(state, [&] {
+        bool changed = false;
+        const std::vector<SubtitleImage>& drawn =
+            context->styledRenderer->Render(state->time, rgbFrame, &changed);
+        if (!drawn.empty()) *images = &drawn;
+    });
+}
+
 void OverlayTeardown(HookContext* context) {
+    delete context->styledRenderer;
+    context->styledRenderer = nullptr;
     delete context->bitmapOverlay;
     context->bitmapOverlay = nullptr;
     DestroyRenderState(context->renderState);

@@ -48,7 +48,11 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
                     {"shift", "0"},
                     {"fpsfrom", ""},
                     {"fpsto", ""},
-                    {"white", "100"}};
+                    {"white", "100"},
+                    // and styled mode.
+                    {"styled", "0"},
+                    {"fontsdir", ""},
+                    {"quiet", "0"}};
     const OptionDef* row = PluginOptionTable();
     for (const Expected& e : expected) {
         ASSERT_NE(row->name, nullptr);
@@ -57,7 +61,7 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
         EXPECT_EQ(OptionValueText(*row), e.text) << e.name;
         ++row;
     }
-    EXPECT_EQ(row->name, nullptr) << "the table ends after white";
+    EXPECT_EQ(row->name, nullptr) << "the table ends after quiet";
 }
 
 TEST_F(PluginOptionsTest, IntegersFollowAtoi) {

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 extern "C" {
 #include <libavutil/cpu.h>
@@ -23,12 +25,17 @@ extern "C" {
 #include "host/run/burn_report.h"
 #include "host/run/cancellation.h"
 #include "host/run/run_report.h"
+#include "host/smart/smart_fallback.h"
+#include "host/smart/smart_splice.h"
+#include "host/subtitles/drawn_entries.h"
 #include "host/subtitles/prepared_subtitles.h"
 #include "host/subtitles/subtitle_check.h"
 
 namespace {
 const std::vector<HostOption> kBurnOptions = WithTimingOptions({
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
+    kStylesOption,
+    kFontsDirOption,
     {"charenc", "NAME",
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},
@@ -42,6 +49,9 @@ const std::vector<HostOption> kBurnOptions = WithTimingOptions({
     {"plugin-threads", "N",
      "threads running the plug-in side by side (default: by frame size); 1 runs decoding, the "
      "plug-in and encoding one after another on one thread"},
+    {"smart", nullptr,
+     "copy the groups of pictures that show no subtitle, burn and encode only the rest "
+     "(H.264 and HEVC; see docs/smart-burn.md)"},
     {"skip-existing", nullptr, "leave an existing OUTPUT alone and report it as skipped"},
     {"report", "FILE", "write what the run did as JSON to FILE, on failure too"},
     {"start", "TIME", "burn only from TIME on (seconds or H:MM:SS.mmm from the input's start)"},
@@ -78,6 +88,10 @@ void PrintBurnHelp(FILE* out) {
                  "OUTPUT's container cannot hold them), other streams are left out. The\n"
                  "container follows OUTPUT's extension; by default the video is H.264 (VP9\n"
                  "for .webm) in 8-bit 4:2:0 at an even size, which every player plays.\n\n"
+                 "ASS/SSA files are drawn with their own styles by libass (--styles file);\n"
+                 "look options given then replace the file's styles on ordinary dialogue,\n"
+                 "and positioned signs keep theirs. --styles plain draws them, as SRT\n"
+                 "files, in the look of the plug-in options.\n\n"
                  "options:\n");
     PrintHostOptions(out, kBurnOptions);
     std::fprintf(out, "\nplug-in options (single dash, passed to the plug-in as given):\n");
@@ -87,7 +101,14 @@ void PrintBurnHelp(FILE* out) {
                  "mpegts, nut, or mp4 as fragments). With --start and --duration, frames\n"
                  "whose time lies in [start, start + duration) are burnt, subtitles timed\n"
                  "from the input's start; segments joined with ffmpeg -f concat -c copy\n"
-                 "give the whole burn (see docs/batch.md).\n");
+                 "give the whole burn (see docs/batch.md).\n\n"
+                 "With --smart, groups of pictures in which no subtitle shows are copied bit\n"
+                 "for bit and the others are encoded again with the source's codec and\n"
+                 "settings (default --crf 16, close to the source). A source that does not\n"
+                 "qualify (not H.264 or HEVC, interlaced, rotated, a pipe, a segment,\n"
+                 "--encoder, --pix-fmt or --plugin given) and a damaged or truncated one\n"
+                 "are burnt in full instead, with a note that says why: --smart never\n"
+                 "fails where a plain burn works, nor writes a file that does not decode.\n");
     PrintExitStatuses(out);
     std::fprintf(
         out,
@@ -127,6 +148,26 @@ TimeSpan SpanFrom(const CommandLine& line) {
 bool IsFinishedOutput(const std::string& path) {
     struct stat st;
     return path != "-" && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The splice of a smart burn, or null (with a note why) when the burn is
+// to be a full one.
+std::unique_ptr<SmartSplice> PlanSmartBurn(const CommandLine& line, const InputVideo& input,
+                                           const std::string& output, const VisibleTimes& visible,
+                                           const EncoderSettings& encoder,
+                                           const std::function<void(const std::string&)>& note) {
+    std::string why;
+    std::unique_ptr<SmartSplice> splice;
+    if (line.Has("encoder") || line.Has("pix-fmt"))
+        why = "--encoder and --pix-fmt choose another encoding than the source's";
+    else if (line.Has("plugin"))
+        why = "another plug-in may draw into any frame";
+    else if (line.Has("start") || line.Has("duration"))
+        why = "a segment is cut from decoded frames";
+    else
+        splice = SmartSplice::For(input, output, visible, encoder, &why);
+    if (!splice) note("burnt in full, not smart: '" + input.path() + "': " + why);
+    return splice;
 }
 
 int Burn(const CommandLine& line, BurnReport& report) {
@@ -172,6 +213,8 @@ int Burn(const CommandLine& line, BurnReport& report) {
         return 0;
     }
     CommandPlugin::CheckBeforeInput(line, warn);
+    const StylesChoice styles = ChooseStyles(line, subtitles);
+    note(styles.Note());
     SubtitleOptions subtitleOptions = SubtitleOptionsFrom(line);
     subtitleOptions.warn = warn;
     subtitleOptions.note = note;
@@ -180,7 +223,7 @@ int Burn(const CommandLine& line, BurnReport& report) {
     InputVideo input(inputPath);
     const bool inTurn = pluginThreads == 1;
     if (pluginThreads == 0) pluginThreads = PluginThreadsFor(input.videoFormat());
-    CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), pluginThreads);
+    CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), pluginThreads, styles);
     for (const std::string& text : plugin.notes()) note(text);
 
     BurnSettings settings;
@@ -191,23 +234,49 @@ int Burn(const CommandLine& line, BurnReport& report) {
     settings.keepAudio = !line.Has("no-audio");
     settings.span = span;
     settings.overlapStages = !inTurn;
-    BurnResult result = BurnVideo(input, plugin.chains(), settings, warn);
-    if (input.damagedPackets() > 0)
-        warn(std::to_string(input.damagedPackets()) + " damaged video packets of '" + inputPath +
+    std::unique_ptr<SmartSplice> splice;
+    if (line.Has("smart")) {
+        splice = PlanSmartBurn(line, input, outputPath, VisibleTimesOf(prepared.manager()), encoder,
+                               note);
+        settings.splice = splice.get();
+    }
+    std::unique_ptr<InputVideo> again;
+    BurnResult result;
+    try {
+        result = BurnVideo(input, plugin.chains(), settings, warn);
+    } catch (const SmartFallback& e) {
+        note(std::string("burnt in full, not smart: ") + e.what());
+        settings.splice = nullptr;
+        again = std::make_unique<InputVideo>(inputPath);
+        result = BurnVideo(*again, plugin.chains(), settings, warn);
+    }
+    const InputVideo& read = again ? *again : input;
+    if (read.damagedPackets() > 0)
+        warn(std::to_string(read.damagedPackets()) + " damaged video packets of '" + inputPath +
              "' were skipped");
-    if (!result.stoppedAtSpanEnd && input.EndedEarly(result.frames))
+    if (!result.stoppedAtSpanEnd && read.EndedEarly(result.frames))
         warn("'" + inputPath + "' ended early, as a truncated or damaged file does: " +
-             std::to_string(result.frames) + " of about " + std::to_string(input.expectedFrames()) +
+             std::to_string(result.frames) + " of about " + std::to_string(read.expectedFrames()) +
              " frames burnt");
     report.encoder = result.encoder;
+    if (settings.splice) {
+        report.smart = true;
+        report.copiedGops = result.copiedGops;
+        report.reencodedGops = result.reencodedGops;
+        report.reencodedShare = result.reencodedShare;
+    }
     report.frames = result.frames;
     report.mediaSeconds = result.mediaUs / 1e6;
     report.burnSeconds = result.seconds;
-    char summary[160];
+    char summary[256];
     std::snprintf(summary, sizeof(summary), "%lld frames in %.1f s (%.1f fps)",
                   static_cast<long long>(result.frames), result.seconds,
                   result.seconds > 0 ? result.frames / result.seconds : 0.0);
     report.reason = "burnt";
+    if (settings.splice)
+        std::snprintf(summary + std::strlen(summary), sizeof(summary) - std::strlen(summary),
+                      "; %zu groups of pictures copied, %zu encoded again (%.1f%% of the frames)",
+                      result.copiedGops, result.reencodedGops, 100 * result.reencodedShare);
     note("wrote '" + outputPath + "': " + summary);
     return 0;
 }

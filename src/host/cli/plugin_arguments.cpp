@@ -102,9 +102,18 @@ std::string MissingFaceWarning(const PluginOptionList& options) {
     return "font '" + face + "' is not installed; '" + used + "' is used instead";
 }
 
+bool IsLookOption(const std::string& name) {
+    static const char* const kLook[] = {"fn", "fh", "fw", "fr",    "fg",     "fb",    "lr",
+                                        "lg", "lb", "fy", "alpha", "lwidth", "italic"};
+    for (const char* look : kLook) {
+        if (name == look) return true;
+    }
+    return false;
+}
+
 std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
                                               const std::string& subtitles, int width, int height,
-                                              bool spellOutDefaults) {
+                                              bool spellOutDefaults, bool styled) {
     std::vector<std::string> args = {"subburn",
                                      "-file",
                                      subtitles,
@@ -116,6 +125,7 @@ std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
     // for this frame size, or, when asked, the plug-in's own.
     for (const PluginOptionRow& row : PluginOptionRows()) {
         if (Given(options, row.name) || row.range.kind == OptionRange::Kind::kSetByHost) continue;
+        if (styled && IsLookOption(row.name)) continue;
         if (!row.sized.value && !spellOutDefaults) continue;
         args.push_back(std::string("-") + row.name);
         args.push_back(row.sized.value ? std::to_string(row.sized.value(width, height))

@@ -21,13 +21,19 @@ void CheckPluginOptions(const PluginOptionList& options, int frameHeight = 0);
 // the face it uses instead; empty otherwise.
 std::string MissingFaceWarning(const PluginOptionList& options);
 
+// Whether the option sets how the plain look draws (font, colours,
+// position...): in styled mode such an option overrides the file's styles.
+bool IsLookOption(const std::string& name);
+
 // argv[0] first, as a frame-hook host passes it. The plug-in's option
 // values outlive each Configure, so a second instance in one process would
 // inherit the first one's settings: `spellOutDefaults` names every option
-// the user left out with its default.
+// the user left out with its default. In `styled` mode a look option the
+// user left out is not passed at all, since any that is passed overrides
+// the file's styles.
 std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
                                               const std::string& subtitles, int width, int height,
-                                              bool spellOutDefaults);
+                                              bool spellOutDefaults, bool styled = false);
 
 // The argument vector as one line, for --verbose.
 std::string JoinArguments(const std::vector<std::string>& arguments);

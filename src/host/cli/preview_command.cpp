@@ -21,6 +21,8 @@ const std::vector<HostOption> kPreviewOptions = WithTimingOptions({
     {"at", "TIME",
      "time of the frame: seconds (12.5), H:MM:SS.mmm (or ,mmm), 1500ms or 1.5s; required"},
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
+    kStylesOption,
+    kFontsDirOption,
     {"charenc", "NAME",
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},
@@ -69,10 +71,12 @@ int Preview(const CommandLine& line) {
     CheckPictureName(outputPath);
 
     CommandPlugin::CheckBeforeInput(line, PrintWarning);
+    const StylesChoice styles = ChooseStyles(line, subtitles);
+    if (!line.Has("quiet")) PrintNote(styles.Note());
     const PreparedSubtitles prepared(subtitles, SubtitleOptionsFrom(line));
     CancellationScope cancellation;
     InputVideo input(inputPath);
-    CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat());
+    CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), 1, styles);
     if (!line.Has("quiet"))
         for (const std::string& text : plugin.notes()) PrintNote(text);
 

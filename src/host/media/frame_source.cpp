@@ -26,10 +26,21 @@ void Keep(AVPacket* taken, BurnItem* item) {
 }
 }  // namespace
 
+// A video packet that goes on as it is, and to the decoder to be checked.
+void FrameSource::PassOn(PacketPtr packet, BurnItem* item) {
+    input_.SendToDecoder(packet.get());
+    item->packets.push_back(std::move(packet));
+}
+
 bool FrameSource::NextFrame(BurnItem* item) {
     int64_t timeUs = 0;
     for (;;) {
         if (!input_.ReceiveFrame(decoded_.get())) return false;
+        if (route_ && !route_->Burns(decoded_.get())) {
+            route_->Check(decoded_.get(), input_.damagedPackets());
+            av_frame_unref(decoded_.get());
+            continue;
+        }
         timeUs = input_.FrameTimeUs(decoded_.get());
         if (!span_ || span_->TakeFrame(decoded_.get(), timeUs)) break;
         av_frame_unref(decoded_.get());
@@ -69,6 +80,11 @@ bool FrameSource::Next(BurnItem* item) {
     item->notes.clear();
     while (!finished_) {
         if (NextFrame(item)) return true;
+        if (passing_) {
+            input_.RestartDecoder();
+            PassOn(std::move(passing_), item);
+            continue;
+        }
         if (draining_) {
             if (span_) span_->Finish([&](AVPacket* taken) { Keep(taken, item); });
             finished_ = true;
@@ -86,7 +102,19 @@ bool FrameSource::Next(BurnItem* item) {
             continue;
         }
         if (packet->stream_index == input_.videoIndex()) {
-            input_.SendToDecoder(packet.get());
+            if (!route_ || route_->Burns(packet.get())) {
+                input_.SendToDecoder(packet.get());
+                burning_ = true;
+                continue;
+            }
+            if (burning_) {
+                // The frames to burn come out first.
+                burning_ = false;
+                passing_ = std::move(packet);
+                input_.SendToDecoder(nullptr);
+                continue;
+            }
+            PassOn(std::move(packet), item);
             continue;
         }
         TakePacket(std::move(packet), item);

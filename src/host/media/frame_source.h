@@ -25,15 +25,34 @@ class FrameSource {
     // cannot be read or decoded, or once a Ctrl-C asked to stop.
     bool Next(BurnItem* item);
 
+    // Which video frames are burnt (by default all).
+    class VideoRoute {
+      public:
+        virtual ~VideoRoute() = default;
+        // Asked for each video packet in reading order: one whose frame is
+        // not burnt goes on among the items' packets as it is, once every
+        // frame burnt before it came out. It is decoded all the same, to
+        // check it.
+        virtual bool Burns(const AVPacket* packet) = 0;
+        virtual bool Burns(const AVFrame* frame) = 0;
+        // A decoded frame that is not burnt; `damagedPackets` so far.
+        virtual void Check(const AVFrame* frame, int64_t damagedPackets) = 0;
+    };
+    void RouteVideo(VideoRoute* route) { route_ = route; }
+
   private:
     bool NextFrame(BurnItem* item);
     void TakePacket(PacketPtr packet, BurnItem* item);
+    void PassOn(PacketPtr packet, BurnItem* item);
 
     InputVideo& input_;
     SpanFilter* span_;
     FrameFitter fitter_;
     std::vector<std::string> notes_;  // the fitter's, for the next item
     FramePtr decoded_;
+    VideoRoute* route_ = nullptr;
+    bool burning_ = false;  // frames to burn went to the decoder since it last drained
+    PacketPtr passing_;     // a video packet passed on once the decoder drained
     bool draining_ = false;
     bool finished_ = false;
 };

@@ -48,6 +48,8 @@ class InputVideo {
     // Presentation time of a decoded frame in microseconds from the start
     // of the input, as a player shows it.
     int64_t FrameTimeUs(const AVFrame* frame) const;
+    // Makes a drained decoder take packets again, as after a seek.
+    void RestartDecoder() { avcodec_flush_buffers(decoder_.get()); }
     // Whether SeekBefore can work (false for pipes).
     bool seekable() const;
     // Positions before `timeUs` (from the start of the input) and resets the

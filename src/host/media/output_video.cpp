@@ -326,6 +326,15 @@ std::vector<std::string> OutputVideo::AddVideo(const VideoFormat& source,
     return notes;
 }
 
+void OutputVideo::AddReadyVideo(const AVCodecParameters* parameters, AVRational timeBase) {
+    videoStream_ = avformat_new_stream(format_.get(), nullptr);
+    if (!videoStream_ || avcodec_parameters_copy(videoStream_->codecpar, parameters) < 0)
+        throw HostError("out of memory");
+    sourceTimeBase_ = timeBase;
+    videoStream_->time_base = timeBase;
+    videoStream_->sample_aspect_ratio = parameters->sample_aspect_ratio;
+}
+
 void OutputVideo::ConfigureVideoEncoder(const AVCodec* codec, const VideoFormat& source,
                                         const EncoderSettings& settings,
                                         std::vector<std::string>* notes) {
@@ -507,6 +516,12 @@ void OutputVideo::WriteVideo(AVFrame* frame) {
     EncodeVideo(out);
 }
 
+void OutputVideo::WriteReadyVideo(AVPacket* packet) {
+    av_packet_rescale_ts(packet, sourceTimeBase_, videoStream_->time_base);
+    packet->stream_index = videoStream_->index;
+    WritePacket(packet);
+}
+
 void OutputVideo::EncodeVideo(const AVFrame* frame) {
     int rc = avcodec_send_frame(video_.get(), frame);
     if (rc < 0 && rc != AVERROR_EOF) throw HostError("video encoding failed: " + AvError(rc));
@@ -554,7 +569,7 @@ std::string OutputVideo::videoEncoderName() const { return video_ ? video_->code
 
 void OutputVideo::Finish() {
     if (!started_) throw HostError("internal: output finished before it started");
-    EncodeVideo(nullptr);
+    if (video_) EncodeVideo(nullptr);
     auto write = [this](AVPacket* p) { WritePacket(p); };
     for (auto& route : audioRoutes_) route.second->Finish(write);
     if (generatedAudio_) {

@@ -30,6 +30,14 @@ class OutputVideo {
     // hold are cropped to whole chroma samples. Returns a note for each such
     // change.
     std::vector<std::string> AddVideo(const VideoFormat& source, const EncoderSettings& settings);
+    // A video stream whose packets come ready-made (copied or spliced by
+    // the caller): `parameters` describe it; its packets' times are in
+    // `timeBase`.
+    void AddReadyVideo(const AVCodecParameters* parameters, AVRational timeBase);
+    // Whether the container keeps parameter sets out of the packets (MP4,
+    // Matroska) rather than in them (MPEG-TS).
+    bool globalHeader() const { return format_->oformat->flags & AVFMT_GLOBALHEADER; }
+    const char* containerName() const { return format_->oformat->name; }
     // `source` as the encoder takes it: its pixel format and colour tags.
     VideoFormat EncodedFormat(const VideoFormat& source) const;
     // The container's tags and the video stream's (title, language...).
@@ -44,6 +52,8 @@ class OutputVideo {
 
     // A frame with pts in the source's time base.
     void WriteVideo(AVFrame* frame);
+    // A packet of the stream AddReadyVideo made.
+    void WriteReadyVideo(AVPacket* packet);
     // A packet of the input; audio of a routed stream is written, anything
     // else ignored.
     void WriteInputPacket(AVPacket* packet);

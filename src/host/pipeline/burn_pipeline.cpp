@@ -14,6 +14,8 @@
 #include "host/run/host_error.h"
 #include "host/run/progress_line.h"
 #include "host/run/temporary_output.h"
+#include "host/smart/splice_route.h"
+#include "host/smart/spliced_video.h"
 
 namespace {
 // Where the frames of a burn lie, for the progress line and the length of
@@ -30,25 +32,45 @@ struct BurnTimeline {
 class EncodeStage {
   public:
     using Note = std::function<void(const std::string&)>;
-    EncodeStage(OutputVideo& output, ProgressLine& progress, const BurnTimeline& timeline,
-                Note note)
-        : output_(output), progress_(progress), timeline_(timeline), note_(std::move(note)) {}
+    EncodeStage(OutputVideo& output, SplicedVideo* spliced, ProgressLine& progress,
+                const BurnTimeline& timeline, Note note)
+        : output_(output),
+          spliced_(spliced),
+          progress_(progress),
+          timeline_(timeline),
+          note_(std::move(note)) {}
 
     void Write(BurnItem& item) {
-        for (PacketPtr& packet : item.packets) output_.WriteInputPacket(packet.get());
+        for (PacketPtr& packet : item.packets) {
+            if (spliced_ && spliced_->TakesCopy(packet.get())) {
+                const int64_t timeUs = spliced_->TimeUs(packet.get());
+                spliced_->WriteCopy(packet.get());
+                Count(timeUs);
+            } else {
+                output_.WriteInputPacket(packet.get());
+            }
+        }
         for (const std::string& text : item.notes) note_(text);
         if (!item.frame) return;
-        output_.WriteVideo(item.frame.get());
-        if (frames_++ == 0) firstUs_ = item.timeUs;
-        lastUs_ = std::max(lastUs_, item.timeUs);
-        progress_.Update(frames_, item.timeUs - timeline_.startUs, timeline_.lengthUs);
+        if (spliced_)
+            spliced_->WriteFrame(item.frame.get());
+        else
+            output_.WriteVideo(item.frame.get());
+        Count(item.timeUs);
     }
     int64_t frames() const { return frames_; }
     // From the first frame's start to the last one's end.
     int64_t mediaUs() const { return frames_ == 0 ? 0 : lastUs_ - firstUs_ + timeline_.frameUs; }
 
   private:
+    void Count(int64_t timeUs) {
+        if (frames_++ == 0) firstUs_ = timeUs;
+        lastUs_ = std::max(lastUs_, timeUs);
+        progress_.Update(frames_, timeUs - timeline_.startUs, timeline_.lengthUs);
+    }
+
     OutputVideo& output_;
+    SplicedVideo* spliced_;
     ProgressLine& progress_;
     BurnTimeline timeline_;
     Note note_;
@@ -115,8 +137,19 @@ BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
     TemporaryOutput target(settings.output, settings.protectedFiles);
     OutputVideo output(settings.output, target.writePath(), settings.encoder.container);
     BurnResult result;
-    result.notes = output.AddVideo(input.videoFormat(), settings.encoder);
-    result.encoder = output.videoEncoderName();
+    std::unique_ptr<SplicedVideo> spliced;
+    if (const SmartSplice* splice = settings.splice) {
+        spliced = std::make_unique<SplicedVideo>(output, splice->index, splice->plan,
+                                                 splice->encoding, input.videoStream()->codecpar,
+                                                 input.videoIndex(), input.startTimeUs());
+        result.encoder = splice->encoding.codec->name;
+        result.copiedGops = splice->plan.copiedGops;
+        result.reencodedGops = splice->plan.reencodedGops;
+        result.reencodedShare = splice->plan.ReencodedShare();
+    } else {
+        result.notes = output.AddVideo(input.videoFormat(), settings.encoder);
+        result.encoder = output.videoEncoderName();
+    }
     output.CopyMetadataFrom(input.format(), input.videoStream());
     if (settings.keepAudio) {
         std::vector<std::string> audio = output.AddAudioFrom(input.format());
@@ -131,15 +164,20 @@ BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
     // back; frames the encoder takes as YUV 4:2:0 are converted once, before
     // it, instead.
     VideoFormat frames = input.videoFormat();
-    if (output.EncodedFormat(frames).pixelFormat == AV_PIX_FMT_YUV420P)
+    if (!spliced && output.EncodedFormat(frames).pixelFormat == AV_PIX_FMT_YUV420P)
         frames = output.EncodedFormat(frames);
-    EncodeStage encode(output, progress, TimelineOf(input, settings.span),
+    EncodeStage encode(output, spliced.get(), progress, TimelineOf(input, settings.span),
                        [&](const std::string& text) {
                            progress.Finish();
                            result.notes.push_back(text);
                            note(text);
                        });
     FrameSource source(input, frames, span.get());
+    std::unique_ptr<SpliceRoute> route;
+    if (settings.splice) {
+        route = std::make_unique<SpliceRoute>(*settings.splice);
+        source.RouteVideo(route.get());
+    }
     if (settings.overlapStages)
         RunOverlapped(source, chains, encode);
     else
@@ -152,6 +190,7 @@ BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
                                                       : FormatTimeUs(settings.span.endUs())));
     if (encode.frames() == 0)
         throw HostError("no video frame of '" + input.path() + "' could be decoded");
+    if (spliced) spliced->Finish();
     output.Finish();
     ThrowIfCancelled();  // a signal while the encoders drained
     target.Commit();

@@ -12,6 +12,7 @@
 #include "host/media/input_video.h"
 #include "host/pipeline/plugin_chain.h"
 #include "host/pipeline/span_filter.h"
+#include "host/smart/smart_splice.h"
 
 struct BurnSettings {
     std::string output;
@@ -23,6 +24,9 @@ struct BurnSettings {
     // Decoding, the plug-in and encoding on threads of their own; false runs
     // them one after another on the calling thread, with the first chain.
     bool overlapStages = true;
+    // A smart burn: the groups of pictures the splice copies go to the
+    // output as they are, the others are burnt and encoded as it says.
+    const SmartSplice* splice = nullptr;
 };
 
 struct BurnResult {
@@ -32,6 +36,9 @@ struct BurnResult {
     double seconds = 0;
     std::string encoder;             // the video encoder used
     std::vector<std::string> notes;  // what the host changed: encoding, audio, size
+    size_t copiedGops = 0;           // of a smart burn
+    size_t reencodedGops = 0;
+    double reencodedShare = 0;  // of the frames, 0 to 1
 };
 
 // `chains` are alike (configured with the same arguments). Overlapped, each

@@ -58,7 +58,7 @@ std::string AddReferenceWhite(const CommandLine& line, const VideoFormat& format
 }  // namespace
 
 CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitles,
-                             const VideoFormat& format, int copies) {
+                             const VideoFormat& format, int copies, const StylesChoice& styles) {
     const bool ownPlugin = !line.Has("plugin");
     const bool verbose = line.Has("verbose");
     PluginOptionList options = PluginOptionsWithTiming(line);
@@ -67,8 +67,10 @@ CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitl
             notes_.push_back(std::move(note));
     }
     if (ownPlugin) CheckPluginOptions(options, format.height);
-    std::vector<std::string> args =
-        BuildPluginArguments(options, subtitles, format.width, format.height, ownPlugin);
+    const PluginOptionList styleOptions = styles.PluginOptions();
+    options.insert(options.begin(), styleOptions.begin(), styleOptions.end());
+    std::vector<std::string> args = BuildPluginArguments(options, subtitles, format.width,
+                                                         format.height, ownPlugin, styles.styled);
     if (verbose)
         std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
     OpenPlugin(library_, ownPlugin ? DefaultPluginPath() : line.Value("plugin"));

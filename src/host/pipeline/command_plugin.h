@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/cli/command_line.h"
+#include "host/cli/styles_choice.h"
 #include "host/media/video_format.h"
 #include "host/pipeline/plugin_chain.h"
 #include "host/pipeline/plugin_library.h"
@@ -27,8 +28,9 @@ class CommandPlugin {
     // (and shows what the first chain's Configure says). Throws UsageError
     // for a value that does not fit the frame (the built plug-in's -fy, -fh,
     // -fe), HostError when the plug-in cannot be loaded.
+    // `styles` adds the options of styled mode when it is chosen.
     CommandPlugin(const CommandLine& line, const std::string& subtitles, const VideoFormat& format,
-                  int copies = 1);
+                  int copies = 1, const StylesChoice& styles = StylesChoice());
 
     PluginChain& chain() { return *chains_.front(); }
     std::vector<PluginChain*> chains() const;

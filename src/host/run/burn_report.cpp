@@ -104,6 +104,12 @@ std::string BurnReport::ToJson() const {
     json += "  \"seconds\": " + Number(runSeconds) + ",\n";
     json += "  \"fps\": " + Number(fps) + ",\n";
     json += "  \"encoder\": " + Quoted(encoder) + ",\n";
+    json += "  \"smart\": " +
+            (smart ? "{\"gops_copied\": " + std::to_string(copiedGops) +
+                         ", \"gops_reencoded\": " + std::to_string(reencodedGops) +
+                         ", \"reencoded_share\": " + Number(reencodedShare) + "}"
+                   : std::string("null")) +
+            ",\n";
     json += "  \"notes\": " + List(notes) + ",\n";
     json += "  \"warnings\": " + List(warnings) + "\n";
     return json + "}\n";

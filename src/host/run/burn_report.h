@@ -20,6 +20,10 @@ struct BurnReport {
     double burnSeconds = 0;   // time the burn took
     double runSeconds = 0;    // time the whole run took
     bool skipped = false;
+    bool smart = false;  // a smart burn spliced the video
+    size_t copiedGops = 0;
+    size_t reencodedGops = 0;
+    double reencodedShare = 0;          // of the frames, 0 to 1
     std::vector<std::string> notes;     // the lines printed, warnings apart
     std::vector<std::string> warnings;  // every warning printed
     int exitStatus = 0;

@@ -24,21 +24,35 @@ std::string AsciiLower(const std::string& bytes) {
     return out;
 }
 
-}  // namespace
-
-size_t DrawnEntryCount(const xcSubtitleManager& manager) {
-    size_t count = 0;
+// Calls `take(start, end)` for every entry that shows after time 0 with
+// text that is more than white space.
+template <typename Take>
+void VisitDrawnEntries(const xcSubtitleManager& manager, Take take) {
     manager.VisitEntries([&](const auto& table) {
         for (const auto& entry : table) {
             const auto& cue = entry.second;
             // Text filed before any timing line spans 0 to 0: not a cue.
             if (cue.end <= 0 || cue.start > cue.end) continue;
             const std::u16string drawn = DrawnText(manager, cue.text.CStr());
-            count +=
-                std::any_of(drawn.begin(), drawn.end(), [](char16_t u) { return !IsBlank(u); });
+            if (std::any_of(drawn.begin(), drawn.end(), [](char16_t u) { return !IsBlank(u); }))
+                take(cue.start, cue.end);
         }
     });
+}
+
+}  // namespace
+
+size_t DrawnEntryCount(const xcSubtitleManager& manager) {
+    size_t count = 0;
+    VisitDrawnEntries(manager, [&count](int64_t, int64_t) { ++count; });
     return count;
+}
+
+VisibleTimes VisibleTimesOf(const xcSubtitleManager& manager) {
+    std::vector<VisibleTimes::Span> spans;
+    VisitDrawnEntries(manager,
+                      [&spans](int64_t start, int64_t end) { spans.emplace_back(start, end); });
+    return VisibleTimes(std::move(spans));
 }
 
 std::string LooksLike(const std::string& bytes) {

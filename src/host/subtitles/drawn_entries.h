@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/smart/visible_times.h"
 #include "host/subtitles/subtitle_check.h"
 #include "subtitle/xc_subtitle_manager.h"
 
@@ -11,6 +12,9 @@
 // drawn text that holds more than white space. Text before any timing line
 // spans 0 to 0 and does not count.
 size_t DrawnEntryCount(const xcSubtitleManager& manager);
+
+// When those entries show: each from its start to its end, both included.
+VisibleTimes VisibleTimesOf(const xcSubtitleManager& manager);
 
 // What a file without such entries seems to be ("looks like an HTML page",
 // "looks like MPL2, not SubRip", ...), judged by its ASCII bytes; empty

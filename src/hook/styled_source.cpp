@@ -1,0 +1,93 @@
+#include "hook/styled_source.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/utf16_text.h"
+#include "subtitle/open_subtitle_file.h"
+#include "subtitle/xc_subtitle_manager.h"
+
+namespace {
+
+bool ReadWholeFile(const char* path, std::string* bytes) {
+    std::unique_ptr<FILE, decltype(&std::fclose)> file(OpenSubtitleFile(path, "rb"), &std::fclose);
+    if (!file) return false;
+    char buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), file.get())) > 0;) {
+        bytes->append(buffer, got);
+    }
+    return !std::ferror(file.get());
+}
+
+std::string Utf16LeToUtf8(const std::string& bytes) {
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        units.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
+                                              static_cast<uint8_t>(bytes[i + 1]) << 8));
+    }
+    return Utf16ToUtf8(units);
+}
+
+std::string CodePageToUtf8(UINT codePage, const std::string& bytes) {
+    if (bytes.empty() || bytes.size() > INT_MAX) return std::string();
+    const int length = static_cast<int>(bytes.size());
+    const int units = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
+    if (units <= 0) return std::string();
+    std::u16string wide(static_cast<size_t>(units), u'\0');
+    MultiByteToWideChar(codePage, 0, bytes.data(), length, wide.data(), units);
+    return Utf16ToUtf8(wide);
+}
+
+bool Given(const char* name, int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] && argv[i][0] == '-' && std::strcmp(argv[i] + 1, name) == 0) return true;
+    }
+    return false;
+}
+
+RgbColour Colour(int red, int green, int blue) {
+    return RgbColour{static_cast<uint8_t>(red & 0xFF), static_cast<uint8_t>(green & 0xFF),
+                     static_cast<uint8_t>(blue & 0xFF)};
+}
+
+}  // namespace
+
+bool ReadStyledScript(const char* path, const xcSubtitleManager& manager, StyledScript* script) {
+    std::string bytes;
+    if (!path || !ReadWholeFile(path, &bytes)) return false;
+    if (manager.isUtf16) {
+        script->text = Utf16LeToUtf8(bytes);
+    } else if (manager.TextCodePage() == CP_UTF8) {
+        script->text = std::move(bytes);
+    } else {
+        script->text = CodePageToUtf8(manager.TextCodePage(), bytes);
+    }
+    return true;
+}
+
+LookOverride ExplicitLook(const PluginOptionValues& options, int argc, char** argv) {
+    auto given = [&](const char* name) { return Given(name, argc, argv); };
+    LookOverride look;
+    look.fontName = given("fn") && options.fn;
+    if (look.fontName) look.faceName = options.fn;
+    look.fontHeight = given("fh");
+    look.points = options.fh;
+    look.colours = given("fr") || given("fg") || given("fb") || given("lr") || given("lg") ||
+                   given("lb") || given("alpha");
+    look.text = Colour(options.fr, options.fg, options.fb);
+    look.outline = Colour(options.lr, options.lg, options.lb);
+    look.transparency = options.alpha >= 0 && options.alpha <= 100 ? options.alpha : 0;
+    look.outlineWidth = given("lwidth");
+    look.outlinePixels = options.lwidth;
+    look.attributes = given("italic") || given("fw");
+    look.italic = (options.italic & 0xFF) != 0;
+    look.weight = options.fw;
+    look.position = given("fy");
+    look.textBottom = options.fy;
+    return look;
+}

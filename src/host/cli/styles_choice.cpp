@@ -1,0 +1,62 @@
+#include "host/cli/styles_choice.h"
+
+#include <sys/stat.h>
+
+const HostOption kStylesOption = {
+    "styles", "file|plain",
+    "look of .ass/.ssa files: their own styles, drawn by libass (file, the default), or the "
+    "plug-in options' plain look"};
+const HostOption kFontsDirOption = {"fonts-dir", "DIR", "folder of extra fonts for --styles file"};
+
+namespace {
+
+bool IsScript(const std::string& path) {
+    const size_t point = path.rfind('.');
+    if (point == std::string::npos) return false;
+    const std::string extension = path.substr(point + 1);
+    return extension == "ass" || extension == "ssa";
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::string StylesChoice::Note() const {
+    if (!styled) return "styles: plain look of the plug-in options";
+    std::string note =
+        "styles: the file's own, drawn by libass (--styles plain for the plain look)";
+    if (!overrides.empty()) {
+        note += "; overriding them on dialogue:";
+        for (const std::string& name : overrides) note += " -" + name;
+    }
+    return note;
+}
+
+PluginOptionList StylesChoice::PluginOptions() const {
+    if (!styled) return {};
+    PluginOptionList options = {{"styled", "1"}};
+    if (!fontsDir.empty()) options.emplace_back("fontsdir", fontsDir);
+    if (quiet) options.emplace_back("quiet", "1");
+    return options;
+}
+
+StylesChoice ChooseStyles(const CommandLine& line, const std::string& subtitles) {
+    const std::string styles = line.Value("styles", "file");
+    if (styles != "file" && styles != "plain")
+        throw UsageError("--styles must be file or plain, not '" + styles + "'");
+    StylesChoice choice;
+    choice.fontsDir = line.Value("fonts-dir");
+    choice.quiet = line.Has("quiet");
+    if (line.Has("fonts-dir") && !IsFolder(choice.fontsDir))
+        throw HostError("--fonts-dir '" + choice.fontsDir + "' is not a folder");
+    choice.styled = styles == "file" && IsScript(subtitles) && !line.Has("plugin");
+    if (choice.styled) {
+        for (const auto& option : line.pluginOptions) {
+            if (IsLookOption(option.first)) choice.overrides.push_back(option.first);
+        }
+    }
+    return choice;
+}

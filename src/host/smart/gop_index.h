@@ -1,0 +1,49 @@
+#pragma once
+// The video packets of an input read once, without decoding, and cut into
+// groups that each start at a clean random-access point: a picture that
+// nothing after it refers past, shown no earlier than any picture before it
+// in decoding order and no later than any after it. Each group then holds
+// exactly the frames shown from its start until the next group's, and can
+// be copied or replaced on its own.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/smart/nal_units.h"
+
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+struct SourcePacket {
+    int64_t pts = 0;  // in the stream's time base
+    int64_t dts = 0;
+    int64_t duration = 0;
+};
+
+struct SourceGop {
+    size_t firstPacket = 0;
+    size_t packetCount = 0;
+};
+
+struct GopIndex {
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    AVRational timeBase{1, 1};
+    NalFraming framing;                  // of the input's packets
+    std::vector<NalUnit> parameterSets;  // every distinct one, extradata's first
+    std::vector<SourcePacket> packets;   // in reading (decoding) order
+    std::vector<SourceGop> gops;
+    // Frames that a frame may wait for in the decoder before it is shown:
+    // the most frames decoded before one and shown after it.
+    int reorderDepth = 0;
+    bool fieldCoded = false;  // an H.264 sequence set codes fields
+    // Why the stream cannot be spliced (damaged, ends early...); empty when
+    // it can.
+    std::string unsuitable;
+
+    // The index of the video stream `videoIndex` of the file at `path`,
+    // read with a demuxer of its own. Never throws for the file's content:
+    // what is wrong with it lands in `unsuitable`.
+    static GopIndex Scan(const std::string& path, int videoIndex);
+};

@@ -1,0 +1,166 @@
+#include "host/smart/run_encoder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "host/run/host_error.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace {
+// More reference frames cost speed and add little to short runs.
+constexpr int kMostRefs = 4;
+
+const char* X264ProfileName(int profile) {
+    switch (profile & ~FF_PROFILE_H264_CONSTRAINED) {
+        case FF_PROFILE_H264_BASELINE:
+            return "baseline";
+        case FF_PROFILE_H264_MAIN:
+            return "main";
+        case FF_PROFILE_H264_HIGH:
+            return "high";
+        case FF_PROFILE_H264_HIGH_10:
+            return "high10";
+        case FF_PROFILE_H264_HIGH_422:
+            return "high422";
+        case FF_PROFILE_H264_HIGH_444_PREDICTIVE:
+            return "high444";
+        default:
+            return nullptr;
+    }
+}
+
+bool Supports(const AVCodec* codec, AVPixelFormat format) {
+    for (const AVPixelFormat* p = codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p)
+        if (*p == format) return true;
+    return false;
+}
+
+// An id for the runs' sequence and picture sets (x264 gives both the same)
+// that no set of the source uses; -1 when all are taken.
+int FreeH264SetId(const GopIndex& index) {
+    std::set<int> taken;
+    for (const NalUnit& unit : index.parameterSets) {
+        const H264Sequence sequence = ReadH264Sequence(unit);
+        if (sequence.valid) taken.insert(sequence.id);
+        if (const int pps = ReadH264PictureSetId(unit); pps >= 0) taken.insert(pps);
+    }
+    for (int id = 0; id < 32; ++id)
+        if (!taken.count(id)) return id;
+    return -1;
+}
+
+// The source's largest reference count, 0 when unknown.
+int H264Refs(const GopIndex& index) {
+    int refs = 0;
+    for (const NalUnit& unit : index.parameterSets) {
+        const H264Sequence sequence = ReadH264Sequence(unit);
+        if (sequence.valid) refs = std::max(refs, sequence.maxRefFrames);
+    }
+    return refs;
+}
+
+// B-frames as deep as the source reorders: none, one level, or the
+// preset's pyramid.
+std::string ReorderParams(bool hevc, int depth) {
+    if (depth == 0) return "bframes=0";
+    if (depth == 1) return hevc ? "b-pyramid=0" : "b-pyramid=none";
+    return "";
+}
+
+void Join(std::string* params, const std::string& more) {
+    if (more.empty()) return;
+    if (!params->empty()) *params += ':';
+    *params += more;
+}
+}  // namespace
+
+RunEncoding RunEncoding::For(const GopIndex& index, const AVCodecParameters* source,
+                             const VideoFormat& format, const EncoderSettings& settings,
+                             bool globalHeader, std::string* why) {
+    RunEncoding e;
+    const bool hevc = index.codec == AV_CODEC_ID_HEVC;
+    const char* encoderName = hevc ? "libx265" : "libx264";
+    e.codec = avcodec_find_encoder_by_name(encoderName);
+    if (!e.codec) {
+        *why = std::string("this FFmpeg has no ") + encoderName;
+        return e;
+    }
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format.pixelFormat);
+    if (!desc || !(desc->comp[0].depth == 8 || desc->comp[0].depth == 10) ||
+        !Supports(e.codec, format.pixelFormat)) {
+        *why = std::string("its pixel format ") + (desc ? desc->name : "(unknown)") + " is not " +
+               "8- or 10-bit YUV that " + encoderName + " takes";
+        return e;
+    }
+    e.format = format;
+    e.profile = source->profile;
+    e.level = source->level;
+    e.crf = settings.crf >= 0 ? settings.crf : kSmartDefaultCrf;
+    e.preset = settings.preset;
+    e.globalHeader = globalHeader;
+    Join(&e.params, ReorderParams(hevc, index.reorderDepth));
+    if (hevc) {
+        // Headers in every keyframe: the runs' sets carry the source's ids.
+        Join(&e.params, "open-gop=0:repeat-headers=1:log-level=error");
+        if (e.level > 0) {
+            char level[32];
+            std::snprintf(level, sizeof(level), "level-idc=%d.%d", e.level / 30, e.level % 30 / 3);
+            Join(&e.params, level);
+        }
+    } else {
+        const char* profile = X264ProfileName(e.profile);
+        const int id = FreeH264SetId(index);
+        if (!profile || id < 0) {
+            *why = profile ? "its parameter sets take every id"
+                           : "its H.264 profile is not one x264 writes";
+            return e;
+        }
+        e.profileName = profile;
+        e.refs = std::min(H264Refs(index), kMostRefs);
+        Join(&e.params, "sps-id=" + std::to_string(id));
+    }
+    // Opening one shows what a run will be, before anything is written.
+    try {
+        e.Open();
+    } catch (const HostError& error) {
+        *why = error.what();
+    }
+    return e;
+}
+
+CodecContextPtr RunEncoding::Open() const {
+    CodecContextPtr c(avcodec_alloc_context3(codec));
+    if (!c) throw HostError("out of memory");
+    c->width = format.width;
+    c->height = format.height;
+    c->pix_fmt = format.pixelFormat;
+    c->time_base = format.timeBase;
+    if (format.frameRate.num > 0 && format.frameRate.den > 0) c->framerate = format.frameRate;
+    c->sample_aspect_ratio = format.sampleAspectRatio;
+    c->color_range = format.colorRange;
+    c->color_primaries = format.colorPrimaries;
+    c->color_trc = format.colorTransfer;
+    c->colorspace = format.colorSpace;
+    c->chroma_sample_location = format.chromaLocation;
+    if (level > 0 && codec->id == AV_CODEC_ID_H264) c->level = level;
+    if (refs > 0) c->refs = refs;
+    if (globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set_int(c->priv_data, "crf", crf, 0);
+    if (!preset.empty() && av_opt_set(c->priv_data, "preset", preset.c_str(), 0) < 0)
+        throw HostError("the encoder " + std::string(codec->name) + " has no preset '" + preset +
+                        "'");
+    if (!profileName.empty()) av_opt_set(c->priv_data, "profile", profileName.c_str(), 0);
+    const char* paramsOption = codec->id == AV_CODEC_ID_HEVC ? "x265-params" : "x264-params";
+    if (!params.empty() && av_opt_set(c->priv_data, paramsOption, params.c_str(), 0) < 0)
+        throw HostError("the encoder " + std::string(codec->name) + " refuses " + params);
+    const int rc = avcodec_open2(c.get(), codec, nullptr);
+    if (rc < 0)
+        throw HostError("cannot open the video encoder " + std::string(codec->name) + ": " +
+                        AvError(rc));
+    return c;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Everything a smart burn decides before it writes: the input's groups of
+// pictures, which of them are encoded again, and how.
+
+#include <memory>
+#include <string>
+
+#include "host/media/encoder_settings.h"
+#include "host/media/input_video.h"
+#include "host/smart/gop_index.h"
+#include "host/smart/run_encoder.h"
+#include "host/smart/smart_plan.h"
+#include "host/smart/visible_times.h"
+
+struct SmartSplice {
+    GopIndex index;
+    SmartPlan plan;
+    RunEncoding encoding;
+
+    // The splice of `input` into `output` (its container from the name or
+    // `settings.container`) for frames drawn at `visible`; null with the
+    // reason in `why` when the input does not qualify.
+    static std::unique_ptr<SmartSplice> For(const InputVideo& input, const std::string& output,
+                                            const VisibleTimes& visible,
+                                            const EncoderSettings& settings, std::string* why);
+};

@@ -1,0 +1,190 @@
+#include "host/smart/spliced_video.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/smart/smart_fallback.h"
+
+namespace {
+bool IsMp4Family(const char* container) {
+    return !std::strncmp(container, "mov", 3) || std::strstr(container, "mp4") != nullptr;
+}
+
+std::vector<NalUnit> SetsOfType(AVCodecID codec, const std::vector<NalUnit>& units, int type) {
+    std::vector<NalUnit> sets;
+    for (const NalUnit& unit : units)
+        if (NalType(codec, unit) == type) sets.push_back(unit);
+    return sets;
+}
+
+// The stream's extradata: the source's parameter sets, and for H.264 in a
+// container that keeps them out of the packets the runs' sets beside them.
+std::vector<uint8_t> StreamExtradata(const GopIndex& index, const AVCodecParameters* source,
+                                     const RunEncoding& encoding, const NalFraming& framing) {
+    if (framing.annexB) return JoinNalUnits(index.parameterSets, framing);
+    if (index.codec == AV_CODEC_ID_HEVC)
+        return std::vector<uint8_t>(source->extradata, source->extradata + source->extradata_size);
+    CodecContextPtr probe = encoding.Open();
+    NalFraming runFraming;
+    std::vector<NalUnit> runSets =
+        ExtradataParameterSets(AV_CODEC_ID_H264, probe->extradata,
+                               static_cast<size_t>(probe->extradata_size), &runFraming);
+    constexpr int kSps = 7, kPps = 8;
+    std::vector<NalUnit> sps = SetsOfType(AV_CODEC_ID_H264, index.parameterSets, kSps);
+    std::vector<NalUnit> pps = SetsOfType(AV_CODEC_ID_H264, index.parameterSets, kPps);
+    for (const NalUnit& unit : SetsOfType(AV_CODEC_ID_H264, runSets, kSps)) sps.push_back(unit);
+    for (const NalUnit& unit : SetsOfType(AV_CODEC_ID_H264, runSets, kPps)) pps.push_back(unit);
+    std::vector<uint8_t> record = MakeAvcRecord(sps, pps);
+    if (record.empty()) throw SmartFallback("its parameter sets do not fit one avcC record");
+    return record;
+}
+}  // namespace
+
+SplicedVideo::SplicedVideo(OutputVideo& output, const GopIndex& index, const SmartPlan& plan,
+                           const RunEncoding& encoding, const AVCodecParameters* source,
+                           int videoIndex, int64_t inputStartUs)
+    : output_(output),
+      index_(index),
+      plan_(plan),
+      encoding_(encoding),
+      videoIndex_(videoIndex),
+      inputStartUs_(inputStartUs),
+      outputFraming_{!output.globalHeader(), 4},
+      sourceSets_(index.parameterSets),
+      packet_(MakePacket()) {
+    if (!packet_) throw HostError("out of memory");
+    AVCodecParameters* par = avcodec_parameters_alloc();
+    if (!par || avcodec_parameters_copy(par, source) < 0) {
+        avcodec_parameters_free(&par);
+        throw HostError("out of memory");
+    }
+    std::unique_ptr<AVCodecParameters, void (*)(AVCodecParameters*)> owned(
+        par, [](AVCodecParameters* p) { avcodec_parameters_free(&p); });
+    const std::vector<uint8_t> extradata = StreamExtradata(index, source, encoding, outputFraming_);
+    av_freep(&par->extradata);
+    par->extradata_size = 0;
+    par->extradata =
+        static_cast<uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!par->extradata) throw HostError("out of memory");
+    std::memcpy(par->extradata, extradata.data(), extradata.size());
+    par->extradata_size = static_cast<int>(extradata.size());
+    // HEVC with sets in its packets is hev1 in MP4; the container names
+    // every other stream itself.
+    const bool inBandHevc = index.codec == AV_CODEC_ID_HEVC && IsMp4Family(output.containerName());
+    par->codec_tag = inBandHevc ? MKTAG('h', 'e', 'v', '1') : 0;
+    par->sample_aspect_ratio = encoding.format.sampleAspectRatio;
+    output.AddReadyVideo(par, index.timeBase);
+}
+
+int64_t SplicedVideo::TimeUs(const AVPacket* packet) const {
+    return av_rescale_q(packet->pts, index_.timeBase, AV_TIME_BASE_Q) - inputStartUs_;
+}
+
+void SplicedVideo::WriteCopy(AVPacket* packet) {
+    if (encoder_) EndRun();
+    // The index has the decoding times the demuxer could not give.
+    if (nextPacket_ >= index_.packets.size() || index_.packets[nextPacket_].pts != packet->pts)
+        throw SmartFallback("the input read differently the second time");
+    packet->dts = index_.packets[nextPacket_++].dts;
+    if (!SplitNalUnits(packet->data, static_cast<size_t>(packet->size), index_.framing, &units_))
+        throw SmartFallback("a video packet read differently the second time");
+    const bool randomAccess = std::any_of(units_.begin(), units_.end(), [&](const NalUnit& u) {
+        return IsRandomAccessPicture(index_.codec, u);
+    });
+    const bool hasSets = std::any_of(units_.begin(), units_.end(), [&](const NalUnit& u) {
+        return IsParameterSet(index_.codec, u);
+    });
+    // Start codes carry no extradata along: each keyframe brings its sets,
+    // as a remux to MPEG-TS does. HEVC sets share their ids with the runs'.
+    const bool putBack = outputFraming_.annexB || (afterRun_ && index_.codec == AV_CODEC_ID_HEVC);
+    if (randomAccess && !hasSets && putBack)
+        units_.insert(units_.begin(), sourceSets_.begin(), sourceSets_.end());
+    afterRun_ = false;
+    Write(units_, packet);
+}
+
+void SplicedVideo::WriteFrame(AVFrame* frame) {
+    if (!encoder_) StartRun();
+    if (frame->width != encoder_->width || frame->height != encoder_->height ||
+        frame->format != encoder_->pix_fmt)
+        throw SmartFallback("a frame differs in size or format from the stream's first");
+    if (frame->best_effort_timestamp != AV_NOPTS_VALUE) frame->pts = frame->best_effort_timestamp;
+    frame->pict_type = AV_PICTURE_TYPE_NONE;
+    Drain(frame);
+}
+
+void SplicedVideo::Finish() {
+    if (encoder_) EndRun();
+}
+
+void SplicedVideo::StartRun() {
+    if (nextRun_ >= plan_.runs.size())
+        throw SmartFallback("the input decoded more runs than it was read to have");
+    const SmartRun& run = plan_.runs[nextRun_++];
+    nextPacket_ = run.firstPacket + run.packetCount;
+    runDts_.clear();
+    runDurations_.clear();
+    for (size_t i = 0; i < run.packetCount; ++i) {
+        const SourcePacket& replaced = index_.packets[run.firstPacket + i];
+        runDts_.push_back(replaced.dts);
+        runDurations_[replaced.pts] = replaced.duration;
+    }
+    runPackets_ = 0;
+    encoder_ = encoding_.Open();
+}
+
+void SplicedVideo::EndRun() {
+    Drain(nullptr);
+    encoder_.reset();
+    afterRun_ = true;
+}
+
+void SplicedVideo::Drain(const AVFrame* frame) {
+    int rc = avcodec_send_frame(encoder_.get(), frame);
+    if (rc < 0 && rc != AVERROR_EOF) throw HostError("video encoding failed: " + AvError(rc));
+    for (;;) {
+        rc = avcodec_receive_packet(encoder_.get(), packet_.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
+        if (rc < 0) throw HostError("video encoding failed: " + AvError(rc));
+        WriteEncoded(packet_.get());
+        av_packet_unref(packet_.get());
+    }
+}
+
+void SplicedVideo::WriteEncoded(AVPacket* packet) {
+    if (runPackets_ >= runDts_.size())
+        throw SmartFallback("a run came out longer than the frames it replaces");
+    const int64_t dts = runDts_[runPackets_++];
+    if (dts > packet->pts)
+        throw SmartFallback("the encoder reorders frames more deeply than the source");
+    packet->dts = dts;
+    // A frame lasts as long as in the source, also the last one (MP4 ends
+    // the stream with the last frame's duration).
+    if (auto source = runDurations_.find(packet->pts); source != runDurations_.end())
+        packet->duration = source->second;
+    if (!SplitNalUnits(packet->data, static_cast<size_t>(packet->size), NalFraming{}, &units_))
+        throw HostError("internal: the encoder wrote a packet of no NAL units");
+    // The runs' H.264 sets live in the avcC record beside the source's.
+    if (!outputFraming_.annexB && index_.codec == AV_CODEC_ID_H264)
+        units_.erase(
+            std::remove_if(units_.begin(), units_.end(),
+                           [](const NalUnit& u) { return IsParameterSet(AV_CODEC_ID_H264, u); }),
+            units_.end());
+    Write(units_, packet);
+}
+
+void SplicedVideo::Write(std::vector<NalUnit>& units, AVPacket* packet) {
+    if (packet->dts <= lastDts_)
+        throw SmartFallback("the video's decoding times would not rise across a joint");
+    lastDts_ = packet->dts;
+    const std::vector<uint8_t> bytes = JoinNalUnits(units, outputFraming_);
+    PacketPtr out = MakePacket();
+    if (!out || av_new_packet(out.get(), static_cast<int>(bytes.size())) < 0 ||
+        av_packet_copy_props(out.get(), packet) < 0)
+        throw HostError("out of memory");
+    std::memcpy(out->data, bytes.data(), bytes.size());
+    out->pts = packet->pts;
+    out->dts = packet->dts;
+    out->duration = packet->duration;
+    output_.WriteReadyVideo(out.get());
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The styled renderer: an ASS/SSA script drawn by libass with its own
+// styles, override tags, animations and fonts. It hands out the images of
+// a moment for the compositor. Each renderer has its own libass library,
+// renderer and track, so instances on different threads share nothing.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "render/subtitle_image.h"
+#include "styled/ass_handles.h"
+#include "styled/font_warnings.h"
+#include "styled/styled_script.h"
+#include "styled/styled_settings.h"
+
+class StyledRenderer {
+  public:
+    // Null when libass cannot be set up or reads no track from the script.
+    // `warn` gets one warning per font the script names that is missing.
+    static std::unique_ptr<StyledRenderer> Create(const StyledScript& script,
+                                                  const StyledSettings& settings,
+                                                  FontWarnings::Sink warn);
+    StyledRenderer(const StyledRenderer&) = delete;
+    StyledRenderer& operator=(const StyledRenderer&) = delete;
+
+    // The images of the moment `time` (milliseconds), in drawing order,
+    // valid until the next call. `changed` tells whether libass reports
+    // them different from the last call's. On a frame stored as RGB the
+    // colours are as the script gives them; on a Y'CbCr frame they are
+    // mapped as the script's YCbCr Matrix header asks.
+    const std::vector<SubtitleImage>& Render(int64_t time, bool rgbFrame, bool* changed);
+
+  private:
+    explicit StyledRenderer(FontWarnings::Sink warn);
+    static void OnMessage(int level, const char* format, va_list args, void* data);
+    bool SetUp(const StyledScript& script, const StyledSettings& settings);
+    bool ReadTrack(const StyledScript& script);
+
+    FontWarnings warnings_;
+    AssLibraryPtr library_;
+    AssRendererPtr renderer_;
+    AssTrackPtr track_;
+    std::vector<SubtitleImage> images_;
+    bool lastRgbFrame_ = false;
+};

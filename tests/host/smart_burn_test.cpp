@@ -1,0 +1,183 @@
+// Smart burns (--smart): the groups of pictures that show no cue are the
+// source's own packets, the others are burnt and encoded again, and the
+// whole decodes cleanly, frame for frame at the source's times.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "support/test_paths.h"
+
+namespace {
+
+constexpr int kFrames = 150;  // 6 s at 25 fps, a keyframe every second
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+// One cue inside the second group of pictures, one across the fourth and
+// fifth: groups 0, 2 and 5 show nothing.
+const char kCues[] =
+    "1\n00:00:01,200 --> 00:00:01,600\nInside\n\n"
+    "2\n00:00:03,800 --> 00:00:04,300\nAcross a cut\n";
+
+bool Copied(size_t frame) { return frame < 25 || (frame >= 50 && frame < 75) || frame >= 125; }
+bool ShowsCue(size_t frame) {
+    return (frame >= 30 && frame < 40) || (frame >= 95 && frame <= 107);
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+class SmartBurnTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new std::string(testpaths::MakeTempDir());
+        // H.264 with a B-frame pyramid and AAC audio; HEVC with closed
+        // groups of pictures.
+        const std::string clip =
+            "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=160x120:rate=25 -t 6 ";
+        Make(clip +
+                 "-f lavfi -i sine=frequency=440:sample_rate=48000 -t 6 -c:v libx264 -g 25 "
+                 "-keyint_min 25 -sc_threshold 0 -bf 3 -x264-params b-pyramid=normal "
+                 "-pix_fmt yuv420p -c:a aac -shortest",
+             "h264.mp4");
+        Make(clip +
+                 "-c:v libx265 -pix_fmt yuv420p -x265-params "
+                 "keyint=25:min-keyint=25:scenecut=0:open-gop=0:log-level=error",
+             "hevc.mkv");
+        e2e::WriteFile(Path("cues.srt"), kCues);
+    }
+    static void TearDownTestSuite() {
+        for (const std::string& name : e2e::ListDirectory(*dir_))
+            unlink((*dir_ + "/" + name).c_str());
+        rmdir(dir_->c_str());
+        delete dir_;
+    }
+    static void Make(const std::string& command, const std::string& name) {
+        std::vector<std::string> argv = Words(command);
+        argv.push_back(Path(name));
+        e2e::RunResult made = e2e::RunProgram(argv);
+        ASSERT_EQ(made.status, 0) << made.err;
+    }
+    static std::string Path(const std::string& name) { return *dir_ + "/" + name; }
+    static e2e::RunResult Burn(const std::string& input, const std::string& output,
+                               const std::vector<std::string>& more) {
+        std::vector<std::string> args = {"burn", Path(input), Path("cues.srt"), Path(output)};
+        args.insert(args.end(), more.begin(), more.end());
+        return e2e::RunHost(args);
+    }
+    // ffmpeg decodes the file, stopping at any error, and says nothing.
+    static void ExpectCleanDecode(const std::string& path) {
+        e2e::RunResult decoded = e2e::RunProgram(
+            {"ffmpeg", "-nostdin", "-v", "error", "-xerror", "-i", path, "-f", "null", "-"});
+        EXPECT_EQ(decoded.status, 0) << path;
+        EXPECT_EQ(decoded.err, "") << path;
+    }
+    static std::string* dir_;
+};
+std::string* SmartBurnTest::dir_ = nullptr;
+
+TEST_F(SmartBurnTest, CopiesWhatShowsNoCueAndBurnsTheRest) {
+    struct Case {
+        const char* input;
+        const char* output;
+    };
+    const Case cases[] = {{"h264.mp4", "out.mp4"},
+                          {"h264.mp4", "out.mkv"},
+                          {"h264.mp4", "out.ts"},
+                          {"hevc.mkv", "hevc-out.mkv"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " -> " + c.output);
+        const std::string full = std::string("full-") + c.input + ".mkv";
+        e2e::RunResult run = Burn(c.input, full, {"--encoder", "ffv1", "--quiet"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        run = Burn(c.input, c.output, {"--smart", "--quiet", "--report", Path("report.json")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        ExpectCleanDecode(Path(c.output));
+        const std::string report = e2e::ReadFile(Path("report.json"));
+        EXPECT_NE(report.find("\"smart\": {\"gops_copied\": 3, \"gops_reencoded\": 3, "
+                              "\"reencoded_share\": 0.500}"),
+                  std::string::npos)
+            << report;
+
+        const e2e::Decoded source = e2e::DecodeFile(Path(c.input));
+        const e2e::Decoded burnt = e2e::DecodeFile(Path(full));
+        const e2e::Decoded smart = e2e::DecodeFile(Path(c.output));
+        ASSERT_EQ(source.frames.size(), static_cast<size_t>(kFrames));
+        ASSERT_EQ(smart.frames.size(), source.frames.size());
+        EXPECT_EQ(smart.audioPackets, burnt.audioPackets);
+        for (size_t i = 0; i < smart.frames.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            const e2e::DecodedFrame& frame = smart.frames[i];
+            EXPECT_EQ(frame.timeUs - smart.frames[0].timeUs,
+                      source.frames[i].timeUs - source.frames[0].timeUs);
+            if (Copied(i)) {
+                EXPECT_EQ(frame.crc, source.frames[i].crc);
+            }
+            if (!ShowsCue(i)) continue;
+            // Drawn as the full burn draws it, up to the encoder's loss.
+            EXPECT_GT(e2e::Compare(frame, source.frames[i], 0, kHeight, 64).count, 50);
+            EXPECT_LT(e2e::Compare(frame, burnt.frames[i], 0, kHeight, 48).count,
+                      kWidth * kHeight / 200);
+        }
+    }
+}
+
+TEST_F(SmartBurnTest, WhatDoesNotQualifyIsBurntInFull) {
+    e2e::MakeClip(Path("ffv1.mkv"), kWidth, kHeight, 50, false);
+    const std::string source = e2e::ReadFile(Path("h264.mp4"));
+    struct Case {
+        const char* input;
+        std::vector<std::string> more;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"ffv1.mkv", {}, "its video is ffv1, not H.264 or HEVC"},
+        {"h264.mp4", {"--start", "1"}, "a segment is cut from decoded frames"},
+        {"h264.mp4", {"--encoder", "libx264"}, "--encoder and --pix-fmt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::string> args = {"--smart"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        e2e::RunResult run = Burn(c.input, "fallback.mkv", args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("burnt in full, not smart"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+        ExpectCleanDecode(Path("fallback.mkv"));
+    }
+}
+
+TEST_F(SmartBurnTest, DamagedOrTruncatedSourceNeverGivesAFileThatFailsToDecode) {
+    ASSERT_EQ(e2e::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", Path("h264.mp4"), "-c",
+                               "copy", Path("whole.ts")})
+                  .status,
+              0);
+    const std::string ts = e2e::ReadFile(Path("whole.ts"));
+    std::string damaged = ts;
+    // Broken bytes in the middle of the last group, which would be copied.
+    for (size_t i = ts.size() * 9 / 10; i < ts.size() * 9 / 10 + 2000; ++i) damaged[i] = 0x5A;
+    e2e::WriteFile(Path("truncated.ts"), ts.substr(0, ts.size() * 19 / 20));
+    e2e::WriteFile(Path("damaged.ts"), damaged);
+    for (const char* input : {"truncated.ts", "damaged.ts"}) {
+        SCOPED_TRACE(input);
+        unlink(Path("broken.mkv").c_str());
+        e2e::RunResult run = Burn(input, "broken.mkv", {"--smart"});
+        if (run.status == 0)
+            ExpectCleanDecode(Path("broken.mkv"));
+        else
+            EXPECT_FALSE(e2e::Exists(Path("broken.mkv")));
+    }
+}
+
+}  // namespace
