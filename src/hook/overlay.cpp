@@ -10,6 +10,7 @@
 
 #include "hook/bitmap_overlay.h"
 #include "hook/hook_context.h"
+#include "hook/media_track.h"
 #include "hook/options.h"
 #include "hook/styled_source.h"
 #include "render/compositor.h"
@@ -90,6 +91,22 @@ const char16_t* DrawnAnswer(HookContext* context, const RenderState* state) {
     return context->subtitleSource->TextToDraw(!state->textUnchanged || state->styleDirty);
 }
 
+// -file: with -track, a file of another name than .srt, .ssa or .ass is
+// read as a media file; everything else goes to the manager as ever.
+void LoadSubtitleFile(HookContext* context, const PluginOptionValues& options) {
+    if (!context->filePath) return;
+    xcSubtitleManager& manager = context->subtitleSource->manager;
+    if (!ReadsMediaTrack(context->filePath, options.track)) {
+        manager.Load(context->filePath);
+        return;
+    }
+    context->mediaTrack = LoadMediaTrack(context->filePath, options.track, manager);
+    if (!context->mediaTrack) return;
+    const LoadedTrack& loaded = *context->mediaTrack->loaded;
+    if (const ImageTimeline* images = loaded.source->GetImages())
+        SetUpBitmapOverlay(context, images, loaded.track.isForced, options.forced != 0);
+}
+
 void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
     context->subtitleSource = new (std::nothrow) xcVideoSubTitle();
     if (!context->subtitleSource) return;
@@ -99,7 +116,7 @@ void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
     FontSpec fontSpec = FontSpecFromOptions(options);
     if (context->fontRed == 255 && context->fontGreen == 255 && context->fontBlue == 255)
         context->fontBlue = 254;
-    if (context->filePath) context->subtitleSource->manager.Load(context->filePath);
+    LoadSubtitleFile(context, options);
     ApplyStyle(context, state, fontSpec);
 }
 
@@ -253,4 +270,6 @@ void OverlayTeardown(HookContext* context) {
     context->renderState = nullptr;
     delete context->subtitleSource;
     context->subtitleSource = nullptr;
+    delete context->mediaTrack;
+    context->mediaTrack = nullptr;
 }

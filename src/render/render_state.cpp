@@ -48,8 +48,9 @@ int32_t DefaultTextBottom(int height) {
     int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
     // height is bounded by the picture allocation, so height * 72 fits.
-    int h0 = MulDiv(36, height * 72, pixelsPerInch * 288);
-    int bottom = static_cast<int>((0.9 * height - h0 / 2) * 100.0 / height);
+    const int h0 = MulDiv(36, height * 72, pixelsPerInch * 288);
+    const int halfH0 = h0 / 2;  // in whole pixels, before the percentage
+    const int bottom = static_cast<int>((0.9 * height - halfH0) * 100.0 / height);
     return bottom < 0 ? 90 : bottom;
 }
 

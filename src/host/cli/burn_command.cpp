@@ -40,6 +40,9 @@ const std::vector<HostOption> kBurnOptions = WithTimingOptions({
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},
     {"allow-empty", nullptr, "go on when nothing of SUBTITLES would be drawn"},
+    {"track", "CHOICE",
+     "subtitle track when SUBTITLES is a media file: N (from 0, as subburn tracks lists them), "
+     "lang=CODE, title=TEXT or forced (default: the one flagged default, else the first)"},
     {"encoder", "NAME", "video encoder (default libx264; libvpx-vp9 for .webm)"},
     {"crf", "N", "constant quality for x264/x265/VP9-style encoders (default 20; VP9 31)"},
     {"preset", "NAME", "encoder preset, e.g. ultrafast ... veryslow (default medium)"},
@@ -83,7 +86,9 @@ void PrintBurnHelp(FILE* out) {
     std::fprintf(out,
                  "usage: subburn burn INPUT SUBTITLES OUTPUT [PLUGIN-OPTIONS...] [OPTIONS...]\n\n"
                  "Burns the subtitles of SUBTITLES (.srt, .ssa or .ass; 8-bit, or UTF-16 or\n"
-                 "UTF-32 with a byte-order mark) into every frame of INPUT's first video\n"
+                 "UTF-32 with a byte-order mark; or any file libavformat reads: a video\n"
+                 "with subtitle tracks, often INPUT itself, or a .vtt, MicroDVD, SAMI,\n"
+                 "MPL2, TTML... file) into every frame of INPUT's first video\n"
                  "stream and writes OUTPUT; audio streams are copied (or re-encoded when\n"
                  "OUTPUT's container cannot hold them), other streams are left out. The\n"
                  "container follows OUTPUT's extension; by default the video is H.264 (VP9\n"
@@ -115,6 +120,7 @@ void PrintBurnHelp(FILE* out) {
         "\nexamples:\n"
         "  subburn burn movie.mkv movie.srt movie-subbed.mp4 -fr 255 -fg 230 -fb 0\n"
         "  subburn burn movie.mkv movie.srt part2.mkv --start 10:00 --duration 10:00\n"
+        "  subburn burn movie.mkv movie.mkv out.mp4 --track lang=eng\n"
         "  subburn burn ep1.mkv ep1.srt out/ep1.mkv --skip-existing --report out/ep1.json\n"
         "  subburn burn -fh 30 -- -movie.mkv movie.srt out.mp4\n"
         "    (%s; the options come before it)\n",
@@ -219,6 +225,13 @@ int Burn(const CommandLine& line, BurnReport& report) {
     subtitleOptions.warn = warn;
     subtitleOptions.note = note;
     const PreparedSubtitles prepared(subtitles, subtitleOptions);
+    if (const LoadedTrack* loaded = prepared.track()) {
+        report.trackNumber = loaded->track.number;
+        report.trackCodec = loaded->track.codec;
+        report.trackLanguage = loaded->track.language;
+        report.trackTitle = loaded->track.title;
+        report.trackEvents = loaded->track.events;
+    }
     CancellationScope cancellation;
     InputVideo input(inputPath);
     const bool inTurn = pluginThreads == 1;

@@ -27,6 +27,8 @@ const std::vector<HostOption> kPreviewOptions = WithTimingOptions({
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},
     {"allow-empty", nullptr, "go on when nothing of SUBTITLES would be drawn"},
+    {"track", "CHOICE",
+     "subtitle track when SUBTITLES is a media file: N, lang=CODE, title=TEXT or forced"},
     {"quiet", nullptr, "print nothing on success"},
     {"verbose", nullptr, "print the plug-in's argument vector and its messages"},
     {"hdr-white", "NITS",

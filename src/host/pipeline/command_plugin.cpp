@@ -69,8 +69,9 @@ CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitl
     if (ownPlugin) CheckPluginOptions(options, format.height);
     const PluginOptionList styleOptions = styles.PluginOptions();
     options.insert(options.begin(), styleOptions.begin(), styleOptions.end());
-    std::vector<std::string> args = BuildPluginArguments(options, subtitles, format.width,
-                                                         format.height, ownPlugin, styles.styled);
+    std::vector<std::string> args =
+        BuildPluginArguments(options, subtitles, format.width, format.height, ownPlugin,
+                             styles.styled, line.Value("track"));
     if (verbose)
         std::fprintf(stderr, "subburn: plug-in arguments: %s\n", JoinArguments(args).c_str());
     OpenPlugin(library_, ownPlugin ? DefaultPluginPath() : line.Value("plugin"));

@@ -12,6 +12,12 @@
 struct BurnReport {
     std::string input;
     std::string subtitles;
+    // The track read when SUBTITLES is a media file; trackNumber -1 otherwise.
+    int trackNumber = -1;
+    std::string trackCodec;
+    std::string trackLanguage;
+    std::string trackTitle;
+    int64_t trackEvents = 0;
     std::string output;
     TimeSpan span;
     std::string encoder;

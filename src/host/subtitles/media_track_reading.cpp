@@ -1,0 +1,62 @@
+#include "host/subtitles/media_track_reading.h"
+
+#include <sys/stat.h>
+
+#include "hook/media_track.h"
+#include "host/run/host_error.h"
+#include "host/subtitles/track_progress.h"
+#include "track/document_loading.h"
+
+namespace {
+
+bool HasReaderExtensionInAnyCase(const std::string& path) {
+    const size_t point = path.rfind('.');
+    if (point == std::string::npos) return false;
+    std::string extension = path.substr(point + 1);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return extension == "srt" || extension == "ass" || extension == "ssa";
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+bool ReadsAsMediaFile(const std::string& path, const std::string& track) {
+    if (!IsMediaSubtitleFile(path.c_str())) return false;
+    if (!track.empty()) return true;
+    if (HasReaderExtensionInAnyCase(path) || !IsRegularFile(path)) return false;
+    std::string error;
+    return MediaFile::Open(path, &error) != nullptr;
+}
+
+std::unique_ptr<LoadedTrack> ReadMediaTrack(const std::string& path, const std::string& choice,
+                                            bool progress, xcSubtitleManager& manager,
+                                            const std::function<void(const std::string&)>& warn) {
+    auto loaded = std::make_unique<LoadedTrack>();
+    std::string error;
+    TrackProgress line(progress, path);
+    if (!LoadTrack(path, choice, line.Callback(), loaded.get(), &error)) throw HostError(error);
+    line.Finish();
+    if (!loaded->readProblem.empty())
+        warn(loaded->readProblem + "; the subtitles before it are kept");
+    const SubtitleDocument* document = loaded->source->GetText();
+    if (!document)
+        throw HostError(path + ": track " + std::to_string(loaded->track.number) + " is " +
+                        loaded->track.codec + ", image subtitles, which cannot be drawn yet");
+    // A track without text loads nothing, which the callers' checks of what
+    // is drawn report.
+    LoadSubtitleDocument(manager, *document);
+    return loaded;
+}
+
+std::string TrackSummary(const LoadedTrack& loaded) {
+    const SubtitleTrack& track = loaded.track;
+    std::string summary = "track " + std::to_string(track.number) + " (" + track.codec;
+    if (!track.language.empty()) summary += ", " + track.language;
+    if (!track.title.empty()) summary += ", \"" + track.title + "\"";
+    return summary + ", " + std::to_string(track.events) + " events)";
+}
