@@ -87,8 +87,11 @@ const Char* TakeAnswer(const Char* answer, Text& lastText, RenderState* state) {
 // The answer just taken, as it is drawn: decoded to UTF-16 in its file's
 // code page, SRT markup removed. Made again whenever the renderer will
 // redraw, also after a failed drawing left it unfinished.
-const char16_t* DrawnAnswer(HookContext* context, const RenderState* state) {
-    return context->subtitleSource->TextToDraw(!state->textUnchanged || state->styleDirty);
+const char16_t* DrawnAnswer(HookContext* context, RenderState* state) {
+    xcVideoSubTitle& source = *context->subtitleSource;
+    const char16_t* text = source.TextToDraw(!state->textUnchanged || state->styleDirty);
+    state->markup = &source.MarkupToDraw();
+    return text;
 }
 
 // -file: with -track, a file of another name than .srt, .ssa or .ass is
