@@ -289,7 +289,7 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
     try {
         result = BurnVideo(input, plugin.chains(), settings, *output, warn);
     } catch (const SmartFallback& e) {
-        note(std::string("burnt in full, not smart: ") + e.what());
+        note("burnt in full, not smart: '" + inputPath + "': " + e.what());
         settings.splice = nullptr;
         again = std::make_unique<InputVideo>(inputPath);
         result = BurnVideo(*again, plugin.chains(), settings, *output, warn);

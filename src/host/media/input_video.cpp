@@ -47,22 +47,27 @@ InputVideo::InputVideo(const std::string& path) : path_(path) {
     if (raw->start_time != AV_NOPTS_VALUE) startTimeUs_ = raw->start_time;
     rotator_ = FrameRotator(FrameRotator::QuarterTurnsOf(videoStream()));
 
+    OpenDecoder(0);
+}
+
+void InputVideo::OpenDecoder(int errorRecognition) {
     const AVCodecParameters* par = videoStream()->codecpar;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
     if (!codec)
-        throw HostError("'" + path + "': no decoder for its video codec " +
+        throw HostError("'" + path_ + "': no decoder for its video codec " +
                         avcodec_get_name(par->codec_id));
     decoder_.reset(avcodec_alloc_context3(codec));
-    if (!decoder_) throw HostError("out of memory opening '" + path + "'");
-    rc = avcodec_parameters_to_context(decoder_.get(), par);
-    if (rc < 0) throw HostError("'" + path + "': " + AvError(rc));
+    if (!decoder_) throw HostError("out of memory opening '" + path_ + "'");
     decoder_->pkt_timebase = videoStream()->time_base;
     decoder_->thread_count = DecoderThreads();
     decoder_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    decoder_->err_recognition |= errorRecognition;
+    int rc = avcodec_parameters_to_context(decoder_.get(), par);
+    if (rc < 0) throw HostError("'" + path_ + "': " + AvError(rc));
     rc = avcodec_open2(decoder_.get(), codec, nullptr);
-    if (rc < 0) throw HostError("cannot decode the video of '" + path + "': " + AvError(rc));
+    if (rc < 0) throw HostError("cannot decode the video of '" + path_ + "': " + AvError(rc));
     if (decoder_->width <= 0 || decoder_->height <= 0 || decoder_->pix_fmt == AV_PIX_FMT_NONE)
-        throw HostError("'" + path + "': the video stream has no picture size or format");
+        throw HostError("'" + path_ + "': the video stream has no picture size or format");
 }
 
 namespace {
@@ -109,6 +114,8 @@ VideoFormat InputVideo::videoFormat() const {
     FrameRotator::ToUprightFormat(&f);
     return f;
 }
+
+void InputVideo::DecodeStrictly() { OpenDecoder(AV_EF_EXPLODE); }
 
 int64_t InputVideo::durationUs() const {
     const AVStream* stream = videoStream();
