@@ -5,13 +5,15 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
+TIDY_BUILD ?= build-tidy
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps build demo test test-sanitize test-thread install fuzz bench format clean
+.PHONY: all deps build demo test test-sanitize test-thread install fuzz bench format format-check \
+  tidy lint clean
 
 all: build
 
@@ -34,7 +36,8 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 test-sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSUBBURN_SANITIZE=ON -DSUBBURN_BENCH=OFF
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSUBBURN_SANITIZE=ON -DSUBBURN_BENCH=OFF \
+	  $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -43,21 +46,37 @@ test-sanitize: deps
 THREAD_TESTS = '^(PluginThreads|PluginTest|PluginDeathTest|AllocationFailure)\.'
 test-thread: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUBBURN_THREAD_SANITIZE=ON \
-	  -DSUBBURN_BENCH=OFF
+	  -DSUBBURN_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_plugin test_hook
 	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -R $(THREAD_TESTS)
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DSUBBURN_FUZZ=ON -DSUBBURN_BENCH=OFF -DSUBBURN_TESTS=OFF
+	  -DSUBBURN_FUZZ=ON -DSUBBURN_BENCH=OFF -DSUBBURN_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	bash scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: build
+	bash scripts/install-deps --bench
 	bash bench/run-all $(BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
+# Fails on a file that `make format` would change, and shows the change.
+format-check:
+	bash scripts/install-deps --lint
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+
+# The checks of .clang-tidy over src/, with clang's view of a build that is
+# only configured (the layers' include roots are made then).
+tidy: deps
+	bash scripts/install-deps --lint
+	CC=clang CXX=clang++ cmake -S . -B $(TIDY_BUILD) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+	  -DSUBBURN_TESTS=OFF -DSUBBURN_BENCH=OFF > /dev/null
+	run-clang-tidy -p $(TIDY_BUILD) -j $(JOBS) -quiet "$(CURDIR)/src/"
+
+lint: format-check tidy
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(TIDY_BUILD) out

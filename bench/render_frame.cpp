@@ -18,15 +18,15 @@ extern "C" {
 #include "platform/picture.h"
 #include "render/compositor.h"
 #include "render/render_state.h"
-#include "render/text_raster.h"
 #include "render/styled_state.h"  // tests/render
-#include "render/yuv_frame.h"     // tests/render
+#include "render/text_raster.h"
+#include "render/yuv_frame.h"  // tests/render
 
 namespace {
 
 // A mid-grey frame.
 struct Frame : rendertest::YuvFrame {
-    Frame(int width, int height) : YuvFrame(width, height, 90) {}
+    Frame(int frameWidth, int frameHeight) : YuvFrame(frameWidth, frameHeight, 90) {}
 };
 
 // The plug-in's default look at this frame size: a regular font of a

@@ -9,6 +9,7 @@
 class StyledRenderer;
 class xcVideoSubTitle;
 struct RenderState;
+struct MediaTrack;
 struct BitmapOverlay;
 
 struct HookContext {
@@ -20,6 +21,7 @@ struct HookContext {
     // Owned; made by the overlay set-up in styled mode for an ASS/SSA file,
     // which it then draws instead of the plain text.
     StyledRenderer* styledRenderer;
+    MediaTrack* mediaTrack;        // owned; the track of a media -file, or null
     BitmapOverlay* bitmapOverlay;  // owned; the images of a bitmap track, or null
     const char* filePath;          // option -file, or null
     int32_t width;                 // surface size: options -width, -height

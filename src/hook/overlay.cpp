@@ -10,6 +10,7 @@
 
 #include "hook/bitmap_overlay.h"
 #include "hook/hook_context.h"
+#include "hook/media_track.h"
 #include "hook/options.h"
 #include "hook/styled_source.h"
 #include "render/compositor.h"
@@ -86,8 +87,27 @@ const Char* TakeAnswer(const Char* answer, Text& lastText, RenderState* state) {
 // The answer just taken, as it is drawn: decoded to UTF-16 in its file's
 // code page, SRT markup removed. Made again whenever the renderer will
 // redraw, also after a failed drawing left it unfinished.
-const char16_t* DrawnAnswer(HookContext* context, const RenderState* state) {
-    return context->subtitleSource->TextToDraw(!state->textUnchanged || state->styleDirty);
+const char16_t* DrawnAnswer(HookContext* context, RenderState* state) {
+    xcVideoSubTitle& source = *context->subtitleSource;
+    const char16_t* text = source.TextToDraw(!state->textUnchanged || state->styleDirty);
+    state->markup = &source.MarkupToDraw();
+    return text;
+}
+
+// -file: with -track, a file of another name than .srt, .ssa or .ass is
+// read as a media file; everything else goes to the manager as ever.
+void LoadSubtitleFile(HookContext* context, const PluginOptionValues& options) {
+    if (!context->filePath) return;
+    xcSubtitleManager& manager = context->subtitleSource->manager;
+    if (!ReadsMediaTrack(context->filePath, options.track)) {
+        manager.Load(context->filePath);
+        return;
+    }
+    context->mediaTrack = LoadMediaTrack(context->filePath, options.track, manager);
+    if (!context->mediaTrack) return;
+    const LoadedTrack& loaded = *context->mediaTrack->loaded;
+    if (const ImageTimeline* images = loaded.source->GetImages())
+        SetUpBitmapOverlay(context, images, loaded.track.isForced, options.forced != 0);
 }
 
 void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
@@ -99,7 +119,7 @@ void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
     FontSpec fontSpec = FontSpecFromOptions(options);
     if (context->fontRed == 255 && context->fontGreen == 255 && context->fontBlue == 255)
         context->fontBlue = 254;
-    if (context->filePath) context->subtitleSource->manager.Load(context->filePath);
+    LoadSubtitleFile(context, options);
     ApplyStyle(context, state, fontSpec);
 }
 
@@ -127,7 +147,10 @@ void SetUpStyled(HookContext* context, const PluginOptionValues& options,
     const int32_t format = manager.ActiveFormat();
     if (format != FORMAT_ASS && format != FORMAT_ASS_U) return;
     StyledScript script;
-    if (!ReadStyledScript(context->filePath, manager, &script)) return;
+    const bool read = context->mediaTrack
+                          ? TrackStyledScript(*context->mediaTrack->loaded, manager, &script)
+                          : ReadStyledScript(context->filePath, manager, &script);
+    if (!read) return;
     StyledSettings settings;
     settings.frameWidth = context->width;
     settings.frameHeight = context->height;
@@ -253,4 +276,6 @@ void OverlayTeardown(HookContext* context) {
     context->renderState = nullptr;
     delete context->subtitleSource;
     context->subtitleSource = nullptr;
+    delete context->mediaTrack;
+    context->mediaTrack = nullptr;
 }

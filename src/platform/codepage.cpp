@@ -50,6 +50,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int srcLeng
     const int needed = static_cast<int>(wide.size());
     if (dstCapacity == 0) return needed;
     if (needed > dstCapacity) return 0;
+    // A counted copy: it ends in a zero only when the source did.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     std::memcpy(dst, wide.data(), wide.size() * sizeof(char16_t));
     return needed;
 }

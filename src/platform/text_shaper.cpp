@@ -122,10 +122,10 @@ std::vector<DirectionalRun> VisualRuns(std::u16string_view text, ParagraphDirect
     for (int32_t i = 0; i < count; ++i) {
         int32_t start = 0;
         int32_t runLength = 0;
-        const UBiDiDirection direction = ubidi_getVisualRun(bidi.get(), i, &start, &runLength);
+        const UBiDiDirection runDirection = ubidi_getVisualRun(bidi.get(), i, &start, &runLength);
         runs.push_back(DirectionalRun{static_cast<size_t>(start),
                                       static_cast<size_t>(start + runLength),
-                                      direction == UBIDI_RTL});
+                                      runDirection == UBIDI_RTL});
     }
     return runs;
 }

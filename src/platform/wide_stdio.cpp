@@ -10,6 +10,18 @@
 
 #include "platform/utf16_text.h"
 
+namespace {
+// 0 when `fd` is a regular file, now set to block; else why it is not
+// read: an errno value.
+int RegularFileError(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return errno;
+    return 0;
+}
+}  // namespace
+
 FILE* OpenRegularFile(const char* path, const char* mode) {
     if (!path || !mode) return nullptr;
     if (mode[0] != 'r' || std::strchr(mode, '+')) return std::fopen(path, mode);
@@ -17,14 +29,7 @@ FILE* OpenRegularFile(const char* path, const char* mode) {
     // cleared again before the first read.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return nullptr;
-    struct stat st;
-    int cause = 0;
-    if (fstat(fd, &st) != 0)
-        cause = errno;
-    else if (!S_ISREG(st.st_mode))
-        cause = EINVAL;
-    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        cause = errno;
+    int cause = RegularFileError(fd);
     FILE* file = cause ? nullptr : fdopen(fd, mode);
     if (!file) {
         if (!cause) cause = errno;

@@ -176,7 +176,8 @@ FrameArea AreaOfImages(const SubtitleImage* images, size_t count, int width, int
 void BlendImages(const BlendTarget& target, const FrameArea& area, const SubtitleImage* images,
                  size_t count) {
     if (area.Empty() || !target.mask || !target.working || !target.working->data[0]) return;
-    const size_t columns = static_cast<size_t>(area.lastColumn - area.firstColumn + 1);
+    const int columnCount = area.lastColumn - area.firstColumn + 1;
+    const auto columns = static_cast<size_t>(columnCount);
     for (int row = area.firstRow; row <= area.lastRow; ++row) {
         std::memset(target.mask + static_cast<size_t>(row) * target.width + area.firstColumn, 0,
                     columns);

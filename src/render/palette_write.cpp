@@ -21,9 +21,9 @@ Palette ReadPalette(const uint8_t* entries) {
     for (int i = 0; i < kPaletteEntries; ++i) {
         uint32_t entry;
         std::memcpy(&entry, entries + 4 * i, sizeof(entry));
-        palette.red[i] = (entry >> 16) & 0xFF;
-        palette.green[i] = (entry >> 8) & 0xFF;
-        palette.blue[i] = entry & 0xFF;
+        palette.red[i] = static_cast<int>((entry >> 16) & 0xFF);
+        palette.green[i] = static_cast<int>((entry >> 8) & 0xFF);
+        palette.blue[i] = static_cast<int>(entry & 0xFF);
     }
     return palette;
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "render/overlay_font.h"
+
 extern "C" {
 #include <libavutil/mem.h>
 #include <libswscale/swscale.h>
@@ -48,8 +50,9 @@ int32_t DefaultTextBottom(int height) {
     int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
     // height is bounded by the picture allocation, so height * 72 fits.
-    int h0 = MulDiv(36, height * 72, pixelsPerInch * 288);
-    int bottom = static_cast<int>((0.9 * height - h0 / 2) * 100.0 / height);
+    const int h0 = MulDiv(36, height * 72, pixelsPerInch * 288);
+    const int halfH0 = h0 / 2;  // in whole pixels, before the percentage
+    const int bottom = static_cast<int>((0.9 * height - halfH0) * 100.0 / height);
     return bottom < 0 ? 90 : bottom;
 }
 
@@ -96,6 +99,7 @@ void DestroyRenderState(RenderState* renderState) {
     avpicture_free(&renderState->bandPicture);
     av_free(renderState->coverMask);
     if (renderState->font) DeleteObject(renderState->font);
+    DeleteStyleFonts(renderState);
     if (renderState->bitmap) DeleteObject(renderState->bitmap);
     if (renderState->memoryDC) DeleteDC(renderState->memoryDC);
     delete renderState;

@@ -5,15 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/codepage.h"
+#include "render/overlay_font.h"
 #include "render/render_state.h"
 #include "render/text_canvas.h"
 
 namespace {
 
-constexpr UINT kMeasureFlags = DT_NOPREFIX | DT_CALCRECT | DT_EXTERNALLEADING | DT_WORDBREAK;
-constexpr UINT kLineMeasureFlags = kMeasureFlags | DT_CENTER;
-constexpr UINT kLineDrawFlags = DT_NOPREFIX | DT_EXTERNALLEADING | DT_WORDBREAK | DT_CENTER;
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr LONG kTextMargin = 10;
 constexpr int64_t kScanMargin = 50;
@@ -31,50 +28,7 @@ LONG ClampCoordinate(double value) {
                                         static_cast<double>(kCoordinateLimit)));
 }
 
-// The text to draw in UTF-16: 8-bit text is converted once, in the ANSI
-// code page, as DrawTextA would.
-std::u16string_view WideText(const void* text, bool isWide, std::u16string& converted) {
-    if (!text) return {};
-    if (isWide) return std::u16string_view(static_cast<const char16_t*>(text));
-    const char* narrow = static_cast<const char*>(text);
-    const size_t bytes = std::min<size_t>(std::strlen(narrow), INT32_MAX);
-    if (bytes == 0) return {};
-    const int units = MultiByteToWideChar(CP_ACP, 0, narrow, static_cast<int>(bytes), nullptr, 0);
-    if (units <= 0) return {};
-    converted.assign(static_cast<size_t>(units), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, narrow, static_cast<int>(bytes), converted.data(), units);
-    return converted;
-}
-
-bool HasTooManyLineFeeds(std::u16string_view text) {
-    return std::count(text.begin(), text.end(), u'\n') >= kMaxLineFeeds;
-}
-
 }  // namespace
-
-CueLayout::CueLayout(HDC dc, const void* text, bool isWide, int64_t width) {
-    const std::u16string_view wide = WideText(text, isWide, converted_);
-    tooManyLineFeeds = HasTooManyLineFeeds(wide);
-    if (tooManyLineFeeds) return;
-    // The whole text measures as its lines do, plus one empty line for each
-    // line feed at the start or after another; drawn, those take no space.
-    const DrawTextLayout font = LayOutDrawText(dc, {}, width, kMeasureFlags);
-    hasFont = font.font != nullptr;
-    lineHeight = font.lineHeight;
-    size_t start = 0;
-    while (start <= wide.size()) {
-        size_t end = wide.find(u'\n', start);
-        if (end == std::u16string_view::npos) end = wide.size();
-        if (end > start) {
-            lines.push_back(
-                LayOutDrawText(dc, wide.substr(start, end - start), width, kLineMeasureFlags));
-            measuredLines += static_cast<int64_t>(lines.back().lines.size());
-        } else if (end < wide.size()) {
-            ++measuredLines;
-        }
-        start = end + 1;
-    }
-}
 
 namespace {
 
@@ -107,6 +61,43 @@ int64_t BlockBottom(const CueLayout& layout, LONG blockHeight, RenderState* stat
     return bottom;
 }
 
+// The text rectangle of a block that ends at textBottom, as plain text is
+// placed.
+RECT BottomRect(const CueLayout& layout, LONG inset, RenderState* state) {
+    const LONG blockHeight = BlockHeight(layout, *state);
+    const int64_t bottom = BlockBottom(layout, blockHeight, state);
+    return RECT{inset, ClampCoordinate(bottom - blockHeight), state->surfaceWidth - inset,
+                ClampCoordinate(bottom)};
+}
+
+// The rows the lines take when drawn: each line's wrapped rows and the gaps
+// between lines.
+int64_t DrawnHeight(const CueLayout& layout, const RenderState& state) {
+    const int64_t gap = int64_t{state.lineSpacing} + 2 * int64_t{state.outlineWidth};
+    int64_t height = 0;
+    for (const CueLine& line : layout.lines) {
+        height += layout.lineHeight * static_cast<int64_t>(line.WrappedCount()) + gap;
+    }
+    return layout.lines.empty() ? 0 : height - gap;
+}
+
+// The text rectangle of a block the markup puts in the middle of the frame
+// or at its top, as far from the top as textBottom is from the bottom. The
+// first line is drawn on the bitmap row that is its frame row; the block,
+// outline included, is kept inside the surface.
+RECT RaisedRect(const CueLayout& layout, LONG inset, RenderState* state) {
+    const int64_t u = std::max(state->outlineWidth, 0);
+    const int64_t height = state->surfaceHeight;
+    const int64_t drawn = DrawnHeight(layout, *state);
+    const int64_t wanted = layout.markup->alignment >= 7
+                               ? std::max<int64_t>(0, height - state->textBottom) + u
+                               : (height - drawn) / 2;
+    const int64_t top = std::max(u, std::min(wanted, height - 1 - u - drawn));
+    state->blockShifted = top != wanted && !layout.lines.empty();
+    return RECT{inset, ClampCoordinate(top), state->surfaceWidth - inset,
+                ClampCoordinate(top + drawn + u + 2)};
+}
+
 // The distance of the text rectangle's sides from the surface's: the fixed
 // margin and the wrap margin, which never makes the rectangle narrower than
 // nothing.
@@ -131,18 +122,55 @@ void ClearBitmap(RenderState* state) {
     std::memset(state->bitmapBits, 0, static_cast<size_t>(bytes));
 }
 
-// Draws the lines one below the other, centred; returns the bottom of the
-// last line drawn, or rect's bottom when none was.
-LONG LayOutLines(RenderState* state, const RECT& rect, const CueLayout& layout) {
+LineAlignment HorizontalAlignment(int alignment) {
+    if (alignment == 1 || alignment == 4 || alignment == 7) return LineAlignment::Left;
+    if (alignment == 3 || alignment == 6 || alignment == 9) return LineAlignment::Right;
+    return LineAlignment::Centre;
+}
+
+// The bitmap columns of each styled piece that has a colour of its own,
+// on the rows of its line.
+void AddColourBoxes(const CueLayout& layout, const CueLine& line, const RECT& rect,
+                    LineAlignment alignment, std::vector<ColourBox>* boxes) {
+    if (!layout.markup || !line.isStyled) return;
+    int64_t top = rect.top;
+    for (const StyledLine& wrapped : line.styled.lines) {
+        const int64_t left = StyledTextLayout::LineLeft(rect, wrapped.width, alignment);
+        for (const StyledPiece& piece : wrapped.pieces) {
+            if (piece.run->style == 0) continue;
+            const TextSpan& span = layout.markup->spans[static_cast<size_t>(piece.run->style - 1)];
+            if (!(span.flags & kSpanColour)) continue;
+            const COLORREF colour = span.colour;
+            boxes->push_back(ColourBox{
+                ScanWindow{static_cast<int32_t>(ClampCoordinate(left + (piece.left >> 6))),
+                           static_cast<int32_t>(ClampCoordinate(left + ((piece.right + 63) >> 6))),
+                           static_cast<int32_t>(ClampCoordinate(top)),
+                           static_cast<int32_t>(ClampCoordinate(top + line.styled.lineHeight))},
+                RgbColour{static_cast<uint8_t>(colour & 0xFF),
+                          static_cast<uint8_t>((colour >> 8) & 0xFF),
+                          static_cast<uint8_t>((colour >> 16) & 0xFF)}});
+        }
+        top += line.styled.lineHeight;
+    }
+}
+
+// Draws the lines one below the other, aligned as the markup asks (centred
+// without markup); returns the bottom of the last line drawn, or rect's
+// bottom when none was.
+LONG LayOutLines(RenderState* state, const RECT& rect, const CueLayout& layout,
+                 std::vector<ColourBox>* colourBoxes) {
     const int64_t gap = int64_t{state->lineSpacing} + 2 * int64_t{state->outlineWidth};
+    const LineAlignment alignment =
+        HorizontalAlignment(layout.markup ? layout.markup->alignment : 0);
     RECT line = rect;
     LONG lastBottom = rect.bottom;
-    for (const DrawTextLayout& lineLayout : layout.lines) {
+    for (const CueLine& cueLine : layout.lines) {
         line.bottom = rect.bottom;
-        MeasureDrawText(lineLayout, &line);
+        cueLine.Measure(&line);
         line.left = rect.left;
         line.right = rect.right;
-        PaintDrawText(state->memoryDC, lineLayout, line, kLineDrawFlags);
+        cueLine.Paint(state->memoryDC, line, alignment);
+        AddColourBoxes(layout, cueLine, line, alignment, colourBoxes);
         lastBottom = line.bottom;
         line.top = ClampCoordinate(int64_t{line.bottom} + gap);
     }
@@ -237,16 +265,20 @@ void RedrawText(RenderState* renderState, const void* text, bool isWide) {
         const ScopedSelection font(dc, renderState->font);
 
         const LONG inset = SideInset(*renderState);
-        const CueLayout layout(dc, text, isWide, int64_t{renderState->surfaceWidth} - 2 * inset);
-        const LONG blockHeight = BlockHeight(layout, *renderState);
-        const int64_t bottom = BlockBottom(layout, blockHeight, renderState);
-        const RECT rect{inset, ClampCoordinate(bottom - blockHeight),
-                        renderState->surfaceWidth - inset, ClampCoordinate(bottom)};
+        const CueLayout layout(dc, text, isWide, int64_t{renderState->surfaceWidth} - 2 * inset,
+                               renderState->markup, [renderState](uint8_t flags) {
+                                   return StyleFont(renderState, flags & kSpanItalic,
+                                                    flags & kSpanBold);
+                               });
+        const bool raised = layout.markup && layout.markup->alignment >= 4;
+        const RECT rect = raised ? RaisedRect(layout, inset, renderState)
+                                 : BottomRect(layout, inset, renderState);
         DrawLines(renderState, rect, layout);
         renderState->styleDirty = false;
     }
     GdiFlush();
     TrimFontCache(renderState->font);
+    for (HFONT styleFont : renderState->styleFonts) TrimFontCache(styleFont);
 }
 
 void DrawLines(RenderState* renderState, const RECT& rect, const CueLayout& layout) {
@@ -254,9 +286,10 @@ void DrawLines(RenderState* renderState, const RECT& rect, const CueLayout& layo
     ClearBitmap(renderState);
     if (layout.tooManyLineFeeds) return;
 
-    const LONG lastBottom = LayOutLines(renderState, rect, layout);
+    std::vector<ColourBox> colourBoxes;
+    const LONG lastBottom = LayOutLines(renderState, rect, layout, &colourBoxes);
     const int64_t canvasRowOfTop = int64_t{renderState->canvasHeight} + lastBottom +
                                    renderState->outlineWidth - rect.bottom + 1;
     PaintCanvas(renderState, static_cast<const uint8_t*>(renderState->bitmapBits),
-                ScanWindowAround(rect, *renderState), canvasRowOfTop);
+                ScanWindowAround(rect, *renderState), canvasRowOfTop, colourBoxes);
 }

@@ -20,6 +20,21 @@ UINT StyleCodePage(int32_t charset) {
     return TranslateCharsetInfo(source, &info, TCI_SRCCHARSET) ? info.ciACP : CP_ACP;
 }
 
+// The syntax a path's extension names; in any letter case when `anyCase`.
+int32_t SyntaxOfName(const char* path, bool anyCase) {
+    // The extension is everything after the last point of the whole path,
+    // directory names included, compared byte for byte.
+    const char* point = path ? std::strrchr(path, '.') : nullptr;
+    if (!point) return FORMAT_NONE;
+    const char* extension = point + 1;
+    const auto is = [anyCase, extension](const char* name) {
+        return anyCase ? !strcasecmp(extension, name) : !std::strcmp(extension, name);
+    };
+    if (is("srt")) return FORMAT_SRT;
+    if (is("ass") || is("ssa")) return FORMAT_ASS;
+    return FORMAT_NONE;
+}
+
 }  // namespace
 
 xcSubtitleManager::xcSubtitleManager() {
@@ -37,6 +52,26 @@ xcSubtitleManager::~xcSubtitleManager() {
 }
 
 bool xcSubtitleManager::Load(const char* path) {
+    ResetChoice();
+    if (!path || !*path) return false;
+
+    // Read once: the mark, the parser and the UTF-8 test all look at these.
+    std::string bytes;
+    if (!ReadSubtitleFile(path, bytes) || bytes.size() < 2) return false;
+    return LoadChosen(bytes, SyntaxOfName(path, extensionAnyCase));
+}
+
+bool xcSubtitleManager::LoadBytesAs(const std::string& bytes, int32_t syntax) {
+    ResetChoice();
+    if (bytes.size() < 2) return false;
+    return LoadChosen(bytes, syntax);
+}
+
+bool xcSubtitleManager::HasReaderExtension(const char* path) {
+    return SyntaxOfName(path, false) != FORMAT_NONE;
+}
+
+void xcSubtitleManager::ResetChoice() {
     parsers.clear();
     parsers[FORMAT_SRT] = srtParser.get();
     parsers[FORMAT_ASS] = assParser.get();
@@ -44,24 +79,13 @@ bool xcSubtitleManager::Load(const char* path) {
     parsers[FORMAT_ASS_U] = assParserU.get();
     activeFormat = FORMAT_NONE;
     textCodePage = CP_ACP;
-    if (!path || !*path) return false;
+}
 
-    // Read once: the mark, the parser and the UTF-8 test all look at these.
-    std::string bytes;
-    if (!ReadSubtitleFile(path, bytes) || bytes.size() < 2) return false;
+bool xcSubtitleManager::LoadChosen(const std::string& bytes, int32_t syntax) {
     isUtf16 = bytes.compare(0, 2, "\xFF\xFE") == 0;
-
-    // The extension is everything after the last point of the whole path,
-    // directory names included, compared byte for byte.
-    const char* point = std::strrchr(path, '.');
-    if (!point) return false;
-    const char* extension = point + 1;
-    const auto is = [this, extension](const char* name) {
-        return extensionAnyCase ? !strcasecmp(extension, name) : !std::strcmp(extension, name);
-    };
-    if (is("srt")) {
+    if (syntax == FORMAT_SRT) {
         activeFormat = isUtf16 ? FORMAT_SRT_U : FORMAT_SRT;
-    } else if (is("ass") || is("ssa")) {
+    } else if (syntax == FORMAT_ASS) {
         activeFormat = isUtf16 ? FORMAT_ASS_U : FORMAT_ASS;
     } else {
         return false;

@@ -26,6 +26,13 @@ class xcSubtitleManager {
     // Chooses a parser for the file at `path` and has it load the file.
     // False when no parser was chosen or the chosen one failed.
     bool Load(const char* path);
+    // The same with a file's bytes and its syntax (FORMAT_SRT or FORMAT_ASS;
+    // the byte-order mark still chooses UTF-16), for text whose name tells
+    // no syntax, such as a media file's track written out.
+    bool LoadBytesAs(const std::string& bytes, int32_t syntax);
+    // Whether Load chooses a parser by the path's extension (.srt, .ass,
+    // .ssa, byte for byte).
+    static bool HasReaderExtension(const char* path);
     bool IsLoaded() const;
     const char* GetText(int64_t time);
     const char16_t* GetTextW(int64_t time);
@@ -54,6 +61,8 @@ class xcSubtitleManager {
     bool extensionAnyCase = false;
 
   private:
+    void ResetChoice();
+    bool LoadChosen(const std::string& bytes, int32_t syntax);
     IParser* ActiveParser() const;
     UINT EightBitCodePage(const std::string& bytes) const;
 

@@ -52,7 +52,9 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
                     // and styled mode.
                     {"styled", "0"},
                     {"fontsdir", ""},
-                    {"quiet", "0"}};
+                    {"quiet", "0"},
+                    // and the track of a media file.
+                    {"track", ""}};
     const OptionDef* row = PluginOptionTable();
     for (const Expected& e : expected) {
         ASSERT_NE(row->name, nullptr);
@@ -61,7 +63,7 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
         EXPECT_EQ(OptionValueText(*row), e.text) << e.name;
         ++row;
     }
-    EXPECT_EQ(row->name, nullptr) << "the table ends after quiet";
+    EXPECT_EQ(row->name, nullptr) << "the table ends after track";
 }
 
 TEST_F(PluginOptionsTest, IntegersFollowAtoi) {

@@ -251,7 +251,7 @@ TEST_F(BurnTest, TimingFixesShowCuesWhereMovedTimesWould) {
         const std::string moved = *dir_ + "/moved.srt";
         char timing[64];
         const auto clock = [](int64_t ms) {
-            char text[16];
+            char text[48];  // room for any two numbers, so that nothing is cut
             std::snprintf(text, sizeof text, "00:00:%02lld,%03lld",
                           static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000));
             return std::string(text);

@@ -138,12 +138,15 @@ TEST(AllocationFailure, EveryAllocationOfARunMayFail) {
 
 TEST(AllocationFailure, ConfigureWithoutAPlaceForTheInstanceKeepsNothing) {
     ArgVector args(Options(testpaths::Fixture("hook/two_cues.srt")));
+    // Loading the library (and the libraries it needs) is no part of
+    // Configure's count.
+    const PluginLibrary& plugin = LoadedPlugin();
     failingnew::Reset(0);
     testing::internal::CaptureStderr();
     int result = -1;
     {
         const failingnew::Counting counting;
-        result = LoadedPlugin().configure(nullptr, args.argc(), args.argv());
+        result = plugin.configure(nullptr, args.argc(), args.argv());
     }
     EXPECT_EQ(result, 0);
     const long allocations = failingnew::Count();

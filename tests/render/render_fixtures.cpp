@@ -21,11 +21,11 @@ const bool kFontsPinned = setenv("FONTCONFIG_FILE", SUBBURN_FIXTURES "/fonts/fon
 
 bool FontsPinned() { return kFontsPinned; }
 
-HandBitmap::HandBitmap(int width, int height)
-    : width(width),
-      height(height),
-      rowLength((width * 24 + 31) / 32 * 4),
-      bytes(static_cast<size_t>(rowLength) * height, 0) {}
+HandBitmap::HandBitmap(int columns, int rows)
+    : width(columns),
+      height(rows),
+      rowLength((columns * 24 + 31) / 32 * 4),
+      bytes(static_cast<size_t>(rowLength) * rows, 0) {}
 
 void HandBitmap::Set(int x, int y, uint8_t grey) {
     std::memset(&bytes[static_cast<size_t>(height - 1 - y) * rowLength + 3 * x], grey, 3);

@@ -14,7 +14,7 @@ namespace rendertest {
 
 // A black bottom-up 24-bit bitmap, rows rounded up to 4 bytes.
 struct HandBitmap {
-    HandBitmap(int width, int height);
+    HandBitmap(int columns, int rows);
     void Set(int x, int y, uint8_t grey);  // y counted from the top
     int width;
     int height;

@@ -11,15 +11,15 @@
 namespace rendertest {
 
 struct YuvFrame {
-    YuvFrame(int width, int height, uint8_t lumaValue, uint8_t cbValue = 128, uint8_t crValue = 128)
-        : width(width),
-          height(height),
-          chromaWidth((width + 1) / 2),
-          luma(static_cast<size_t>(width) * height + kPicturePadding, lumaValue),
-          cb(static_cast<size_t>(chromaWidth) * ((height + 1) / 2) + kPicturePadding, cbValue),
-          cr(static_cast<size_t>(chromaWidth) * ((height + 1) / 2) + kPicturePadding, crValue),
+    YuvFrame(int columns, int rows, uint8_t lumaValue, uint8_t cbValue = 128, uint8_t crValue = 128)
+        : width(columns),
+          height(rows),
+          chromaWidth((columns + 1) / 2),
+          luma(static_cast<size_t>(columns) * rows + kPicturePadding, lumaValue),
+          cb(static_cast<size_t>(chromaWidth) * ((rows + 1) / 2) + kPicturePadding, cbValue),
+          cr(static_cast<size_t>(chromaWidth) * ((rows + 1) / 2) + kPicturePadding, crValue),
           planes{luma.data(), cb.data(), cr.data()},
-          lineSizes{width, chromaWidth} {}
+          lineSizes{columns, chromaWidth} {}
     // A copy whose planes are its own.
     YuvFrame(const YuvFrame& other)
         : width(other.width),

@@ -176,8 +176,9 @@ TEST(CuesGoldenTest, ProblemsAreExplainedWithAFailingStatus) {
     } cases[] = {
         {"movie.SRT", 0, "format=1 utf16=0 loaded=1", ""},
         {"movie.Ass", 1, "format=2 utf16=0 loaded=1", "movie.Ass: nothing would be drawn"},
-        {"notes.txt", 1, "format=0 utf16=0 loaded=0", "extension 'txt' not recognised"},
-        {"noext", 1, "format=0 utf16=0 loaded=0", "noext: the name has no extension"},
+        // Other names are read by their content, as libavformat recognises it.
+        {"notes.txt", 0, "format=1 utf16=0 loaded=1", ""},
+        {"noext", 0, "format=1 utf16=0 loaded=1", ""},
         {"missing.srt", 1, "format=0 utf16=0 loaded=0", "missing.srt: No such file or directory"},
         {"empty.srt", 1, "format=0 utf16=0 loaded=0", "empty.srt: is empty"},
         {"long.srt", 1, "format=1 utf16=0 loaded=0",

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "bitmap/image_timeline.h"
 #include "host/cli/command_line.h"
 #include "host/cli/commands.h"
 #include "host/cli/time_text.h"
 #include "host/cli/timing_options.h"
 #include "host/run/run_report.h"
 #include "host/subtitles/drawn_entries.h"
+#include "host/subtitles/media_track_reading.h"
 #include "host/subtitles/prepared_subtitles.h"
 #include "host/subtitles/subtitle_check.h"
 #include "platform/utf16_text.h"
@@ -26,9 +28,12 @@ namespace {
 const char kUsage[] =
     "usage: subburn cues SUBTITLES [--at MS] [--drawn [--charenc NAME]]\n"
     "                  [--shift TIME] [--fps-from RATE --fps-to RATE]\n"
+    "       subburn cues MEDIA-FILE [--track CHOICE] [--at MS] [--drawn]\n"
     "\n"
     "Loads SUBTITLES (.srt, .ass or .ssa; 8-bit, or UTF-16LE with a byte-order\n"
-    "mark) as the plug-in does and prints\n"
+    "mark; or a track of a media file or a subtitle file of another format,\n"
+    "chosen with --track N, lang=CODE, title=TEXT or forced as subburn tracks\n"
+    "lists them) as the plug-in does and prints\n"
     "  format=N utf16=0|1 loaded=0|1\n"
     "then one line per entry in key order: KEY, START, END (ms) and TEXT,\n"
     "separated by tabs. With --at MS it prints, after the first line, the text\n"
@@ -59,6 +64,7 @@ const std::vector<HostOption> kCuesOptions = WithTimingOptions({
     {"at", "MS", "the text active at MS instead of the table"},
     {"drawn", nullptr, "the text as burn and preview draw it"},
     {"charenc", "NAME", "with --drawn, the encoding to read the file in"},
+    {"track", "CHOICE", "the subtitle track of a media file: N, lang=CODE, title=TEXT or forced"},
     {"help", nullptr, "show this help"},
 });
 
@@ -117,6 +123,7 @@ std::string EscapedDrawn(const std::u16string& text) {
 // What is listed: the table, or with --at the answer at a time; times
 // mapped as --shift and --fps-from/--fps-to say.
 struct Listing {
+    std::string track;  // --track, for a media file
     bool haveTime = false;
     int64_t time = 0;
     CueTimeMapping timing;
@@ -214,7 +221,63 @@ void PrintFirstLine(const xcSubtitleManager& manager) {
                 manager.isUtf16 ? 1 : 0, manager.IsLoaded() ? 1 : 0);
 }
 
+// The rectangles of an image set, one line each, as
+// "INDEX<TAB>START<TAB>END<TAB>[image WxH at X,Y]" (END "-" while the set
+// stays until the stream replaces it).
+void PrintImageSet(const ImageTimeline& images, int index, const CueTimeMapping& timing) {
+    const ImageSet& set = images.Set(index);
+    const std::string end = set.end == kOpenEnd ? "-" : std::to_string(timing.MediaTime(set.end));
+    for (const ImageRect& rect : set.rects)
+        std::printf("%d\t%" PRId64 "\t%s\t[image %dx%d at %d,%d]\n", index,
+                    timing.MediaTime(set.start), end.c_str(), rect.width, rect.height, rect.x,
+                    rect.y);
+}
+
+// An image track: "images=N codec=NAME", then its sets, or with --at the
+// set on screen then (null when none is).
+int ListImages(const ImageTimeline& images, const LoadedTrack& loaded, const Listing& listing) {
+    std::printf("images=%d codec=%s\n", images.Count(), loaded.track.codec.c_str());
+    if (listing.haveTime) {
+        const int active = images.ActiveAt(listing.timing.FileTime(listing.time));
+        if (active < 0) std::printf("null\n");
+        if (active >= 0) PrintImageSet(images, active, listing.timing);
+    } else {
+        for (int i = 0; i < images.Count(); ++i) PrintImageSet(images, i, listing.timing);
+    }
+    return FlushStandardOutput() ? 0 : 1;
+}
+
+// A media file's track, listed as the text its reader holds.
+int ListStoredTrack(const char* path, const Listing& listing) {
+    auto manager = std::make_unique<xcSubtitleManager>();
+    std::unique_ptr<LoadedTrack> loaded;
+    try {
+        loaded =
+            ReadMediaTrack(path, listing.track, false, *manager, [](const std::string& warning) {
+                std::fprintf(stderr, "subburn cues: warning: %s\n", warning.c_str());
+            });
+    } catch (const HostError& e) {
+        std::fprintf(stderr, "subburn cues: %s\n", e.what());
+        return 1;
+    }
+    if (const ImageTimeline* images = loaded->source->GetImages())
+        return ListImages(*images, *loaded, listing);
+    PrintFirstLine(*manager);
+    if (listing.haveTime)
+        PrintAnswer(*manager, listing.timing.FileTime(listing.time));
+    else
+        PrintTable(*manager, listing.timing);
+    const bool written = FlushStandardOutput();
+    const SubtitleCheck check{SubtitleCheckLevel::kOk, TrackSummary(*loaded)};
+    const int status =
+        ListingStatus(NothingDrawn(path, *manager, check, loaded->source->GetText()->bytes), check);
+    return written ? status : 1;
+}
+
 int ListStored(const char* path, const Listing& listing) {
+    if (ReadsAsMediaFile(path, listing.track)) return ListStoredTrack(path, listing);
+    if (!listing.track.empty())
+        return Misuse("--track goes with a media file, not a .srt, .ass or .ssa");
     auto manager = std::make_unique<xcSubtitleManager>();
     const SubtitleCheck check = CheckSubtitleFile(path, *manager);
     PrintFirstLine(*manager);
@@ -241,10 +304,20 @@ int ListStored(const char* path, const Listing& listing) {
 int ListDrawn(const char* path, const std::string& charenc, const Listing& listing) {
     std::unique_ptr<PreparedSubtitles> prepared;
     try {
-        prepared = std::make_unique<PreparedSubtitles>(path, ListingOptions(charenc));
+        SubtitleOptions options = ListingOptions(charenc);
+        options.track = listing.track;
+        prepared = std::make_unique<PreparedSubtitles>(path, options);
+        if (prepared->track() && prepared->track()->source->GetImages())
+            throw HostError(std::string(path) + ": " + TrackSummary(*prepared->track()) +
+                            " is an image track; --drawn shows text, cues without it lists "
+                            "the images");
     } catch (const UsageError& e) {
         return Misuse(e.what());
     } catch (const HostError& e) {
+        if (ReadsAsMediaFile(path, listing.track)) {
+            std::fprintf(stderr, "subburn cues: %s\n", e.what());
+            return 1;
+        }
         // The file does not load: the first line says how it was taken.
         auto manager = std::make_unique<xcSubtitleManager>();
         CheckSubtitleFile(path, *manager);
@@ -303,5 +376,6 @@ int RunCuesCommand(int argc, char** argv) {
         return Misuse(e.what());
     }
     const char* path = line.positionals.front().c_str();
+    listing.track = line.Value("track");
     return drawn ? ListDrawn(path, charenc, listing) : ListStored(path, listing);
 }

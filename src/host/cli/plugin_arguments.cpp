@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "hook/media_track.h"
 #include "hook/options.h"
 #include "host/cli/command_line.h"
 #include "platform/font_match.h"
@@ -113,7 +114,8 @@ bool IsLookOption(const std::string& name) {
 
 std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
                                               const std::string& subtitles, int width, int height,
-                                              bool spellOutDefaults, bool styled) {
+                                              bool spellOutDefaults, bool styled,
+                                              const std::string& track) {
     std::vector<std::string> args = {"subburn",
                                      "-file",
                                      subtitles,
@@ -121,6 +123,10 @@ std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
                                      std::to_string(width),
                                      "-height",
                                      std::to_string(height)};
+    if (IsMediaSubtitleFile(subtitles.c_str())) {
+        args.push_back("-track");
+        args.push_back(track);
+    }
     // Each option the user left out and the host does not set: its default
     // for this frame size, or, when asked, the plug-in's own.
     for (const PluginOptionRow& row : PluginOptionRows()) {

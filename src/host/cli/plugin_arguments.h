@@ -30,10 +30,13 @@ bool IsLookOption(const std::string& name);
 // inherit the first one's settings: `spellOutDefaults` names every option
 // the user left out with its default. In `styled` mode a look option the
 // user left out is not passed at all, since any that is passed overrides
-// the file's styles.
+// the file's styles. A media file's `track` (--track, empty for its default
+// track) goes with -track, always, so that no earlier instance's choice is
+// inherited.
 std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
                                               const std::string& subtitles, int width, int height,
-                                              bool spellOutDefaults, bool styled = false);
+                                              bool spellOutDefaults, bool styled = false,
+                                              const std::string& track = "");
 
 // The argument vector as one line, for --verbose.
 std::string JoinArguments(const std::vector<std::string>& arguments);

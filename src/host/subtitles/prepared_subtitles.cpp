@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bitmap/image_timeline.h"
 #include "host/cli/command_line.h"
 #include "host/run/run_report.h"
 #include "host/subtitles/drawn_entries.h"
+#include "host/subtitles/media_track_reading.h"
 #include "host/subtitles/subtitle_check.h"
 #include "subtitle/open_subtitle_file.h"
 
@@ -68,18 +70,45 @@ std::string PreparedSubtitles::ReadBytes(const std::string& path) {
     return bytes;
 }
 
+void PreparedSubtitles::ReadTrack(const SubtitleOptions& options) {
+    track_ = ReadMediaTrack(path_, options.track, options.progress && !options.listing, *manager_,
+                            options.warn);
+    check_ = {SubtitleCheckLevel::kOk, path_ + ": " + TrackSummary(*track_)};
+    if (!options.listing)
+        options.note("subtitles from " + TrackSummary(*track_) + " of '" + path_ + "'");
+}
+
 PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOptions& options)
     : path_(path), manager_(std::make_unique<xcSubtitleManager>()) {
-    check_ = CheckSubtitleFile(path, *manager_);
-    if (check_.level == SubtitleCheckLevel::kError) {
-        // An empty file is a subtitle file without entries: with
-        // --allow-empty the burn goes on and draws nothing.
-        if (!options.allowEmpty || !HoldsNothing(path)) throw HostError(check_.message);
-        nothingDrawn_ = check_.message + ": nothing is drawn";
-        options.warn(nothingDrawn_);
-        return;
+    const bool media = ReadsAsMediaFile(path, options.track);
+    if (!media && !options.track.empty())
+        throw UsageError("--track chooses among the tracks of a media file; '" + path +
+                         "' is read as a subtitle file");
+    if (!media) {
+        check_ = CheckSubtitleFile(path, *manager_);
+        if (check_.level == SubtitleCheckLevel::kError) {
+            // An empty file is a subtitle file without entries: with
+            // --allow-empty the burn goes on and draws nothing.
+            if (!options.allowEmpty || !HoldsNothing(path)) throw HostError(check_.message);
+            nothingDrawn_ = check_.message + ": nothing is drawn";
+            options.warn(nothingDrawn_);
+            return;
+        }
     }
-    const std::string bytes = ReadBytes(path);
+    if (media) {
+        ReadTrack(options);
+        if (const ImageTimeline* images = track_->source->GetImages()) {
+            // Images have no encoding: shown is what the timeline holds.
+            if (images->Count() > 0) return;
+            nothingDrawn_ = path + ": " + TrackSummary(*track_) + " holds no images";
+            if (options.listing) return;
+            if (!options.allowEmpty)
+                throw HostError(nothingDrawn_ + " (--allow-empty to go on all the same)");
+            options.warn(nothingDrawn_);
+            return;
+        }
+    }
+    const std::string bytes = media ? track_->source->GetText()->bytes : ReadBytes(path);
     encoding_ = ChooseSubtitleEncoding(bytes, *manager_, options.charenc);
     // What the plug-in reads: the file, or the copy in UTF-16LE.
     size_t nulUnits =
@@ -88,7 +117,11 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
         bool replaced = false;
         const std::string copy = Utf16LeCopy(bytes, encoding_, replaced);
         nulUnits = NulUnits(copy, 2, true);
-        copy_ = std::make_unique<SubtitleCopy>(path, copy);
+        // A track's copy is named for its syntax, so that the plug-in reads
+        // it as the file it is.
+        const std::string copyName =
+            media ? path + (manager_->ActiveFormat() == FORMAT_ASS ? ".ass" : ".srt") : path;
+        copy_ = std::make_unique<SubtitleCopy>(copyName, copy);
         if (replaced && !options.listing)
             options.warn(path + ": some bytes are not " + encoding_.name +
                          " and are drawn as \xef\xbf\xbd");
@@ -123,6 +156,8 @@ SubtitleOptions SubtitleOptionsFrom(const CommandLine& line) {
     SubtitleOptions options;
     options.charenc = line.Value("charenc");
     options.allowEmpty = line.Has("allow-empty");
+    options.track = line.Value("track");
+    options.progress = !line.Has("quiet");
     if (line.Has("quiet")) options.note = [](const std::string&) {};
     return options;
 }

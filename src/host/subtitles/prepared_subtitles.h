@@ -12,10 +12,13 @@
 #include "host/subtitles/subtitle_copy.h"
 #include "host/subtitles/subtitle_encoding.h"
 #include "subtitle/xc_subtitle_manager.h"
+#include "track/loaded_track.h"
 
 struct SubtitleOptions {
     std::string charenc;      // --charenc, empty when not given
     bool allowEmpty = false;  // --allow-empty: nothing drawn is a warning only
+    std::string track;        // --track, for a media file; empty: its default track
+    bool progress = false;    // a progress line while a media file's packets are read
     // For listings: print nothing, and leave a file of which nothing would be
     // drawn to the caller (nothingDrawn()).
     bool listing = false;
@@ -34,6 +37,9 @@ class PreparedSubtitles {
 
     // The file to name to the plug-in: the copy, or the original.
     const std::string& pluginPath() const { return copy_ ? copy_->path() : path_; }
+    // The track read, when the file is a media file rather than a .srt, .ssa
+    // or .ass file; null otherwise.
+    const LoadedTrack* track() const { return track_.get(); }
     const SubtitleEncoding& encoding() const { return encoding_; }
     // The manager that has loaded pluginPath(), as the plug-in will.
     xcSubtitleManager& manager() const { return *manager_; }
@@ -48,7 +54,12 @@ class PreparedSubtitles {
     static std::string ReadBytes(const std::string& path);
 
   private:
+    // The media file's track, read into track_ and, when it is text, loaded
+    // into the manager.
+    void ReadTrack(const SubtitleOptions& options);
+
     std::string path_;
+    std::unique_ptr<LoadedTrack> track_;
     SubtitleCheck check_;
     std::string nothingDrawn_;
     SubtitleEncoding encoding_;
@@ -56,6 +67,7 @@ class PreparedSubtitles {
     std::unique_ptr<xcSubtitleManager> manager_;
 };
 
-// The SubtitleOptions of a command line with --charenc and --allow-empty.
+// The SubtitleOptions of a command line with --charenc, --allow-empty,
+// --track and --quiet.
 struct CommandLine;
 SubtitleOptions SubtitleOptionsFrom(const CommandLine& line);

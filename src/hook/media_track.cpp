@@ -1,0 +1,29 @@
+#include "hook/media_track.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "subtitle/xc_subtitle_manager.h"
+#include "track/document_loading.h"
+#include "track/track_cache.h"
+
+bool IsMediaSubtitleFile(const char* path) {
+    return path && *path && !xcSubtitleManager::HasReaderExtension(path);
+}
+
+bool ReadsMediaTrack(const char* path, const char* track) {
+    return track && IsMediaSubtitleFile(path);
+}
+
+MediaTrack* LoadMediaTrack(const char* path, const char* track, xcSubtitleManager& manager) {
+    std::string error;
+    std::shared_ptr<const LoadedTrack> loaded = SharedTrack(path, track ? track : "", &error);
+    if (!loaded) {
+        av_log(nullptr, AV_LOG_ERROR, "%s\n", error.c_str());
+        return nullptr;
+    }
+    if (const SubtitleDocument* document = loaded->source->GetText())
+        LoadSubtitleDocument(manager, *document);
+    return new MediaTrack{std::move(loaded)};
+}

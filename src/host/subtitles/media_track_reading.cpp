@@ -1,0 +1,69 @@
+#include "host/subtitles/media_track_reading.h"
+
+#include <sys/stat.h>
+
+#include "hook/media_track.h"
+#include "host/run/host_error.h"
+#include "host/subtitles/track_progress.h"
+#include "track/document_loading.h"
+#include "track/track_choice.h"
+
+namespace {
+
+bool HasReaderExtensionInAnyCase(const std::string& path) {
+    const size_t point = path.rfind('.');
+    if (point == std::string::npos) return false;
+    std::string extension = path.substr(point + 1);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return extension == "srt" || extension == "ass" || extension == "ssa";
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+bool ReadsAsMediaFile(const std::string& path, const std::string& track) {
+    if (!IsMediaSubtitleFile(path.c_str())) return false;
+    if (!track.empty()) return true;
+    if (HasReaderExtensionInAnyCase(path) || !IsRegularFile(path)) return false;
+    std::string error;
+    return MediaFile::Open(path, &error) != nullptr;
+}
+
+bool IsScriptTrack(const std::string& path, const std::string& choice) {
+    TrackChoice parsed;
+    std::string error;
+    if (!ParseTrackChoice(choice, &parsed, &error)) return false;
+    const std::unique_ptr<MediaFile> file = MediaFile::Open(path, &error);
+    const SubtitleTrack* track = file ? ChooseTrack(file->tracks(), parsed) : nullptr;
+    return track && (track->codec == "ass" || track->codec == "ssa");
+}
+
+std::unique_ptr<LoadedTrack> ReadMediaTrack(const std::string& path, const std::string& choice,
+                                            bool progress, xcSubtitleManager& manager,
+                                            const std::function<void(const std::string&)>& warn) {
+    auto loaded = std::make_unique<LoadedTrack>();
+    std::string error;
+    TrackProgress line(progress, path);
+    if (!LoadTrack(path, choice, line.Callback(), loaded.get(), &error)) throw HostError(error);
+    line.Finish();
+    if (!loaded->readProblem.empty())
+        warn(loaded->readProblem + "; the subtitles before it are kept");
+    // A track without text loads nothing, which the callers' checks of what
+    // is drawn report.
+    if (const SubtitleDocument* document = loaded->source->GetText())
+        LoadSubtitleDocument(manager, *document);
+    return loaded;
+}
+
+std::string TrackSummary(const LoadedTrack& loaded) {
+    const SubtitleTrack& track = loaded.track;
+    std::string summary = "track " + std::to_string(track.number) + " (" + track.codec;
+    if (!track.language.empty()) summary += ", " + track.language;
+    if (!track.title.empty()) summary += ", \"" + track.title + "\"";
+    return summary + ", " + std::to_string(track.events) + " events)";
+}

@@ -1,0 +1,36 @@
+#pragma once
+// A media file's subtitle track read for the host's checks and listings,
+// as the plug-in reads it: chosen by --track, its text loaded into a
+// subtitle manager.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "subtitle/xc_subtitle_manager.h"
+#include "track/loaded_track.h"
+
+// Whether the host reads SUBTITLES at `path` as a media file rather than
+// with the subtitle manager: a name without a reader's extension that is
+// given a --track, or that libavformat opens. A name whose extension is a
+// reader's in another case (movie.SRT) is left to the manager's check,
+// which tells how to rename it.
+bool ReadsAsMediaFile(const std::string& path, const std::string& track);
+
+// Whether the track `choice` names in the file at `path` is an ASS or SSA
+// track, which styled mode draws with its own styles. Only the file's
+// header is read.
+bool IsScriptTrack(const std::string& path, const std::string& choice);
+
+// Reads the track `choice` names (empty: the default one) of the file at
+// `path` and loads its text into `manager`, with a progress line when
+// `progress`; a read that stops early is told to `warn`, the subtitles
+// before it kept. HostError naming the file when it cannot be read or has
+// no such track (the message lists its tracks). An image track's images
+// are in the source, and the manager loads nothing.
+std::unique_ptr<LoadedTrack> ReadMediaTrack(const std::string& path, const std::string& choice,
+                                            bool progress, xcSubtitleManager& manager,
+                                            const std::function<void(const std::string&)>& warn);
+
+// "track 1 (ass, jpn, "Signs", 40 events)", for notes and reports.
+std::string TrackSummary(const LoadedTrack& loaded);
