@@ -89,7 +89,9 @@ TEST(StyledReferenceTest, TextLiesWhereLibassPutsIt) {
     for (const Sample& sample : samples) {
         const std::string out = dir + "/" + sample.reference;
         std::vector<std::string> args = {
-            "preview", clip, data + "/" + sample.file, "--at", sample.ms + "ms", out, "--quiet"};
+            "preview", clip, data + "/" + sample.file, "--at", sample.ms + "ms", out, "--quiet",
+            // The plain reader finds no text in a file of drawings alone.
+            "--allow-empty"};
         if (!sample.encoding.empty() && sample.encoding != "UTF-16LE") {
             args.insert(args.end(), {"--charenc", sample.encoding});
         }

@@ -252,9 +252,6 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
     const StylesChoice styles = ChooseStyles(line, subtitles);
     note(styles.Note());
     SubtitleOptions subtitleOptions = SubtitleOptionsFrom(line);
-    // libass draws what the plain reader skips (drawings, text hidden in
-    // tags): in the file's own styles nothing drawn is a warning only.
-    subtitleOptions.allowEmpty = subtitleOptions.allowEmpty || styles.styled;
     subtitleOptions.warn = warn;
     subtitleOptions.note = note;
     const PreparedSubtitles prepared(subtitles, subtitleOptions);

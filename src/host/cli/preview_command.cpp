@@ -75,11 +75,7 @@ int Preview(const CommandLine& line) {
     CommandPlugin::CheckBeforeInput(line, PrintWarning);
     const StylesChoice styles = ChooseStyles(line, subtitles);
     if (!line.Has("quiet")) PrintNote(styles.Note());
-    SubtitleOptions subtitleOptions = SubtitleOptionsFrom(line);
-    // libass draws what the plain reader skips (drawings, text hidden in
-    // tags): in the file's own styles nothing drawn is a warning only.
-    subtitleOptions.allowEmpty = subtitleOptions.allowEmpty || styles.styled;
-    const PreparedSubtitles prepared(subtitles, subtitleOptions);
+    const PreparedSubtitles prepared(subtitles, SubtitleOptionsFrom(line));
     CancellationScope cancellation;
     InputVideo input(inputPath);
     CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), 1, styles);
