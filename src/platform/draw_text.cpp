@@ -17,20 +17,6 @@
 
 namespace {
 
-// The font drawn with: the selected one, or the context's default font.
-GdiFont* ContextFont(HDC dc) {
-    if (!dc->state.font->stock) {
-        return dc->state.font->font.get();
-    }
-    if (!dc->defaultFont) {
-        LOGFONTA logFont{};
-        logFont.lfHeight = -16;
-        logFont.lfWeight = FW_NORMAL;
-        dc->defaultFont = GdiFont::Create(logFont);
-    }
-    return dc->defaultFont.get();
-}
-
 LONG ClampToLong(int64_t value) {
     return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
@@ -52,6 +38,19 @@ void PaintLines(const std::vector<TextLine>& lines, const RECT& rect, UINT forma
 }
 
 }  // namespace
+
+GdiFont* ContextFont(HDC dc) {
+    if (!dc->state.font->stock) {
+        return dc->state.font->font.get();
+    }
+    if (!dc->defaultFont) {
+        LOGFONTA logFont{};
+        logFont.lfHeight = -16;
+        logFont.lfWeight = FW_NORMAL;
+        dc->defaultFont = GdiFont::Create(logFont);
+    }
+    return dc->defaultFont.get();
+}
 
 int DrawTextLayout::Height() const {
     return static_cast<int>(

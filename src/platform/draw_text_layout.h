@@ -20,6 +20,10 @@ struct DrawTextLayout {
     int Height() const;
 };
 
+// The font DrawText draws with in dc: the selected one, or the context's
+// default font; null when none can be made.
+GdiFont* ContextFont(HDC dc);
+
 // The lines DrawText(dc, text, rect, format) makes for a rect `width`
 // pixels wide, in the font selected into dc.
 DrawTextLayout LayOutDrawText(HDC dc, std::u16string_view text, int64_t width, UINT format);

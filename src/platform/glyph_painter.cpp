@@ -57,6 +57,21 @@ void BlendCoverage(const GlyphImage& image, int64_t left, int64_t top, Colour co
 
 }  // namespace
 
+void PaintBar(int64_t left, int64_t right, int64_t top, int64_t bottom, COLORREF colour,
+              const DibSection& target) {
+    const Colour rgb = FromColourRef(colour);
+    const int64_t firstRow = std::max<int64_t>(top, 0);
+    const int64_t endRow = std::min<int64_t>(bottom, target.height);
+    const int64_t firstColumn = std::max<int64_t>(left, 0);
+    const int64_t endColumn = std::min<int64_t>(right, target.width);
+    for (int64_t row = firstRow; row < endRow; ++row) {
+        uint8_t* pixels = target.Row(static_cast<int32_t>(row));
+        for (int64_t column = firstColumn; column < endColumn; ++column) {
+            BlendPixel(pixels + 3 * column, rgb, 255);
+        }
+    }
+}
+
 void PaintText(const ShapedText& text, int64_t x, int64_t baseline, COLORREF colour,
                GlyphCache& glyphs, const DibSection& target) {
     const Colour rgb = FromColourRef(colour);

@@ -10,7 +10,8 @@ namespace {
 
 bool IsLineEnd(char16_t c) { return c == u'\n' || c == u'\r'; }
 
-// The paragraphs between line ends.
+}  // namespace
+
 std::vector<std::u16string_view> SplitAtLineEnds(std::u16string_view text) {
     std::vector<std::u16string_view> paragraphs;
     size_t start = 0;
@@ -30,30 +31,13 @@ std::vector<std::u16string_view> SplitAtLineEnds(std::u16string_view text) {
 
 int WholePixels(FT_Pos width) { return static_cast<int>(std::max<FT_Pos>(0, (width + 32) >> 6)); }
 
-// Advance of each code unit of the paragraph, summed: prefix[i] is the
-// width of the first i units, in 26.6 pixels.
-std::vector<FT_Pos> AdvancePrefix(GdiFont& font, std::u16string_view paragraph,
-                                  ParagraphDirection direction) {
-    std::vector<FT_Pos> advances(paragraph.size() + 1, 0);
-    for (const PlacedGlyph& glyph : ShapeText(font, paragraph, direction).glyphs) {
-        if (glyph.cluster < paragraph.size()) {
-            advances[glyph.cluster + 1] += glyph.advance;
-        }
-    }
-    for (size_t i = 1; i < advances.size(); ++i) {
-        advances[i] += advances[i - 1];
-    }
-    return advances;
-}
-
-// Greedy wrapping: as many segments on a line as fit, at least one.
-std::vector<std::u16string_view> WrapParagraph(GdiFont& font, std::u16string_view paragraph,
-                                               ParagraphDirection direction, int maxWidth) {
+std::vector<std::u16string_view> WrapToWidth(std::u16string_view paragraph, int maxWidth,
+                                             const std::function<std::vector<FT_Pos>()>& prefixOf) {
     const std::vector<BreakSegment> segments = SplitAtBreaks(paragraph);
     if (segments.empty()) {
         return {paragraph};
     }
-    const std::vector<FT_Pos> prefix = AdvancePrefix(font, paragraph, direction);
+    const std::vector<FT_Pos> prefix = prefixOf();
     std::vector<std::u16string_view> lines;
     size_t lineBegin = segments.front().begin;
     size_t lineEnd = segments.front().contentEnd;
@@ -69,6 +53,32 @@ std::vector<std::u16string_view> WrapParagraph(GdiFont& font, std::u16string_vie
     }
     lines.push_back(paragraph.substr(lineBegin, lineEnd - lineBegin));
     return lines;
+}
+
+void AddAdvances(const ShapedText& shaped, size_t offset, std::vector<FT_Pos>& advances) {
+    for (const PlacedGlyph& glyph : shaped.glyphs) {
+        if (offset + glyph.cluster + 1 < advances.size()) {
+            advances[offset + glyph.cluster + 1] += glyph.advance;
+        }
+    }
+}
+
+void SumAdvances(std::vector<FT_Pos>& advances) {
+    for (size_t i = 1; i < advances.size(); ++i) {
+        advances[i] += advances[i - 1];
+    }
+}
+
+namespace {
+
+// Advance of each code unit of the paragraph, summed: prefix[i] is the
+// width of the first i units, in 26.6 pixels.
+std::vector<FT_Pos> AdvancePrefix(GdiFont& font, std::u16string_view paragraph,
+                                  ParagraphDirection direction) {
+    std::vector<FT_Pos> advances(paragraph.size() + 1, 0);
+    AddAdvances(ShapeText(font, paragraph, direction), 0, advances);
+    SumAdvances(advances);
+    return advances;
 }
 
 TextLine MakeLine(GdiFont& font, std::u16string_view text, ParagraphDirection direction) {
@@ -91,7 +101,8 @@ std::vector<TextLine> LayoutText(GdiFont& font, std::u16string_view text, bool w
             lines.push_back(MakeLine(font, paragraph, direction));
             continue;
         }
-        for (std::u16string_view piece : WrapParagraph(font, paragraph, direction, maxWidth)) {
+        const auto prefix = [&] { return AdvancePrefix(font, paragraph, direction); };
+        for (std::u16string_view piece : WrapToWidth(paragraph, maxWidth, prefix)) {
             lines.push_back(MakeLine(font, piece, direction));
         }
     }

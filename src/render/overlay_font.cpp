@@ -62,7 +62,30 @@ int CreateOverlayFont(RenderState* renderState, const FontSpec* fontSpec) {
         DeleteObject(renderState->font);
         renderState->font = nullptr;
     }
+    DeleteStyleFonts(renderState);
     renderState->font = CreateFontIndirectA(&logFont);
     renderState->styleDirty = true;
     return renderState->font ? 0 : -1;
+}
+
+HFONT StyleFont(RenderState* renderState, bool italic, bool bold) {
+    const LOGFONTA& base = renderState->logFont;
+    const bool addItalic = italic && !base.lfItalic;
+    const bool addBold = bold && base.lfWeight < FW_BOLD;
+    if (!addItalic && !addBold) return nullptr;
+    HFONT& font = renderState->styleFonts[(addItalic ? 1 : 0) | (addBold ? 2 : 0)];
+    if (!font) {
+        LOGFONTA logFont = base;
+        if (addItalic) logFont.lfItalic = 1;
+        if (addBold) logFont.lfWeight = FW_BOLD;
+        font = CreateFontIndirectA(&logFont);
+    }
+    return font;
+}
+
+void DeleteStyleFonts(RenderState* renderState) {
+    for (HFONT& font : renderState->styleFonts) {
+        if (font) DeleteObject(font);
+        font = nullptr;
+    }
 }

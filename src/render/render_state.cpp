@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "render/overlay_font.h"
+
 extern "C" {
 #include <libavutil/mem.h>
 #include <libswscale/swscale.h>
@@ -97,6 +99,7 @@ void DestroyRenderState(RenderState* renderState) {
     avpicture_free(&renderState->bandPicture);
     av_free(renderState->coverMask);
     if (renderState->font) DeleteObject(renderState->font);
+    DeleteStyleFonts(renderState);
     if (renderState->bitmap) DeleteObject(renderState->bitmap);
     if (renderState->memoryDC) DeleteDC(renderState->memoryDC);
     delete renderState;

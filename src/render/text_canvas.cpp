@@ -208,12 +208,17 @@ ScanWindow ClipToCanvas(const ScanWindow& window, int32_t width, int32_t height)
                       std::max(window.firstRow, 0), std::min(window.lastRow, height - 1)};
 }
 
+ScanWindow Intersect(const ScanWindow& a, const ScanWindow& b) {
+    return ScanWindow{std::max(a.firstColumn, b.firstColumn), std::min(a.lastColumn, b.lastColumn),
+                      std::max(a.firstRow, b.firstRow), std::min(a.lastRow, b.lastRow)};
+}
+
 }  // namespace
 
 int64_t BitmapRowLength(int64_t width) { return (width * 24 + 31) / 32 * 4; }
 
 void PaintCanvas(RenderState* renderState, const uint8_t* bits, const ScanWindow& window,
-                 int64_t canvasRowOfTop) {
+                 int64_t canvasRowOfTop, const std::vector<ColourBox>& colourBoxes) {
     if (!renderState->canvas || !bits) return;
     const ScanWindow clipped =
         ClipToCanvas(window, renderState->canvasWidth, renderState->canvasHeight);
@@ -236,6 +241,13 @@ void PaintCanvas(RenderState* renderState, const uint8_t* bits, const ScanWindow
             PaintPass(target, bits, clipped, canvasRowOfTop, target.outlineWidth, PaintOutline);
         }
         PaintPass(target, bits, clipped, canvasRowOfTop, 0, PaintFill);
+    }
+    for (const ColourBox& box : colourBoxes) {
+        const ScanWindow inside = Intersect(clipped, box.window);
+        if (inside.firstColumn > inside.lastColumn || inside.firstRow > inside.lastRow) continue;
+        target.text = Drawable(box.colour);
+        PaintPass(target, bits, inside, canvasRowOfTop, 0,
+                  target.outlineWidth <= 0 ? PaintPlain : PaintFill);
     }
     if (target.firstPainted > target.lastPainted) return;
     if (renderState->paintedFirstRow <= renderState->paintedLastRow) {

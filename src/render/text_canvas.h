@@ -4,6 +4,9 @@
 // with an outline width above 0, surrounded by a fading outline.
 
 #include <cstdint>
+#include <vector>
+
+#include "render/rgb_colour.h"
 
 struct RenderState;
 
@@ -16,6 +19,13 @@ struct ScanWindow {
     int32_t lastRow;
 };
 
+// Pixels of a window drawn in a colour of their own instead of the text
+// colour.
+struct ColourBox {
+    ScanWindow window;
+    RgbColour colour;
+};
+
 // Bytes of one row of a 24-bit bitmap `width` pixels wide: width x 3 rounded
 // up to a multiple of 4.
 int64_t BitmapRowLength(int64_t width);
@@ -26,5 +36,7 @@ int64_t BitmapRowLength(int64_t width);
 // canvasWidth x canvasHeight pixels with rows of BitmapRowLength bytes.
 // Places outside the canvas are skipped, and so are outline offsets that
 // would cross the left or right edge. Widens the painted row range.
+// Drawn pixels inside one of `colourBoxes` (a later box over an earlier
+// one) take its colour.
 void PaintCanvas(RenderState* renderState, const uint8_t* bits, const ScanWindow& window,
-                 int64_t canvasRowOfTop);
+                 int64_t canvasRowOfTop, const std::vector<ColourBox>& colourBoxes = {});

@@ -1,19 +1,17 @@
 #include "render/text_raster.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "platform/codepage.h"
+#include "render/overlay_font.h"
 #include "render/render_state.h"
 #include "render/text_canvas.h"
 
 namespace {
 
-constexpr UINT kMeasureFlags = DT_NOPREFIX | DT_CALCRECT | DT_EXTERNALLEADING | DT_WORDBREAK;
-constexpr UINT kLineMeasureFlags = kMeasureFlags | DT_CENTER;
-constexpr UINT kLineDrawFlags = DT_NOPREFIX | DT_EXTERNALLEADING | DT_WORDBREAK | DT_CENTER;
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr LONG kTextMargin = 10;
 constexpr int64_t kScanMargin = 50;
@@ -31,50 +29,7 @@ LONG ClampCoordinate(double value) {
                                         static_cast<double>(kCoordinateLimit)));
 }
 
-// The text to draw in UTF-16: 8-bit text is converted once, in the ANSI
-// code page, as DrawTextA would.
-std::u16string_view WideText(const void* text, bool isWide, std::u16string& converted) {
-    if (!text) return {};
-    if (isWide) return std::u16string_view(static_cast<const char16_t*>(text));
-    const char* narrow = static_cast<const char*>(text);
-    const size_t bytes = std::min<size_t>(std::strlen(narrow), INT32_MAX);
-    if (bytes == 0) return {};
-    const int units = MultiByteToWideChar(CP_ACP, 0, narrow, static_cast<int>(bytes), nullptr, 0);
-    if (units <= 0) return {};
-    converted.assign(static_cast<size_t>(units), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, narrow, static_cast<int>(bytes), converted.data(), units);
-    return converted;
-}
-
-bool HasTooManyLineFeeds(std::u16string_view text) {
-    return std::count(text.begin(), text.end(), u'\n') >= kMaxLineFeeds;
-}
-
 }  // namespace
-
-CueLayout::CueLayout(HDC dc, const void* text, bool isWide, int64_t width) {
-    const std::u16string_view wide = WideText(text, isWide, converted_);
-    tooManyLineFeeds = HasTooManyLineFeeds(wide);
-    if (tooManyLineFeeds) return;
-    // The whole text measures as its lines do, plus one empty line for each
-    // line feed at the start or after another; drawn, those take no space.
-    const DrawTextLayout font = LayOutDrawText(dc, {}, width, kMeasureFlags);
-    hasFont = font.font != nullptr;
-    lineHeight = font.lineHeight;
-    size_t start = 0;
-    while (start <= wide.size()) {
-        size_t end = wide.find(u'\n', start);
-        if (end == std::u16string_view::npos) end = wide.size();
-        if (end > start) {
-            lines.push_back(
-                LayOutDrawText(dc, wide.substr(start, end - start), width, kLineMeasureFlags));
-            measuredLines += static_cast<int64_t>(lines.back().lines.size());
-        } else if (end < wide.size()) {
-            ++measuredLines;
-        }
-        start = end + 1;
-    }
-}
 
 namespace {
 
@@ -107,6 +62,43 @@ int64_t BlockBottom(const CueLayout& layout, LONG blockHeight, RenderState* stat
     return bottom;
 }
 
+// The text rectangle of a block that ends at textBottom, as plain text is
+// placed.
+RECT BottomRect(const CueLayout& layout, LONG inset, RenderState* state) {
+    const LONG blockHeight = BlockHeight(layout, *state);
+    const int64_t bottom = BlockBottom(layout, blockHeight, state);
+    return RECT{inset, ClampCoordinate(bottom - blockHeight), state->surfaceWidth - inset,
+                ClampCoordinate(bottom)};
+}
+
+// The rows the lines take when drawn: each line's wrapped rows and the gaps
+// between lines.
+int64_t DrawnHeight(const CueLayout& layout, const RenderState& state) {
+    const int64_t gap = int64_t{state.lineSpacing} + 2 * int64_t{state.outlineWidth};
+    int64_t height = 0;
+    for (const CueLine& line : layout.lines) {
+        height += layout.lineHeight * static_cast<int64_t>(line.WrappedCount()) + gap;
+    }
+    return layout.lines.empty() ? 0 : height - gap;
+}
+
+// The text rectangle of a block the markup puts in the middle of the frame
+// or at its top, as far from the top as textBottom is from the bottom. The
+// first line is drawn on the bitmap row that is its frame row; the block,
+// outline included, is kept inside the surface.
+RECT RaisedRect(const CueLayout& layout, LONG inset, RenderState* state) {
+    const int64_t u = std::max(state->outlineWidth, 0);
+    const int64_t height = state->surfaceHeight;
+    const int64_t drawn = DrawnHeight(layout, *state);
+    const int64_t wanted = layout.markup->alignment >= 7
+                               ? std::max<int64_t>(0, height - state->textBottom) + u
+                               : (height - drawn) / 2;
+    const int64_t top = std::max(u, std::min(wanted, height - 1 - u - drawn));
+    state->blockShifted = top != wanted && !layout.lines.empty();
+    return RECT{inset, ClampCoordinate(top), state->surfaceWidth - inset,
+                ClampCoordinate(top + drawn + u + 2)};
+}
+
 // The distance of the text rectangle's sides from the surface's: the fixed
 // margin and the wrap margin, which never makes the rectangle narrower than
 // nothing.
@@ -131,18 +123,106 @@ void ClearBitmap(RenderState* state) {
     std::memset(state->bitmapBits, 0, static_cast<size_t>(bytes));
 }
 
-// Draws the lines one below the other, centred; returns the bottom of the
-// last line drawn, or rect's bottom when none was.
-LONG LayOutLines(RenderState* state, const RECT& rect, const CueLayout& layout) {
+LineAlignment HorizontalAlignment(int alignment) {
+    if (alignment == 1 || alignment == 4 || alignment == 7) return LineAlignment::Left;
+    if (alignment == 3 || alignment == 6 || alignment == 9) return LineAlignment::Right;
+    return LineAlignment::Centre;
+}
+
+// The bitmap columns of each styled piece that has a colour of its own,
+// on the rows of its line.
+void AddColourBoxes(const CueLayout& layout, const CueLine& line, const RECT& rect,
+                    LineAlignment alignment, std::vector<ColourBox>* boxes) {
+    if (!layout.markup || !line.isStyled) return;
+    int64_t top = rect.top;
+    for (const StyledLine& wrapped : line.styled.lines) {
+        const int64_t left = StyledTextLayout::LineLeft(rect, wrapped.width, alignment);
+        for (const StyledPiece& piece : wrapped.pieces) {
+            if (piece.run->style == 0) continue;
+            const TextSpan& span = layout.markup->spans[static_cast<size_t>(piece.run->style - 1)];
+            if (!(span.flags & kSpanColour)) continue;
+            const COLORREF colour = span.colour;
+            boxes->push_back(ColourBox{
+                ScanWindow{static_cast<int32_t>(ClampCoordinate(left + (piece.left >> 6))),
+                           static_cast<int32_t>(ClampCoordinate(left + ((piece.right + 63) >> 6))),
+                           static_cast<int32_t>(ClampCoordinate(top)),
+                           static_cast<int32_t>(ClampCoordinate(top + line.styled.lineHeight))},
+                ColourOfColourRef(colour)});
+        }
+        top += line.styled.lineHeight;
+    }
+}
+
+// Where a wrapped line was drawn, in bitmap pixels.
+struct DrawnLine {
+    int64_t left;
+    int64_t top;
+    int64_t width;
+};
+
+void AddDrawnLines(const CueLine& line, const RECT& rect, LineAlignment alignment,
+                   int64_t lineHeight, std::vector<DrawnLine>* drawn) {
+    for (size_t i = 0; i < line.WrappedCount(); ++i) {
+        const int width = line.WrappedWidth(i);
+        if (width <= 0) continue;
+        drawn->push_back(DrawnLine{StyledTextLayout::LineLeft(rect, width, alignment),
+                                   rect.top + lineHeight * static_cast<int64_t>(i), width});
+    }
+}
+
+// The box behind each drawn line, `rowOffset` rows lower in the frame than
+// in the bitmap, padded around the line and its outline; a box starts
+// below the one above it, so that translucent boxes do not overlap.
+void MakeLineBoxes(RenderState* state, const std::vector<DrawnLine>& lines, int64_t lineHeight,
+                   int64_t rowOffset) {
+    state->lineBoxes.clear();
+    if (state->boxOpacity <= 0 || lines.empty()) return;
+    const int64_t u = std::max(state->outlineWidth, 0);
+    const int64_t across = u + std::max<int64_t>(2, lineHeight / 5);
+    const int64_t down = u + lineHeight / 12;
+    state->boxCoverage.assign(static_cast<size_t>(state->surfaceWidth), 255);
+    int64_t previousBottom = INT64_MIN;
+    for (const DrawnLine& line : lines) {
+        const int64_t left = std::max<int64_t>(line.left - across, 0);
+        const int64_t right =
+            std::min<int64_t>(line.left + line.width + across, state->surfaceWidth);
+        const int64_t top = std::max({line.top + rowOffset - down, previousBottom, int64_t{0}});
+        const int64_t bottom =
+            std::min<int64_t>(line.top + rowOffset + lineHeight + down, state->surfaceHeight);
+        if (left >= right || top >= bottom) continue;
+        previousBottom = bottom;
+        SubtitleImage box{};
+        box.kind = SubtitleImageKind::kAlphaMask;
+        box.x = static_cast<int32_t>(left);
+        box.y = static_cast<int32_t>(top);
+        box.width = static_cast<int32_t>(right - left);
+        box.height = static_cast<int32_t>(bottom - top);
+        box.stride = 0;  // every row is the same full row
+        box.pixels = state->boxCoverage.data();
+        box.colour = state->boxColour;
+        box.opacity = state->boxOpacity;
+        state->lineBoxes.push_back(box);
+    }
+}
+
+// Draws the lines one below the other, aligned as the markup asks (centred
+// without markup); returns the bottom of the last line drawn, or rect's
+// bottom when none was.
+LONG LayOutLines(RenderState* state, const RECT& rect, const CueLayout& layout,
+                 std::vector<ColourBox>* colourBoxes, std::vector<DrawnLine>* drawnLines) {
     const int64_t gap = int64_t{state->lineSpacing} + 2 * int64_t{state->outlineWidth};
+    const LineAlignment alignment =
+        HorizontalAlignment(layout.markup ? layout.markup->alignment : 0);
     RECT line = rect;
     LONG lastBottom = rect.bottom;
-    for (const DrawTextLayout& lineLayout : layout.lines) {
+    for (const CueLine& cueLine : layout.lines) {
         line.bottom = rect.bottom;
-        MeasureDrawText(lineLayout, &line);
+        cueLine.Measure(&line);
         line.left = rect.left;
         line.right = rect.right;
-        PaintDrawText(state->memoryDC, lineLayout, line, kLineDrawFlags);
+        cueLine.Paint(state->memoryDC, line, alignment);
+        AddColourBoxes(layout, cueLine, line, alignment, colourBoxes);
+        AddDrawnLines(cueLine, line, alignment, layout.lineHeight, drawnLines);
         lastBottom = line.bottom;
         line.top = ClampCoordinate(int64_t{line.bottom} + gap);
     }
@@ -237,26 +317,36 @@ void RedrawText(RenderState* renderState, const void* text, bool isWide) {
         const ScopedSelection font(dc, renderState->font);
 
         const LONG inset = SideInset(*renderState);
-        const CueLayout layout(dc, text, isWide, int64_t{renderState->surfaceWidth} - 2 * inset);
-        const LONG blockHeight = BlockHeight(layout, *renderState);
-        const int64_t bottom = BlockBottom(layout, blockHeight, renderState);
-        const RECT rect{inset, ClampCoordinate(bottom - blockHeight),
-                        renderState->surfaceWidth - inset, ClampCoordinate(bottom)};
+        const CueLayout layout(dc, text, isWide, int64_t{renderState->surfaceWidth} - 2 * inset,
+                               renderState->markup, [renderState](uint8_t flags) {
+                                   return StyleFont(renderState, flags & kSpanItalic,
+                                                    flags & kSpanBold);
+                               });
+        const bool raised = layout.markup && layout.markup->alignment >= 4;
+        const RECT rect = raised ? RaisedRect(layout, inset, renderState)
+                                 : BottomRect(layout, inset, renderState);
         DrawLines(renderState, rect, layout);
         renderState->styleDirty = false;
     }
     GdiFlush();
     TrimFontCache(renderState->font);
+    for (HFONT styleFont : renderState->styleFonts) TrimFontCache(styleFont);
 }
 
 void DrawLines(RenderState* renderState, const RECT& rect, const CueLayout& layout) {
+    renderState->lineBoxes.clear();
     if (!renderState->bitmapBits) return;
     ClearBitmap(renderState);
     if (layout.tooManyLineFeeds) return;
 
-    const LONG lastBottom = LayOutLines(renderState, rect, layout);
+    std::vector<ColourBox> colourBoxes;
+    std::vector<DrawnLine> drawnLines;
+    const LONG lastBottom = LayOutLines(renderState, rect, layout, &colourBoxes, &drawnLines);
+    // A bitmap row y reaches frame row y + rect.bottom - lastBottom - u - 2.
+    MakeLineBoxes(renderState, drawnLines, layout.lineHeight,
+                  int64_t{rect.bottom} - lastBottom - renderState->outlineWidth - 2);
     const int64_t canvasRowOfTop = int64_t{renderState->canvasHeight} + lastBottom +
                                    renderState->outlineWidth - rect.bottom + 1;
     PaintCanvas(renderState, static_cast<const uint8_t*>(renderState->bitmapBits),
-                ScanWindowAround(rect, *renderState), canvasRowOfTop);
+                ScanWindowAround(rect, *renderState), canvasRowOfTop, colourBoxes);
 }

@@ -2,8 +2,8 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 
-#include "subtitle/srt/srt_markup.h"
 
 namespace {
 
@@ -22,13 +22,25 @@ bool IsSrt(const xcSubtitleManager& manager) {
     return manager.ActiveFormat() == FORMAT_SRT || manager.ActiveFormat() == FORMAT_SRT_U;
 }
 
+MarkedText Marked(const xcSubtitleManager& manager, std::u16string wide) {
+    if (IsSrt(manager)) return ParseSrtMarkup(wide);
+    return MarkedText{std::move(wide), {}};
+}
+
 }  // namespace
 
 std::u16string DrawnText(const xcSubtitleManager& manager, const char* text) {
-    std::u16string wide = Decode(manager.TextCodePage(), text);
-    return IsSrt(manager) ? RemoveSrtMarkup(wide) : wide;
+    return DrawnMarkedText(manager, text).text;
 }
 
 std::u16string DrawnText(const xcSubtitleManager& manager, const char16_t* text) {
-    return IsSrt(manager) ? RemoveSrtMarkup(text) : std::u16string(text);
+    return DrawnMarkedText(manager, text).text;
+}
+
+MarkedText DrawnMarkedText(const xcSubtitleManager& manager, const char* text) {
+    return Marked(manager, Decode(manager.TextCodePage(), text));
+}
+
+MarkedText DrawnMarkedText(const xcSubtitleManager& manager, const char16_t* text) {
+    return Marked(manager, std::u16string(text));
 }

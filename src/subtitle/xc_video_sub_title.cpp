@@ -1,5 +1,7 @@
 #include "subtitle/xc_video_sub_title.h"
 
+#include <utility>
+
 #include "subtitle/drawn_text.h"
 
 xcVideoSubTitle::xcVideoSubTitle() = default;
@@ -8,9 +10,10 @@ xcVideoSubTitle::~xcVideoSubTitle() = default;
 
 const char16_t* xcVideoSubTitle::TextToDraw(bool answerChanged) {
     if (answerChanged) {
-        const std::u16string drawn = manager.isUtf16 ? DrawnText(manager, lastTextW.CStr())
-                                                     : DrawnText(manager, lastText.CStr());
-        drawnText.Assign(drawn.c_str());
+        MarkedText drawn = manager.isUtf16 ? DrawnMarkedText(manager, lastTextW.CStr())
+                                           : DrawnMarkedText(manager, lastText.CStr());
+        drawnText.Assign(drawn.text.c_str());
+        drawnMarkup = std::move(drawn.markup);
     }
     return drawnText.CStr();
 }

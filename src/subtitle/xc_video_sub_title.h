@@ -3,6 +3,7 @@
 // last handed to the renderer in both encodings, against which the overlay
 // step compares each new answer.
 
+#include "platform/text_markup.h"
 #include "subtitle/xc_string.h"
 #include "subtitle/xc_subtitle_manager.h"
 #include "subtitle/xc_wstring.h"
@@ -18,6 +19,8 @@ class xcVideoSubTitle {
     // is drawn (see DrawnText); made again only when `answerChanged`, so a
     // frame whose answer repeats the previous one costs nothing here.
     const char16_t* TextToDraw(bool answerChanged);
+    // The style the markup of the text TextToDraw last made gives it.
+    const TextMarkup& MarkupToDraw() const { return drawnMarkup; }
 
     xcSubtitleManager manager;
     xcString lastText;
@@ -25,4 +28,5 @@ class xcVideoSubTitle {
 
   private:
     xcWString drawnText;  // lastText or lastTextW as drawn; both start empty
+    TextMarkup drawnMarkup;
 };

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -56,16 +59,6 @@ class BadInputTest : public ::testing::Test {
         std::sort(present.begin(), present.end());
         std::sort(names.begin(), names.end());
         EXPECT_EQ(present, names);
-    }
-    // Waits until the run has made its temporary output (a name beginning
-    // with `prefix`); false when it never appears.
-    bool WaitForTemporaryOutput(const std::string& prefix) {
-        for (int i = 0; i < 6000; ++i) {
-            for (const std::string& name : e2e::ListDirectory(dir_))
-                if (name.rfind(prefix, 0) == 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
     }
     std::string dir_, clip_, srt_;
 };
@@ -189,12 +182,80 @@ TEST_F(BadInputTest, InterruptRemovesTheTemporaryOutput) {
         e2e::WriteFile(out, "what the user had");
         int pid = e2e::StartHost(
             {"burn", slow, srt_, out, "--preset", "veryslow", "--plugin-threads", threads});
-        ASSERT_TRUE(WaitForTemporaryOutput(".out.mp4."));
+        ASSERT_TRUE(e2e::WaitUntilWriting(pid, dir_));
         kill(pid, signo);
         EXPECT_EQ(e2e::WaitHost(pid), 128 + signo);
         ExpectOnly({"clip.mkv", "slow.mkv", "out.mp4"});
         EXPECT_EQ(e2e::ReadFile(out), "what the user had");
     }
+}
+
+// A killed run cannot clean up: it must leave nothing beside the output,
+// and the output the user had stays.
+TEST_F(BadInputTest, AKilledRunLeavesNothingBehind) {
+    const std::string slow = dir_ + "/slow.mkv";
+    e2e::MakeClip(slow, 640, 480, 250, false);
+    const std::string out = dir_ + "/out.mp4";
+    e2e::WriteFile(out, "what the user had");
+    for (int kills = 0; kills < 2; ++kills) {
+        const int pid = e2e::StartHost({"burn", slow, srt_, out, "--preset", "veryslow"});
+        ASSERT_TRUE(e2e::WaitUntilWriting(pid, dir_));
+        kill(pid, SIGKILL);
+        EXPECT_EQ(e2e::WaitHost(pid), 128 + SIGKILL);
+    }
+    ExpectOnly({"clip.mkv", "slow.mkv", "out.mp4"});
+    EXPECT_EQ(e2e::ReadFile(out), "what the user had");
+}
+
+// Temporary files of this tool whose writer is gone are removed; those of
+// a writer that still runs, and files of any other name, are not.
+TEST_F(BadInputTest, StaleTemporaryFilesOfDeadWritersAreRemoved) {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(e2e::WaitHost(child), 0);  // a process id nobody runs under now
+    const std::string dead = ".out.mkv.subburn-" + std::to_string(child) + "-a1B2c3";
+    const std::string live = ".out.mkv.subburn-" + std::to_string(getpid()) + "-a1B2c3";
+    for (const std::string& name : {dead, live, std::string(".out.mkv.a1b2c3")})
+        e2e::WriteFile(dir_ + "/" + name, "half a file");
+    const e2e::RunResult run =
+        e2e::RunHost({"burn", clip_, srt_, dir_ + "/out.mkv", "--encoder", "ffv1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ExpectOnly({"clip.mkv", "out.mkv", live, ".out.mkv.a1b2c3"});
+}
+
+// Outputs and pictures named through a link replace the file it names and
+// keep the link; a socket is refused before anything is written.
+TEST_F(BadInputTest, OutputsReplaceFilesNeverOtherPaths) {
+    ASSERT_EQ(mkdir((dir_ + "/real").c_str(), 0755), 0);
+    e2e::WriteFile(dir_ + "/real/out.mkv", "old");
+    ASSERT_EQ(symlink("real/out.mkv", (dir_ + "/out.mkv").c_str()), 0);
+    ASSERT_EQ(symlink("real/frame.png", (dir_ + "/frame.png").c_str()), 0);
+    e2e::RunResult run =
+        e2e::RunHost({"burn", clip_, srt_, dir_ + "/out.mkv", "--encoder", "ffv1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    run = e2e::RunHost({"preview", clip_, srt_, "--at", "0", dir_ + "/frame.png"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    struct stat st;
+    for (const char* link : {"/out.mkv", "/frame.png"}) {
+        ASSERT_EQ(lstat((dir_ + link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+    }
+    EXPECT_EQ(e2e::DecodeFile(dir_ + "/real/out.mkv").frames.size(), 10u);
+    EXPECT_TRUE(e2e::Exists(dir_ + "/real/frame.png"));
+
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/socket.mkv", dir_.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    run = e2e::RunHost({"burn", clip_, srt_, dir_ + "/socket.mkv"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("is a socket"), std::string::npos) << run.err;
+    close(sock);
+    for (const char* name : {"/real/out.mkv", "/real/frame.png", "/socket.mkv"})
+        unlink((dir_ + name).c_str());
+    rmdir((dir_ + "/real").c_str());
 }
 
 TEST_F(BadInputTest, AnIgnoredHangupLeavesTheRunGoing) {
@@ -204,7 +265,7 @@ TEST_F(BadInputTest, AnIgnoredHangupLeavesTheRunGoing) {
     e2e::MakeClip(clip, 640, 480, 100, false);
     std::string out = dir_ + "/out.mkv";
     int pid = e2e::StartHost({"burn", clip, srt_, out, "--encoder", "ffv1"}, {SIGHUP});
-    ASSERT_TRUE(WaitForTemporaryOutput(".out.mkv."));
+    ASSERT_TRUE(e2e::WaitUntilWriting(pid, dir_));
     kill(pid, SIGHUP);
     EXPECT_EQ(e2e::WaitHost(pid), 0);
     EXPECT_EQ(e2e::DecodeFile(out).frames.size(), 100u);

@@ -47,7 +47,9 @@ class CommandsTest : public ::testing::Test {
         settings.output = output;
         settings.encoder.encoder = "ffv1";
         settings.showProgress = false;
-        BurnResult result = BurnVideo(input, {&chain}, settings, [](const std::string&) {});
+        TemporaryOutput target(output, {});
+        BurnResult result = BurnVideo(input, {&chain}, settings, target, [](const std::string&) {});
+        target.Commit();
         EXPECT_EQ(result.frames, 50);
     }
     std::string dir_, clip_;

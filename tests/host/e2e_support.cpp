@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 extern "C" {
 #include <libavutil/crc.h>
@@ -132,6 +134,21 @@ int StartHost(const std::vector<std::string>& args, const std::vector<int>& igno
     const int pid = Spawn(args, "/dev/null", "/dev/null", ignored);
     for (size_t i = 0; i < ignored.size(); ++i) sigaction(ignored[i], &kept[i], nullptr);
     return pid;
+}
+
+bool WaitUntilWriting(int pid, const std::string& dir) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (int i = 0; i < 6000; ++i) {
+        for (const std::string& fd : ListDirectory(fds)) {
+            char target[4096];
+            const ssize_t n = readlink((fds + "/" + fd).c_str(), target, sizeof target - 1);
+            if (n <= 0) continue;
+            const std::string name(target, static_cast<size_t>(n));
+            if (name.rfind(dir + "/#", 0) == 0 || name.rfind(dir + "/.", 0) == 0) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 int WaitHost(int pid) {

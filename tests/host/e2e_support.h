@@ -26,6 +26,10 @@ RunResult RunProgram(const std::vector<std::string>& argv);
 // nohup or a shell's background job leaves them.
 int StartHost(const std::vector<std::string>& args, const std::vector<int>& ignored = {});
 int WaitHost(int pid);
+// Waits (up to half a minute) until process `pid` has a new file open in
+// `dir`: an unnamed one, or a temporary name beside an output. False when
+// it never does.
+bool WaitUntilWriting(int pid, const std::string& dir);
 
 // A clip of the host's test pattern: lossless FFV1 in Matroska by default.
 void MakeClip(const std::string& path, int width, int height, int frames, bool audio,

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -269,18 +272,106 @@ TEST_F(ReportTest, AReportThatCannotBeWrittenFailsTheRunBeforeItBurns) {
     rmdir(Path("reports").c_str());
 }
 
+// A report path that is not a plain file is written where it stands or
+// refused, never replaced by a file of its own: a pipe is written, a link
+// keeps pointing where it did (to a device, to a descriptor, to a file,
+// which then holds the report), and a socket is refused before the burn.
+TEST_F(ReportTest, AReportPathThatIsNotAFileIsNeverReplaced) {
+    ASSERT_EQ(mkdir(Path("reports").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/dev/null", Path("null.json").c_str()), 0);
+    ASSERT_EQ(symlink("/proc/self/fd/1", Path("stdout.json").c_str()), 0);
+    ASSERT_EQ(symlink("reports/real.json", Path("link.json").c_str()), 0);
+    ASSERT_EQ(mkfifo(Path("pipe.json").c_str(), 0600), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", Path("socket.json").c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string out = Path("out.mkv");
+    const auto burn = [&](const std::string& report) {
+        unlink(out.c_str());
+        return e2e::RunHost(
+            {"burn", clip_, srt_, out, "--encoder", "ffv1", "--quiet", "--report", Path(report)},
+            Path("captured.txt"));
+    };
+    const auto linkTarget = [&](const std::string& name) {
+        char target[256] = {};
+        return readlink(Path(name).c_str(), target, sizeof target - 1) > 0 ? std::string(target)
+                                                                           : std::string();
+    };
+
+    EXPECT_EQ(burn("null.json").status, 0);
+    EXPECT_EQ(linkTarget("null.json"), "/dev/null");
+
+    EXPECT_EQ(burn("stdout.json").status, 0);
+    EXPECT_EQ(linkTarget("stdout.json"), "/proc/self/fd/1");
+    EXPECT_NE(e2e::ReadFile(Path("captured.txt")).find("\"outcome\": \"done\""), std::string::npos);
+
+    EXPECT_EQ(burn("link.json").status, 0);
+    EXPECT_EQ(linkTarget("link.json"), "reports/real.json");
+    EXPECT_EQ(ReadReport(Path("reports/real.json"))["outcome"], "\"done\"");
+
+    std::string piped;
+    std::thread reader([&] { piped = e2e::ReadFile(Path("pipe.json")); });
+    EXPECT_EQ(burn("pipe.json").status, 0);
+    reader.join();
+    EXPECT_NE(piped.find("\"outcome\": \"done\""), std::string::npos) << piped;
+    struct stat st;
+    ASSERT_EQ(lstat(Path("pipe.json").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    const e2e::RunResult refused = burn("socket.json");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("is a socket"), std::string::npos) << refused.err;
+    EXPECT_FALSE(e2e::Exists(out));
+    ASSERT_EQ(lstat(Path("socket.json").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    close(sock);
+    unlink(Path("reports/real.json").c_str());
+    rmdir(Path("reports").c_str());
+}
+
+// The report is written before the output is put in place: when it cannot
+// be written, the run fails and the output the user had stays.
+TEST_F(ReportTest, AReportThatCannotBeWrittenKeepsTheOldOutput) {
+    ASSERT_EQ(symlink("/dev/full", Path("full.json").c_str()), 0);
+    const std::string out = Path("out.mkv");
+    e2e::WriteFile(out, "what the user had");
+    const e2e::RunResult run = e2e::RunHost(
+        {"burn", clip_, srt_, out, "--encoder", "ffv1", "--quiet", "--report", Path("full.json")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot write the report"), std::string::npos) << run.err;
+    EXPECT_EQ(e2e::ReadFile(out), "what the user had");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"clip.mkv", "full.json", "out.mkv"}));
+}
+
+// --skip-existing leaves an output that is a finished video, whatever
+// report there is, and burns again one that a crash or another program
+// left empty or unreadable.
+TEST_F(ReportTest, SkipExistingBurnsAgainAnOutputThatIsNoVideo) {
+    const std::string out = Path("out.mkv");
+    const std::vector<std::string> args = {
+        "burn", clip_, srt_, out, "--encoder", "ffv1", "--skip-existing", "--quiet"};
+    for (const std::string& left : {std::string(), std::string(5000, '\x5a')}) {
+        SCOPED_TRACE(left.size());
+        e2e::WriteFile(out, left);
+        const e2e::RunResult run = e2e::RunHost(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(e2e::DecodeFile(out).frames.size(), 25u);
+    }
+    std::vector<std::string> loud = args;
+    loud.pop_back();
+    const e2e::RunResult skipped = e2e::RunHost(loud);
+    EXPECT_EQ(skipped.status, 0);
+    EXPECT_NE(skipped.err.find("skipped '" + out + "'"), std::string::npos) << skipped.err;
+}
+
 TEST_F(ReportTest, AnInterruptedRunIsReported) {
     std::string slow = Path("slow.mkv");
     e2e::MakeClip(slow, 640, 480, 250, false);
     int pid = e2e::StartHost({"burn", slow, srt_, Path("out.mp4"), "--preset", "veryslow",
                               "--report", Path("report.json")});
-    bool started = false;
-    for (int i = 0; i < 6000 && !started; ++i) {
-        for (const std::string& name : e2e::ListDirectory(dir_))
-            started = started || name.rfind(".out.mp4.", 0) == 0;
-        if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(e2e::WaitUntilWriting(pid, dir_));
     kill(pid, SIGINT);
     EXPECT_EQ(e2e::WaitHost(pid), 130);
     Report report = ReadReport(Path("report.json"));

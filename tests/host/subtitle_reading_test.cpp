@@ -81,10 +81,16 @@ TEST_F(SubtitleReadingTest, EveryEncodingBurnsTheSamePixelsAndIsNamed) {
     const std::string utf8 = Preview(Write("utf8.srt", kText));
     ASSERT_FALSE(utf8.empty());
     ASSERT_FALSE(utf8 == Blank()) << "the text shows";
+    // The markup is drawn as the style it names, whichever way it is written,
+    // and never as text.
+    const std::string overrides = Preview(Write("overrides.srt",
+                                                "1\n00:00:00,500 --> 00:00:01,500\n"
+                                                "{\\i1}Привет, мир!{\\i0} Как дела?\n"));
+    EXPECT_TRUE(utf8 == overrides) << "markup is drawn as style";
     const std::string plain = Preview(Write("plain.srt",
                                             "1\n00:00:00,500 --> 00:00:01,500\n"
                                             "Привет, мир! Как дела?\n"));
-    EXPECT_TRUE(utf8 == plain) << "markup is not drawn";
+    EXPECT_FALSE(utf8 == plain) << "the italics show";
     const struct {
         const char* file;
         std::string bytes;

@@ -51,6 +51,58 @@ TEST(SrtMarkupTest, StyleTagsFontTagsAndOverrideBlocksGo) {
 }
 
 // The code page of 8-bit text is UTF-8 only when the whole file is.
+// The style the markup gives, as spans of the drawn text: nesting, colours,
+// overrides above tags, and tags left open running to the end.
+TEST(SrtMarkupTest, MarkupGivesSpansOfStyle) {
+    constexpr uint8_t I = kSpanItalic, B = kSpanBold, U = kSpanUnderline, S = kSpanStrikeOut,
+                      C = kSpanColour;
+    const struct {
+        std::u16string text;
+        std::u16string drawn;
+        std::vector<TextSpan> spans;
+        int alignment;
+    } cases[] = {
+        {u"plain", u"plain", {}, 0},
+        {u"<i>word</i>", u"word", {{0, 4, I, 0}}, 0},
+        {u"a <b>b <i>bi</i></b> c", u"a b bi c", {{2, 4, B, 0}, {4, 6, B | I, 0}}, 0},
+        {u"<u>u</u><s>s</s><U>U", u"usU", {{0, 1, U, 0}, {1, 2, S, 0}, {2, 3, U, 0}}, 0},
+        {u"<i>open to the end\nnext line", u"open to the end\nnext line", {{0, 25, I, 0}}, 0},
+        {u"<font color=\"#FF8000\">o<font color=red>r</font>o</font>x",
+         u"orox",
+         {{0, 1, C, 0x0080FF}, {1, 2, C, 0x0000FF}, {2, 3, C, 0x0080FF}},
+         0},
+        {u"<font face=Arial>f<font color=#0f0>g</font></font>", u"fg", {{1, 2, C, 0x00FF00}}, 0},
+        {u"<font color=nonsense>x</font>", u"x", {}, 0},
+        {u"{\\an8}top", u"top", {}, 8},
+        {u"{\\an7}{\\an3}first wins", u"first wins", {}, 7},
+        {u"{\\i1}a{\\i0}b", u"ab", {{0, 1, I, 0}}, 0},
+        {u"<i>a{\\i0}b</i>", u"ab", {{0, 1, I, 0}}, 0},
+        {u"{\\b1}x{\\b0}y{\\b700}z", u"xyz", {{0, 1, B, 0}, {2, 3, B, 0}}, 0},
+        {u"{\\c&H0000FF&}red{\\c}plain", u"redplain", {{0, 3, C, 0x0000FF}}, 0},
+        {u"<font color=blue>{\\1c&HFF00&}g</font>", u"g", {{0, 1, C, 0x00FF00}}, 0},
+        {u"{\\an5\\i1}both{\\r}none", u"bothnone", {{0, 4, I, 0}}, 5},
+        {u"</i>stray end<i></i>", u"stray end", {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+        const MarkedText marked = ParseSrtMarkup(c.text);
+        EXPECT_EQ(marked.text, c.drawn);
+        EXPECT_EQ(marked.text, RemoveSrtMarkup(c.text));
+        EXPECT_EQ(marked.markup.alignment, c.alignment);
+        ASSERT_EQ(marked.markup.spans.size(), c.spans.size());
+        for (size_t i = 0; i < c.spans.size(); ++i) {
+            const TextSpan& got = marked.markup.spans[i];
+            const TextSpan& want = c.spans[i];
+            EXPECT_EQ(got.begin, want.begin) << i;
+            EXPECT_EQ(got.end, want.end) << i;
+            EXPECT_EQ(got.flags, want.flags) << i;
+            if (want.flags & kSpanColour) {
+                EXPECT_EQ(got.colour, want.colour) << i;
+            }
+        }
+    }
+}
+
 TEST(Utf8FileTest, WholeFileIsChecked) {
     const std::string piece(65535, 'a');
     const struct {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 extern "C" {
@@ -15,6 +17,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "host/cli/box_option.h"
 #include "host/cli/command_line.h"
 #include "host/cli/commands.h"
 #include "host/cli/plugin_arguments.h"
@@ -36,6 +39,7 @@ const std::vector<HostOption> kBurnOptions = WithTimingOptions({
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
     kStylesOption,
     kFontsDirOption,
+    kBoxOption,
     {"charenc", "NAME",
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},
@@ -61,6 +65,9 @@ const std::vector<HostOption> kBurnOptions = WithTimingOptions({
     {"duration", "TIME", "burn only this long (with --start: a segment; output times from 0)"},
     {"quiet", nullptr, "no progress line and no summary"},
     {"verbose", nullptr, "print the plug-in's argument vector and its messages"},
+    {"hdr-white", "NITS",
+     "on PQ and HLG video, the brightness subtitle white is drawn at (default 203, "
+     "reference white)"},
     {"help", nullptr, "show this help"},
 });
 
@@ -146,11 +153,37 @@ TimeSpan SpanFrom(const CommandLine& line) {
     return span;
 }
 
-// An output a rerun with --skip-existing leaves alone: a finished file. A
-// run writes under a temporary name, so an existing OUTPUT is complete.
-bool IsFinishedOutput(const std::string& path) {
+// Whether the report at `reportPath` (empty: none) says that a run
+// finished `output`.
+bool ReportSaysFinished(const std::string& reportPath, const std::string& output) {
+    constexpr off_t kMostReportBytes = 1 << 20;
     struct stat st;
-    return path != "-" && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (reportPath.empty() || stat(reportPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size > kMostReportBytes)
+        return false;
+    std::ifstream file(reportPath, std::ios::binary);
+    const std::string json((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    return BurnReport::SaysFinished(json, output);
+}
+
+bool OpensAsVideo(const std::string& path) {
+    try {
+        InputVideo probe(path);
+        return true;
+    } catch (const HostError&) {
+        return false;
+    }
+}
+
+// An output a rerun with --skip-existing leaves alone: a file that its
+// report says a run finished, or that opens as media with a video stream.
+// A file of no bytes or of garbage, as a crash or another program may
+// leave, is burnt again.
+bool IsFinishedOutput(const std::string& path, const std::string& reportPath) {
+    struct stat st;
+    return path != "-" && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           (ReportSaysFinished(reportPath, path) || OpensAsVideo(path));
 }
 
 // The splice of a smart burn, or null (with a note why) when the burn is
@@ -173,7 +206,9 @@ std::unique_ptr<SmartSplice> PlanSmartBurn(const CommandLine& line, const InputV
     return splice;
 }
 
-int Burn(const CommandLine& line, BurnReport& report) {
+// `output` receives the burnt output, uncommitted: the caller puts it in
+// place once the report is written.
+int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryOutput>& output) {
     if (const std::string mixUp = PositionalMixUp("burn", line.positionals); !mixUp.empty())
         throw UsageError(mixUp);
     if (line.positionals.size() != 3)
@@ -209,7 +244,7 @@ int Burn(const CommandLine& line, BurnReport& report) {
         report.warnings.push_back(text);
     };
 
-    if (line.Has("skip-existing") && IsFinishedOutput(outputPath)) {
+    if (line.Has("skip-existing") && IsFinishedOutput(outputPath, line.Value("report"))) {
         report.skipped = true;
         report.reason = "the output exists (--skip-existing)";
         note("skipped '" + outputPath + "': it exists");
@@ -234,10 +269,10 @@ int Burn(const CommandLine& line, BurnReport& report) {
     const bool inTurn = pluginThreads == 1;
     if (pluginThreads == 0) pluginThreads = PluginThreadsFor(input.videoFormat());
     CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), pluginThreads, styles);
+    for (const std::string& text : plugin.notes()) note(text);
 
     BurnSettings settings;
     settings.output = outputPath;
-    settings.protectedFiles = {inputPath, subtitles};
     settings.encoder = encoder;
     settings.showProgress = !quiet;
     settings.keepAudio = !line.Has("no-audio");
@@ -250,14 +285,16 @@ int Burn(const CommandLine& line, BurnReport& report) {
         settings.splice = splice.get();
     }
     std::unique_ptr<InputVideo> again;
+    output = std::make_unique<TemporaryOutput>(outputPath,
+                                               std::vector<std::string>{inputPath, subtitles});
     BurnResult result;
     try {
-        result = BurnVideo(input, plugin.chains(), settings, warn);
+        result = BurnVideo(input, plugin.chains(), settings, *output, warn);
     } catch (const SmartFallback& e) {
-        note(std::string("burnt in full, not smart: ") + e.what());
+        note("burnt in full, not smart: '" + inputPath + "': " + e.what());
         settings.splice = nullptr;
         again = std::make_unique<InputVideo>(inputPath);
-        result = BurnVideo(*again, plugin.chains(), settings, warn);
+        result = BurnVideo(*again, plugin.chains(), settings, *output, warn);
     }
     const InputVideo& read = again ? *again : input;
     if (read.damagedPackets() > 0)
@@ -342,6 +379,49 @@ const char* ArgumentNamingTheReport(int argc, char** argv, const std::string& re
     }
     return nullptr;
 }
+// Puts a burnt output in place and writes the run's report. The report is
+// written first, beside the output and not yet in place, so that a report
+// that cannot be written fails the run while the old output still stands;
+// it is put in place after the output, so that a report that says "done"
+// never stands beside an output that is not there.
+int FinishRun(RunOutcome outcome, std::unique_ptr<TemporaryOutput> output, BurnReport& report,
+              const std::string& reportPath, double runSeconds) {
+    const auto commitOutput = [&] {
+        if (!output || outcome.status != 0) return;
+        try {
+            ThrowIfCancelled();
+            output->Commit();
+        } catch (const HostError& e) {
+            std::fprintf(stderr, "subburn burn: %s\n", e.what());
+            outcome = {CancelRequested() ? CancelExitStatus() : 1, e.what()};
+        }
+    };
+    if (reportPath.empty()) {
+        commitOutput();
+        return outcome.status;
+    }
+    const auto fill = [&] {
+        report.exitStatus = outcome.status;
+        if (outcome.status != 0) report.reason = outcome.reason;
+        report.runSeconds = runSeconds;
+    };
+    fill();
+    try {
+        TemporaryOutput reportFile(reportPath, {}, "report");
+        report.WriteInto(reportFile, reportPath);
+        const int before = outcome.status;
+        commitOutput();
+        if (outcome.status != before) {
+            fill();
+            report.WriteInto(reportFile, reportPath);
+        }
+        reportFile.Commit();
+    } catch (const HostError& e) {
+        std::fprintf(stderr, "subburn burn: %s\n", e.what());
+        return outcome.status == 0 ? 1 : outcome.status;
+    }
+    return outcome.status;
+}
 }  // namespace
 
 int RunBurnCommand(int argc, char** argv) {
@@ -358,21 +438,13 @@ int RunBurnCommand(int argc, char** argv) {
             return 2;
         }
     }
+    std::unique_ptr<TemporaryOutput> output;
     RunOutcome outcome = RunCommandCaught("burn", argc, argv, kBurnOptions, PrintBurnHelp,
                                           [&](const CommandLine& line) {
                                               reportPath = line.Value("report");
-                                              return Burn(line, report);
+                                              return Burn(line, report, output);
                                           });
-    if (reportPath.empty()) return outcome.status;
-    report.exitStatus = outcome.status;
-    if (outcome.status != 0) report.reason = outcome.reason;
-    report.runSeconds =
+    const double runSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    try {
-        report.WriteTo(reportPath);
-    } catch (const HostError& e) {
-        std::fprintf(stderr, "subburn burn: %s\n", e.what());
-        return outcome.status == 0 ? 1 : outcome.status;
-    }
-    return outcome.status;
+    return FinishRun(outcome, std::move(output), report, reportPath, runSeconds);
 }

@@ -19,6 +19,7 @@
 #include "host/pipeline/plugin_locator.h"
 #include "host/run/cancellation.h"
 #include "host/run/run_report.h"
+#include "host/run/temporary_output.h"
 
 namespace {
 constexpr const char* kDefaultOutput = "out/demo.mp4";
@@ -126,7 +127,9 @@ int Demo(const CommandLine& line) {
     settings.showProgress = !quiet;
     {
         PluginChain chain(library, argvs, verbose);
-        BurnVideo(input, {&chain}, settings, PrintWarning);
+        TemporaryOutput target(outputPath, {});
+        BurnVideo(input, {&chain}, settings, target, PrintWarning);
+        target.Commit();
     }
     PluginChain previewChain(library, argvs, verbose);
     int64_t frameTimeUs = 0;

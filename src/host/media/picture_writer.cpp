@@ -85,7 +85,7 @@ void WritePicture(const AVFrame* frame, const std::string& path,
                   const std::vector<std::string>& protectedFiles) {
     const PictureKind& kind = KindOf(path);
     PacketPtr bytes = Encode(Convert(frame, kind).get(), kind);
-    TemporaryOutput target(path, protectedFiles);
+    TemporaryOutput target(path, protectedFiles, "picture");
     FILE* file = std::fopen(target.writePath().c_str(), "wb");
     if (!file) throw HostError("cannot write '" + path + "': " + std::strerror(errno));
     size_t written = std::fwrite(bytes->data, 1, static_cast<size_t>(bytes->size), file);

@@ -13,7 +13,6 @@
 #include "host/run/cancellation.h"
 #include "host/run/host_error.h"
 #include "host/run/progress_line.h"
-#include "host/run/temporary_output.h"
 #include "host/smart/splice_route.h"
 #include "host/smart/spliced_video.h"
 
@@ -130,11 +129,10 @@ BurnTimeline TimelineOf(const InputVideo& input, const TimeSpan& span) {
 }  // namespace
 
 BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
-                     const BurnSettings& settings,
+                     const BurnSettings& settings, const TemporaryOutput& target,
                      const std::function<void(const std::string&)>& note) {
     if (chains.empty()) throw HostError("internal: a burn needs a plug-in chain");
     auto started = std::chrono::steady_clock::now();
-    TemporaryOutput target(settings.output, settings.protectedFiles);
     OutputVideo output(settings.output, target.writePath(), settings.encoder.container);
     BurnResult result;
     std::unique_ptr<SplicedVideo> spliced;
@@ -175,7 +173,7 @@ BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
     FrameSource source(input, frames, span.get());
     std::unique_ptr<SpliceRoute> route;
     if (settings.splice) {
-        route = std::make_unique<SpliceRoute>(*settings.splice);
+        route = std::make_unique<SpliceRoute>(*settings.splice, input);
         source.RouteVideo(route.get());
     }
     if (settings.overlapStages)
@@ -190,10 +188,10 @@ BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
                                                       : FormatTimeUs(settings.span.endUs())));
     if (encode.frames() == 0)
         throw HostError("no video frame of '" + input.path() + "' could be decoded");
+    if (route) route->Finish();
     if (spliced) spliced->Finish();
     output.Finish();
     ThrowIfCancelled();  // a signal while the encoders drained
-    target.Commit();
     if (int64_t dropped = output.droppedAudioPackets(); dropped > 0) {
         result.notes.push_back(std::to_string(dropped) +
                                " audio packets with damaged times were left out");

@@ -1,7 +1,7 @@
 #pragma once
 // A whole burn: decode the input's video, run every frame through the
-// plug-in chain, encode it, copy the audio, and write the output under a
-// temporary name that is renamed only when everything succeeded.
+// plug-in chain, encode it, copy the audio, and write the output into a
+// temporary output that the caller commits once everything succeeded.
 
 #include <cstdint>
 #include <functional>
@@ -12,11 +12,11 @@
 #include "host/media/input_video.h"
 #include "host/pipeline/plugin_chain.h"
 #include "host/pipeline/span_filter.h"
+#include "host/run/temporary_output.h"
 #include "host/smart/smart_splice.h"
 
 struct BurnSettings {
-    std::string output;
-    std::vector<std::string> protectedFiles;  // never overwritten (the inputs)
+    std::string output;  // as the user named it, for the container and messages
     EncoderSettings encoder;
     bool showProgress = true;
     bool keepAudio = true;
@@ -43,9 +43,9 @@ struct BurnResult {
 
 // `chains` are alike (configured with the same arguments). Overlapped, each
 // runs on its own thread and takes the next frame waiting, so that several
-// share the plug-in's work on interleaved frames. HostError on failure (the
-// output is then left as it was); a Ctrl-C shows as a HostError too, with
-// CancelRequested() true.
+// share the plug-in's work on interleaved frames. The output is written to
+// `target` (made for settings.output), which is left uncommitted. HostError
+// on failure; a Ctrl-C shows as a HostError too, with CancelRequested() true.
 BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
-                     const BurnSettings& settings,
+                     const BurnSettings& settings, const TemporaryOutput& target,
                      const std::function<void(const std::string&)>& note);

@@ -1,5 +1,6 @@
 #include "host/run/burn_report.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,16 +9,9 @@
 #include <cstring>
 
 #include "host/run/host_error.h"
+#include "host/run/write_destination.h"
 
 namespace {
-// The file name part of a report's path; HostError when there is none.
-std::string ReportName(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty()) throw HostError("report '" + path + "' is not a file name");
-    return name;
-}
-
 // Length of the valid UTF-8 sequence at `s`, 0 when it is not one.
 size_t Utf8Length(const unsigned char* s, size_t left) {
     unsigned char c = s[0];
@@ -122,29 +116,25 @@ std::string BurnReport::ToJson() const {
 }
 
 void BurnReport::CheckWritable(const std::string& path) {
-    ReportName(path);
     struct stat existing;
     if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))
         throw HostError("cannot write the report '" + path + "': " + std::strerror(EISDIR));
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    if (access(dir.c_str(), W_OK) != 0)
+    const WriteDestination destination = DestinationOf(path, "report");
+    if (destination.kind == WriteDestination::Kind::kInPlace) return;
+    if (access(DirectoryOf(destination.path).c_str(), W_OK) != 0)
         throw HostError("cannot write the report '" + path + "': " + std::strerror(errno));
 }
 
-void BurnReport::WriteTo(const std::string& path) const {
-    size_t slash = path.rfind('/');
-    std::string name = ReportName(path);
-    std::string temporary = path.substr(0, slash + 1) + "." + name + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
+void BurnReport::WriteInto(const TemporaryOutput& target, const std::string& path) const {
+    // A pipe or a descriptor's name (/dev/stdout) is written where it stands:
+    // appended to, as the shell's >> would have it, never truncated.
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (target.direct() ? O_APPEND : O_TRUNC);
+    const int fd = open(target.writePath().c_str(), flags, 0666);
     if (fd < 0) throw HostError("cannot write the report '" + path + "': " + std::strerror(errno));
-    std::string json = ToJson();
-    // mkstemp makes the file private; a report is as readable as any output.
-    mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0;
+    const std::string json = ToJson();
+    bool ok = true;
     for (size_t done = 0; ok && done < json.size();) {
-        ssize_t n = write(fd, json.data() + done, json.size() - done);
+        const ssize_t n = write(fd, json.data() + done, json.size() - done);
         if (n < 0 && errno == EINTR) continue;
         ok = n > 0;
         if (ok) done += static_cast<size_t>(n);
@@ -154,11 +144,11 @@ void BurnReport::WriteTo(const std::string& path) const {
         ok = false;
         cause = std::strerror(errno);
     }
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        cause = std::strerror(errno);
-    }
-    if (ok) return;
-    unlink(temporary.c_str());
-    throw HostError("cannot write the report '" + path + "': " + cause);
+    if (!ok) throw HostError("cannot write the report '" + path + "': " + cause);
+}
+
+bool BurnReport::SaysFinished(const std::string& json, const std::string& output) {
+    const bool finished = json.find("\"outcome\": \"done\"") != std::string::npos ||
+                          json.find("\"outcome\": \"skipped\"") != std::string::npos;
+    return finished && json.find("\"output\": " + Quoted(output) + ",") != std::string::npos;
 }

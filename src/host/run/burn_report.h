@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/pipeline/span_filter.h"
+#include "host/run/temporary_output.h"
 
 struct BurnReport {
     std::string input;
@@ -38,10 +39,14 @@ struct BurnReport {
     // "done", "skipped", "failed", "usage" or "interrupted".
     std::string Outcome() const;
     std::string ToJson() const;
-    // Writes the JSON under a temporary name and renames it, so that a
-    // reader never sees half a report. HostError naming the file on failure.
-    void WriteTo(const std::string& path) const;
+    // Writes the JSON into `target`, which the caller then commits, so that
+    // a reader never sees half a report. HostError naming the file on failure.
+    void WriteInto(const TemporaryOutput& target, const std::string& path) const;
     // HostError unless a report can be written at `path`, so that a run
-    // fails before its burn rather than after it.
+    // fails before its burn rather than after it; UsageError for a path that
+    // no report may replace (a block device, a socket).
     static void CheckWritable(const std::string& path);
+    // Whether the report text `json` says that a run finished `output`
+    // (burnt it, or found it finished).
+    static bool SaysFinished(const std::string& json, const std::string& output);
 };
