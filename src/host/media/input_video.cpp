@@ -1,6 +1,7 @@
 #include "host/media/input_video.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "host/run/cancellation.h"
@@ -69,6 +70,26 @@ void InputVideo::OpenDecoder(int errorRecognition) {
         throw HostError("'" + path_ + "': the video stream has no picture size or format");
 }
 
+namespace {
+
+template <typename Record>
+bool CopySideData(const AVStream* stream, AVPacketSideDataType type, Record* record) {
+    size_t size = 0;
+    const uint8_t* data = av_stream_get_side_data(stream, type, &size);
+    if (!data || size < sizeof(Record)) return false;
+    std::memcpy(record, data, sizeof(Record));
+    return true;
+}
+
+// The stream's mastering display and content light levels, where the
+// container records them.
+void CopyHdrLevels(const AVStream* stream, VideoFormat* format) {
+    CopySideData(stream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, &format->masteringDisplay);
+    CopySideData(stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, &format->contentLight);
+}
+
+}  // namespace
+
 VideoFormat InputVideo::videoFormat() const {
     const AVStream* stream = videoStream();
     VideoFormat f;
@@ -84,6 +105,7 @@ VideoFormat InputVideo::videoFormat() const {
     f.colorTransfer = decoder_->color_trc;
     f.colorSpace = decoder_->colorspace;
     f.chromaLocation = decoder_->chroma_sample_location;
+    CopyHdrLevels(stream, &f);
     if (rotator_.quarterTurns() == 0) return f;
     if (rotator_.quarterTurns() != 2) {
         std::swap(f.width, f.height);
