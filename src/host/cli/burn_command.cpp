@@ -38,6 +38,7 @@ const std::vector<HostOption> kBurnOptions = WithTimingOptions({
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
     kStylesOption,
     kFontsDirOption,
+    kForcedOnlyOption,
     {"charenc", "NAME",
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},
@@ -274,7 +275,7 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
     settings.overlapStages = !inTurn;
     std::unique_ptr<SmartSplice> splice;
     if (line.Has("smart")) {
-        splice = PlanSmartBurn(line, input, outputPath, VisibleTimesOf(prepared.manager()), encoder,
+        splice = PlanSmartBurn(line, input, outputPath, prepared.visibleTimes(), encoder,
                                note);
         settings.splice = splice.get();
     }

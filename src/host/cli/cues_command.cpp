@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap/image_timeline.h"
 #include "host/cli/command_line.h"
 #include "host/cli/commands.h"
 #include "host/cli/time_text.h"
@@ -220,6 +221,44 @@ void PrintFirstLine(const xcSubtitleManager& manager) {
                 manager.isUtf16 ? 1 : 0, manager.IsLoaded() ? 1 : 0);
 }
 
+// "[image 600x90 at 300,900]", on the subtitle canvas; forced ones say so.
+std::string ImageText(const ImageRect& rect) {
+    return "[image " + std::to_string(rect.width) + "x" + std::to_string(rect.height) + " at " +
+           std::to_string(rect.x) + "," + std::to_string(rect.y) + "]" +
+           (rect.forced ? " forced" : "");
+}
+
+std::string EndText(int64_t end, const CueTimeMapping& timing) {
+    return end == kOpenEnd ? "-" : std::to_string(timing.MediaTime(end));
+}
+
+// An image track: `images=N`, then one line per image, KEY<TAB>START<TAB>
+// END<TAB>[image ...] with the key of its set (END "-": until the end);
+// with --at, the images on screen then, or null.
+int ListImages(const ImageTimeline& images, const Listing& listing, const std::string& summary) {
+    std::printf("images=%d\n", images.Count());
+    if (listing.haveTime) {
+        const int index = images.ActiveAt(listing.timing.FileTime(listing.time));
+        if (index < 0) std::printf("null\n");
+        for (int i = 0; index >= 0 && i < static_cast<int>(images.Set(index).rects.size()); ++i)
+            std::printf("%s\n", ImageText(images.Set(index).rects[static_cast<size_t>(i)]).c_str());
+    } else {
+        for (int i = 0; i < images.Count(); ++i) {
+            const ImageSet& set = images.Set(i);
+            for (const ImageRect& rect : set.rects) {
+                std::printf("%d\t%" PRId64 "\t%s\t%s\n", i, listing.timing.MediaTime(set.start),
+                            EndText(set.end, listing.timing).c_str(), ImageText(rect).c_str());
+            }
+        }
+    }
+    const bool written = FlushStandardOutput();
+    if (images.Count() == 0) {
+        std::fprintf(stderr, "subburn cues: %s shows no image\n", summary.c_str());
+        return 1;
+    }
+    return written ? 0 : 1;
+}
+
 // A media file's track, listed as the text its reader holds.
 int ListStoredTrack(const char* path, const Listing& listing) {
     auto manager = std::make_unique<xcSubtitleManager>();
@@ -233,6 +272,8 @@ int ListStoredTrack(const char* path, const Listing& listing) {
         std::fprintf(stderr, "subburn cues: %s\n", e.what());
         return 1;
     }
+    if (const ImageTimeline* images = loaded->source->GetImages())
+        return ListImages(*images, listing, std::string(path) + ": " + TrackSummary(*loaded));
     PrintFirstLine(*manager);
     if (listing.haveTime)
         PrintAnswer(*manager, listing.timing.FileTime(listing.time));
@@ -291,6 +332,13 @@ int ListDrawn(const char* path, const std::string& charenc, const Listing& listi
         PrintFirstLine(*manager);
         FlushStandardOutput();
         std::fprintf(stderr, "subburn cues: %s\n", e.what());
+        return 1;
+    }
+    if (const LoadedTrack* loaded = prepared->track(); loaded && loaded->source->GetImages()) {
+        std::fprintf(stderr,
+                     "subburn cues: %s: %s holds image subtitles, which have no text to show "
+                     "with --drawn; without it, cues lists the images\n",
+                     path, TrackSummary(*loaded).c_str());
         return 1;
     }
     xcSubtitleManager& manager = prepared->manager();

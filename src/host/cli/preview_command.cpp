@@ -23,6 +23,7 @@ const std::vector<HostOption> kPreviewOptions = WithTimingOptions({
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
     kStylesOption,
     kFontsDirOption,
+    kForcedOnlyOption,
     {"charenc", "NAME",
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},

@@ -9,6 +9,11 @@
 #include "host/pipeline/plugin_locator.h"
 #include "host/run/run_report.h"
 
+const HostOption kForcedOnlyOption = {
+    "forced-only", nullptr,
+    "image subtitles (PGS, VobSub): draw only the objects flagged forced; a track flagged "
+    "forced draws all of its own"};
+
 void CommandPlugin::CheckBeforeInput(const CommandLine& line,
                                      const std::function<void(const std::string&)>& warn) {
     const PluginOptionList options = PluginOptionsWithTiming(line);
@@ -25,6 +30,7 @@ CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitl
     const bool verbose = line.Has("verbose");
     PluginOptionList options = PluginOptionsWithTiming(line);
     if (ownPlugin) CheckPluginOptions(options, format.height);
+    if (line.Has(kForcedOnlyOption.name)) options.emplace_back("forced", "1");
     const PluginOptionList styleOptions = styles.PluginOptions();
     options.insert(options.begin(), styleOptions.begin(), styleOptions.end());
     std::vector<std::string> args =

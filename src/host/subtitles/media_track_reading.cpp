@@ -43,10 +43,13 @@ std::unique_ptr<LoadedTrack> ReadMediaTrack(const std::string& path, const std::
     line.Finish();
     if (!loaded->readProblem.empty())
         warn(loaded->readProblem + "; the subtitles before it are kept");
+    // An image track's pictures are the plug-in's to draw: nothing for the
+    // manager.
+    if (loaded->source->GetImages()) return loaded;
     const SubtitleDocument* document = loaded->source->GetText();
     if (!document)
         throw HostError(path + ": track " + std::to_string(loaded->track.number) + " is " +
-                        loaded->track.codec + ", image subtitles, which cannot be drawn yet");
+                        loaded->track.codec + ", which cannot be read");
     // A track without text loads nothing, which the callers' checks of what
     // is drawn report.
     LoadSubtitleDocument(manager, *document);

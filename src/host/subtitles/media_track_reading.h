@@ -20,8 +20,9 @@ bool ReadsAsMediaFile(const std::string& path, const std::string& track);
 // Reads the track `choice` names (empty: the default one) of the file at
 // `path` and loads its text into `manager`, with a progress line when
 // `progress`; a read that stops early is told to `warn`, the subtitles
-// before it kept. HostError naming the file when it cannot be read, has no
-// such track (the message lists its tracks) or the track is not text.
+// before it kept; an image track leaves the manager empty. HostError
+// naming the file when it cannot be read or has no such track (the message
+// lists its tracks).
 std::unique_ptr<LoadedTrack> ReadMediaTrack(const std::string& path, const std::string& choice,
                                             bool progress, xcSubtitleManager& manager,
                                             const std::function<void(const std::string&)>& warn);

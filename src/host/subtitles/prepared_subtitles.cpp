@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bitmap/image_timeline.h"
 #include "host/cli/command_line.h"
 #include "host/run/run_report.h"
 #include "host/subtitles/drawn_entries.h"
@@ -75,7 +76,20 @@ std::string PreparedSubtitles::ReadTrack(const SubtitleOptions& options) {
     check_ = {SubtitleCheckLevel::kOk, path_ + ": " + TrackSummary(*track_)};
     if (!options.listing)
         options.note("subtitles from " + TrackSummary(*track_) + " of '" + path_ + "'");
-    return track_->source->GetText()->bytes;
+    const SubtitleDocument* document = track_->source->GetText();
+    return document ? document->bytes : std::string();
+}
+
+VisibleTimes PreparedSubtitles::visibleTimes() const {
+    const ImageTimeline* images = track_ ? track_->source->GetImages() : nullptr;
+    return images ? VisibleTimesOf(*images) : VisibleTimesOf(*manager_);
+}
+
+void PreparedSubtitles::SettleNothingDrawn(const SubtitleOptions& options) const {
+    if (options.listing || nothingDrawn_.empty()) return;
+    if (!options.allowEmpty)
+        throw HostError(nothingDrawn_ + " (--allow-empty to go on all the same)");
+    options.warn(nothingDrawn_);
 }
 
 PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOptions& options)
@@ -96,6 +110,13 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
         }
     }
     const std::string bytes = media ? ReadTrack(options) : ReadBytes(path);
+    // An image track goes to the plug-in as it is: no encoding, no copy.
+    if (const ImageTimeline* images = track_ ? track_->source->GetImages() : nullptr) {
+        if (images->Count() == 0)
+            nothingDrawn_ = path + ": " + TrackSummary(*track_) + " shows no image";
+        SettleNothingDrawn(options);
+        return;
+    }
     encoding_ = ChooseSubtitleEncoding(bytes, *manager_, options.charenc);
     // What the plug-in reads: the file, or the copy in UTF-16LE.
     size_t nulUnits =
@@ -134,9 +155,7 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
             options.warn(check_.message);
         return;
     }
-    if (!options.allowEmpty)
-        throw HostError(nothingDrawn_ + " (--allow-empty to go on all the same)");
-    options.warn(nothingDrawn_);
+    SettleNothingDrawn(options);
 }
 
 SubtitleOptions SubtitleOptionsFrom(const CommandLine& line) {
