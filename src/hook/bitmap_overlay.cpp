@@ -70,6 +70,7 @@ CompositeResult DrawBitmapOverlay(HookContext* context, AVPicture* picture, AVPi
         return CompositeResult::kDone;
     }
     try {
+        // The frame shows the track's time that -shift and -fpsfrom/-fpsto give.
         const std::vector<SubtitleImage>& images = BitmapImagesAt(
             context->bitmapOverlay, context->timeMapping.FileTime(state->time), width, height);
         if (images.empty()) return CompositeResult::kDone;

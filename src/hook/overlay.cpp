@@ -147,7 +147,10 @@ void SetUpStyled(HookContext* context, const PluginOptionValues& options,
     const int32_t format = manager.ActiveFormat();
     if (format != FORMAT_ASS && format != FORMAT_ASS_U) return;
     StyledScript script;
-    if (!ReadStyledScript(context->filePath, manager, &script)) return;
+    const bool read = context->mediaTrack
+                          ? TrackStyledScript(*context->mediaTrack->loaded, manager, &script)
+                          : ReadStyledScript(context->filePath, manager, &script);
+    if (!read) return;
     StyledSettings settings;
     settings.frameWidth = context->width;
     settings.frameHeight = context->height;

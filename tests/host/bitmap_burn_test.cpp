@@ -126,12 +126,12 @@ TEST_F(BitmapBurnTest, CuesListsTheImagesWithTheirTimes) {
     const e2e::RunResult run = e2e::RunHost({"cues", Path("subs.sup")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
-              "images=2\n"
-              "0\t400\t800\t[image 600x90 at 600,900] forced\n"
+              "images=2 codec=hdmv_pgs_subtitle\n"
+              "0\t400\t800\t[image 600x90 at 600,900]\n"
               "1\t800\t1200\t[image 300x60 at 300,60]\n");
     const e2e::RunResult at = e2e::RunHost({"cues", Path("with_track.mkv"), "--at", "900"});
     ASSERT_EQ(at.status, 0) << at.err;
-    EXPECT_EQ(at.out, "images=2\n[image 300x60 at 300,60]\n");
+    EXPECT_EQ(at.out, "images=2 codec=hdmv_pgs_subtitle\n1\t800\t1200\t[image 300x60 at 300,60]\n");
 }
 
 TEST_F(BitmapBurnTest, CuesDrawnOnAnImageTrackIsAnError) {
@@ -139,7 +139,7 @@ TEST_F(BitmapBurnTest, CuesDrawnOnAnImageTrackIsAnError) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(Path("subs.sup")), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("image subtitles"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("image track"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -64,6 +64,9 @@ const std::vector<HostOption> kBurnOptions = WithTimingOptions({
     {"duration", "TIME", "burn only this long (with --start: a segment; output times from 0)"},
     {"quiet", nullptr, "no progress line and no summary"},
     {"verbose", nullptr, "print the plug-in's argument vector and its messages"},
+    {"hdr-white", "NITS",
+     "on PQ and HLG video, the brightness subtitle white is drawn at (default 203, "
+     "reference white)"},
     {"help", nullptr, "show this help"},
 });
 
@@ -265,6 +268,7 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
     const bool inTurn = pluginThreads == 1;
     if (pluginThreads == 0) pluginThreads = PluginThreadsFor(input.videoFormat());
     CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), pluginThreads, styles);
+    for (const std::string& text : plugin.notes()) note(text);
 
     BurnSettings settings;
     settings.output = outputPath;
@@ -286,7 +290,7 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
     try {
         result = BurnVideo(input, plugin.chains(), settings, *output, warn);
     } catch (const SmartFallback& e) {
-        note(std::string("burnt in full, not smart: ") + e.what());
+        note("burnt in full, not smart: '" + inputPath + "': " + e.what());
         settings.splice = nullptr;
         again = std::make_unique<InputVideo>(inputPath);
         result = BurnVideo(*again, plugin.chains(), settings, *output, warn);

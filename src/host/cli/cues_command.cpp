@@ -221,42 +221,30 @@ void PrintFirstLine(const xcSubtitleManager& manager) {
                 manager.isUtf16 ? 1 : 0, manager.IsLoaded() ? 1 : 0);
 }
 
-// "[image 600x90 at 300,900]", on the subtitle canvas; forced ones say so.
-std::string ImageText(const ImageRect& rect) {
-    return "[image " + std::to_string(rect.width) + "x" + std::to_string(rect.height) + " at " +
-           std::to_string(rect.x) + "," + std::to_string(rect.y) + "]" +
-           (rect.forced ? " forced" : "");
+// The rectangles of an image set, one line each, as
+// "INDEX<TAB>START<TAB>END<TAB>[image WxH at X,Y]" (END "-" while the set
+// stays until the stream replaces it).
+void PrintImageSet(const ImageTimeline& images, int index, const CueTimeMapping& timing) {
+    const ImageSet& set = images.Set(index);
+    const std::string end = set.end == kOpenEnd ? "-" : std::to_string(timing.MediaTime(set.end));
+    for (const ImageRect& rect : set.rects)
+        std::printf("%d\t%" PRId64 "\t%s\t[image %dx%d at %d,%d]\n", index,
+                    timing.MediaTime(set.start), end.c_str(), rect.width, rect.height, rect.x,
+                    rect.y);
 }
 
-std::string EndText(int64_t end, const CueTimeMapping& timing) {
-    return end == kOpenEnd ? "-" : std::to_string(timing.MediaTime(end));
-}
-
-// An image track: `images=N`, then one line per image, KEY<TAB>START<TAB>
-// END<TAB>[image ...] with the key of its set (END "-": until the end);
-// with --at, the images on screen then, or null.
-int ListImages(const ImageTimeline& images, const Listing& listing, const std::string& summary) {
-    std::printf("images=%d\n", images.Count());
+// An image track: "images=N codec=NAME", then its sets, or with --at the
+// set on screen then (null when none is).
+int ListImages(const ImageTimeline& images, const LoadedTrack& loaded, const Listing& listing) {
+    std::printf("images=%d codec=%s\n", images.Count(), loaded.track.codec.c_str());
     if (listing.haveTime) {
-        const int index = images.ActiveAt(listing.timing.FileTime(listing.time));
-        if (index < 0) std::printf("null\n");
-        for (int i = 0; index >= 0 && i < static_cast<int>(images.Set(index).rects.size()); ++i)
-            std::printf("%s\n", ImageText(images.Set(index).rects[static_cast<size_t>(i)]).c_str());
+        const int active = images.ActiveAt(listing.timing.FileTime(listing.time));
+        if (active < 0) std::printf("null\n");
+        if (active >= 0) PrintImageSet(images, active, listing.timing);
     } else {
-        for (int i = 0; i < images.Count(); ++i) {
-            const ImageSet& set = images.Set(i);
-            for (const ImageRect& rect : set.rects) {
-                std::printf("%d\t%" PRId64 "\t%s\t%s\n", i, listing.timing.MediaTime(set.start),
-                            EndText(set.end, listing.timing).c_str(), ImageText(rect).c_str());
-            }
-        }
+        for (int i = 0; i < images.Count(); ++i) PrintImageSet(images, i, listing.timing);
     }
-    const bool written = FlushStandardOutput();
-    if (images.Count() == 0) {
-        std::fprintf(stderr, "subburn cues: %s shows no image\n", summary.c_str());
-        return 1;
-    }
-    return written ? 0 : 1;
+    return FlushStandardOutput() ? 0 : 1;
 }
 
 // A media file's track, listed as the text its reader holds.
@@ -273,7 +261,7 @@ int ListStoredTrack(const char* path, const Listing& listing) {
         return 1;
     }
     if (const ImageTimeline* images = loaded->source->GetImages())
-        return ListImages(*images, listing, std::string(path) + ": " + TrackSummary(*loaded));
+        return ListImages(*images, *loaded, listing);
     PrintFirstLine(*manager);
     if (listing.haveTime)
         PrintAnswer(*manager, listing.timing.FileTime(listing.time));
@@ -319,6 +307,10 @@ int ListDrawn(const char* path, const std::string& charenc, const Listing& listi
         SubtitleOptions options = ListingOptions(charenc);
         options.track = listing.track;
         prepared = std::make_unique<PreparedSubtitles>(path, options);
+        if (prepared->track() && prepared->track()->source->GetImages())
+            throw HostError(std::string(path) + ": " + TrackSummary(*prepared->track()) +
+                            " is an image track; --drawn shows text, cues without it lists "
+                            "the images");
     } catch (const UsageError& e) {
         return Misuse(e.what());
     } catch (const HostError& e) {
@@ -332,13 +324,6 @@ int ListDrawn(const char* path, const std::string& charenc, const Listing& listi
         PrintFirstLine(*manager);
         FlushStandardOutput();
         std::fprintf(stderr, "subburn cues: %s\n", e.what());
-        return 1;
-    }
-    if (const LoadedTrack* loaded = prepared->track(); loaded && loaded->source->GetImages()) {
-        std::fprintf(stderr,
-                     "subburn cues: %s: %s holds image subtitles, which have no text to show "
-                     "with --drawn; without it, cues lists the images\n",
-                     path, TrackSummary(*loaded).c_str());
         return 1;
     }
     xcSubtitleManager& manager = prepared->manager();

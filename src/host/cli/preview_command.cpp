@@ -32,6 +32,9 @@ const std::vector<HostOption> kPreviewOptions = WithTimingOptions({
      "subtitle track when SUBTITLES is a media file: N, lang=CODE, title=TEXT or forced"},
     {"quiet", nullptr, "print nothing on success"},
     {"verbose", nullptr, "print the plug-in's argument vector and its messages"},
+    {"hdr-white", "NITS",
+     "on PQ and HLG video, the brightness subtitle white is drawn at (default 203, "
+     "reference white)"},
     {"help", nullptr, "show this help"},
 });
 
@@ -77,6 +80,8 @@ int Preview(const CommandLine& line) {
     CancellationScope cancellation;
     InputVideo input(inputPath);
     CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), 1, styles);
+    if (!line.Has("quiet"))
+        for (const std::string& text : plugin.notes()) PrintNote(text);
 
     int64_t frameTimeUs = 0;
     FramePtr frame = DecodeFrameAt(input, timeUs, &frameTimeUs);

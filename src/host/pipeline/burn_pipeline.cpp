@@ -173,7 +173,7 @@ BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
     FrameSource source(input, frames, span.get());
     std::unique_ptr<SpliceRoute> route;
     if (settings.splice) {
-        route = std::make_unique<SpliceRoute>(*settings.splice);
+        route = std::make_unique<SpliceRoute>(*settings.splice, input);
         source.RouteVideo(route.get());
     }
     if (settings.overlapStages)
@@ -188,6 +188,7 @@ BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
                                                       : FormatTimeUs(settings.span.endUs())));
     if (encode.frames() == 0)
         throw HostError("no video frame of '" + input.path() + "' could be decoded");
+    if (route) route->Finish();
     if (spliced) spliced->Finish();
     output.Finish();
     ThrowIfCancelled();  // a signal while the encoders drained

@@ -6,6 +6,7 @@
 #include "host/run/host_error.h"
 #include "host/subtitles/track_progress.h"
 #include "track/document_loading.h"
+#include "track/track_choice.h"
 
 namespace {
 
@@ -33,6 +34,15 @@ bool ReadsAsMediaFile(const std::string& path, const std::string& track) {
     return MediaFile::Open(path, &error) != nullptr;
 }
 
+bool IsScriptTrack(const std::string& path, const std::string& choice) {
+    TrackChoice parsed;
+    std::string error;
+    if (!ParseTrackChoice(choice, &parsed, &error)) return false;
+    const std::unique_ptr<MediaFile> file = MediaFile::Open(path, &error);
+    const SubtitleTrack* track = file ? ChooseTrack(file->tracks(), parsed) : nullptr;
+    return track && (track->codec == "ass" || track->codec == "ssa");
+}
+
 std::unique_ptr<LoadedTrack> ReadMediaTrack(const std::string& path, const std::string& choice,
                                             bool progress, xcSubtitleManager& manager,
                                             const std::function<void(const std::string&)>& warn) {
@@ -43,16 +53,10 @@ std::unique_ptr<LoadedTrack> ReadMediaTrack(const std::string& path, const std::
     line.Finish();
     if (!loaded->readProblem.empty())
         warn(loaded->readProblem + "; the subtitles before it are kept");
-    // An image track's pictures are the plug-in's to draw: nothing for the
-    // manager.
-    if (loaded->source->GetImages()) return loaded;
-    const SubtitleDocument* document = loaded->source->GetText();
-    if (!document)
-        throw HostError(path + ": track " + std::to_string(loaded->track.number) + " is " +
-                        loaded->track.codec + ", which cannot be read");
     // A track without text loads nothing, which the callers' checks of what
     // is drawn report.
-    LoadSubtitleDocument(manager, *document);
+    if (const SubtitleDocument* document = loaded->source->GetText())
+        LoadSubtitleDocument(manager, *document);
     return loaded;
 }
 

@@ -70,26 +70,17 @@ std::string PreparedSubtitles::ReadBytes(const std::string& path) {
     return bytes;
 }
 
-std::string PreparedSubtitles::ReadTrack(const SubtitleOptions& options) {
+void PreparedSubtitles::ReadTrack(const SubtitleOptions& options) {
     track_ = ReadMediaTrack(path_, options.track, options.progress && !options.listing, *manager_,
                             options.warn);
     check_ = {SubtitleCheckLevel::kOk, path_ + ": " + TrackSummary(*track_)};
     if (!options.listing)
         options.note("subtitles from " + TrackSummary(*track_) + " of '" + path_ + "'");
-    const SubtitleDocument* document = track_->source->GetText();
-    return document ? document->bytes : std::string();
 }
 
 VisibleTimes PreparedSubtitles::visibleTimes() const {
     const ImageTimeline* images = track_ ? track_->source->GetImages() : nullptr;
     return images ? VisibleTimesOf(*images) : VisibleTimesOf(*manager_);
-}
-
-void PreparedSubtitles::SettleNothingDrawn(const SubtitleOptions& options) const {
-    if (options.listing || nothingDrawn_.empty()) return;
-    if (!options.allowEmpty)
-        throw HostError(nothingDrawn_ + " (--allow-empty to go on all the same)");
-    options.warn(nothingDrawn_);
 }
 
 PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOptions& options)
@@ -109,14 +100,20 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
             return;
         }
     }
-    const std::string bytes = media ? ReadTrack(options) : ReadBytes(path);
-    // An image track goes to the plug-in as it is: no encoding, no copy.
-    if (const ImageTimeline* images = track_ ? track_->source->GetImages() : nullptr) {
-        if (images->Count() == 0)
-            nothingDrawn_ = path + ": " + TrackSummary(*track_) + " shows no image";
-        SettleNothingDrawn(options);
-        return;
+    if (media) {
+        ReadTrack(options);
+        if (const ImageTimeline* images = track_->source->GetImages()) {
+            // Images have no encoding: shown is what the timeline holds.
+            if (images->Count() > 0) return;
+            nothingDrawn_ = path + ": " + TrackSummary(*track_) + " holds no images";
+            if (options.listing) return;
+            if (!options.allowEmpty)
+                throw HostError(nothingDrawn_ + " (--allow-empty to go on all the same)");
+            options.warn(nothingDrawn_);
+            return;
+        }
     }
+    const std::string bytes = media ? track_->source->GetText()->bytes : ReadBytes(path);
     encoding_ = ChooseSubtitleEncoding(bytes, *manager_, options.charenc);
     // What the plug-in reads: the file, or the copy in UTF-16LE.
     size_t nulUnits =
@@ -155,7 +152,9 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
             options.warn(check_.message);
         return;
     }
-    SettleNothingDrawn(options);
+    if (!options.allowEmpty)
+        throw HostError(nothingDrawn_ + " (--allow-empty to go on all the same)");
+    options.warn(nothingDrawn_);
 }
 
 SubtitleOptions SubtitleOptionsFrom(const CommandLine& line) {

@@ -57,12 +57,9 @@ class PreparedSubtitles {
     static std::string ReadBytes(const std::string& path);
 
   private:
-    // The media file's track, read and loaded into the manager; its
-    // document's bytes (none for an image track).
-    std::string ReadTrack(const SubtitleOptions& options);
-    // With something in nothingDrawn_: HostError, or with --allow-empty a
-    // warning; listings leave it to the caller.
-    void SettleNothingDrawn(const SubtitleOptions& options) const;
+    // The media file's track, read into track_ and, when it is text, loaded
+    // into the manager.
+    void ReadTrack(const SubtitleOptions& options);
 
     std::string path_;
     std::unique_ptr<LoadedTrack> track_;
