@@ -256,6 +256,8 @@ int ListStoredTrack(const char* path, const Listing& listing) {
             ReadMediaTrack(path, listing.track, false, *manager, [](const std::string& warning) {
                 std::fprintf(stderr, "subburn cues: warning: %s\n", warning.c_str());
             });
+    } catch (const UsageError& e) {
+        return Misuse(e.what());
     } catch (const HostError& e) {
         std::fprintf(stderr, "subburn cues: %s\n", e.what());
         return 1;

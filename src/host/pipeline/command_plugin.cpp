@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/cli/box_option.h"
 #include "host/cli/plugin_arguments.h"
 #include "host/cli/timing_options.h"
 #include "host/media/reference_white.h"
@@ -17,9 +18,19 @@ const HostOption kForcedOnlyOption = {
     "image subtitles (PGS, VobSub): draw only the objects flagged forced; a track flagged "
     "forced draws all of its own"};
 
+namespace {
+// The plug-in options the user gave, either way.
+PluginOptionList UserPluginOptions(const CommandLine& line) {
+    PluginOptionList options = PluginOptionsWithTiming(line);
+    AddBoxOption(line, &options);
+    if (line.Has(kForcedOnlyOption.name)) options.emplace_back("forced", "1");
+    return options;
+}
+}  // namespace
+
 void CommandPlugin::CheckBeforeInput(const CommandLine& line,
                                      const std::function<void(const std::string&)>& warn) {
-    const PluginOptionList options = PluginOptionsWithTiming(line);
+    const PluginOptionList options = UserPluginOptions(line);
     if (!line.Has("plugin")) {
         CheckPluginOptions(options);
         if (const std::string warning = MissingFaceWarning(options); !warning.empty())
@@ -66,13 +77,12 @@ CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitl
                              const VideoFormat& format, int copies, const StylesChoice& styles) {
     const bool ownPlugin = !line.Has("plugin");
     const bool verbose = line.Has("verbose");
-    PluginOptionList options = PluginOptionsWithTiming(line);
+    PluginOptionList options = UserPluginOptions(line);
     if (ownPlugin) {
         if (std::string note = AddReferenceWhite(line, format, &options); !note.empty())
             notes_.push_back(std::move(note));
     }
     if (ownPlugin) CheckPluginOptions(options, format.height);
-    if (line.Has(kForcedOnlyOption.name)) options.emplace_back("forced", "1");
     const PluginOptionList styleOptions = styles.PluginOptions();
     options.insert(options.begin(), styleOptions.begin(), styleOptions.end());
     std::vector<std::string> args =

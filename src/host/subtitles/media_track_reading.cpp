@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "hook/media_track.h"
+#include "host/cli/command_line.h"
 #include "host/run/host_error.h"
 #include "host/subtitles/track_progress.h"
 #include "track/document_loading.h"
@@ -46,8 +47,10 @@ bool IsScriptTrack(const std::string& path, const std::string& choice) {
 std::unique_ptr<LoadedTrack> ReadMediaTrack(const std::string& path, const std::string& choice,
                                             bool progress, xcSubtitleManager& manager,
                                             const std::function<void(const std::string&)>& warn) {
-    auto loaded = std::make_unique<LoadedTrack>();
+    TrackChoice parsed;
     std::string error;
+    if (!ParseTrackChoice(choice, &parsed, &error)) throw UsageError(error);
+    auto loaded = std::make_unique<LoadedTrack>();
     TrackProgress line(progress, path);
     if (!LoadTrack(path, choice, line.Callback(), loaded.get(), &error)) throw HostError(error);
     line.Finish();
