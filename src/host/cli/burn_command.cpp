@@ -40,6 +40,7 @@ const std::vector<HostOption> kBurnOptions = WithTimingOptions({
     kStylesOption,
     kFontsDirOption,
     kBoxOption,
+    kForcedOnlyOption,
     {"charenc", "NAME",
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},
@@ -283,8 +284,8 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
                                                std::vector<std::string>{inputPath, subtitles});
     std::unique_ptr<SmartSplice> splice;
     if (line.Has("smart")) {
-        splice = PlanSmartBurn(line, input, outputPath, output->direct(),
-                               VisibleTimesOf(prepared.manager()), encoder, span, note);
+        splice = PlanSmartBurn(line, input, outputPath, output->direct(), prepared.visibleTimes(),
+                               encoder, span, note);
         settings.splice = splice.get();
     }
     std::unique_ptr<InputVideo> again;
