@@ -79,6 +79,9 @@ double SecondsPerFrame(const std::string& srt, int lwidth, int64_t ptsMs, int fr
         100);
     AVPicture picture{};
     avpicture_fill(&picture, bytes.data(), PIX_FMT_YUV420P, kWidth, kHeight);
+    // The first frame makes the instance's buffers; the frames after it are
+    // what a burn costs per frame.
+    HookProcess(context, &picture, PIX_FMT_YUV420P, kWidth, kHeight, ptsMs * 1000);
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < frames; ++i)
         HookProcess(context, &picture, PIX_FMT_YUV420P, kWidth, kHeight, ptsMs * 1000);
@@ -97,10 +100,9 @@ int main(int argc, char** argv) {
     WriteFile(cue, "1\n00:00:01,000 --> 00:00:02,000\nThe quick brown fox\n");
     std::fprintf(stderr, "plug-in Process at 1280x720, YUV 4:2:0\n");
     for (const int lwidth : {2, 40000}) {
-        const int frames = lwidth > 100 ? 3 : 50;
         std::fprintf(stderr, "  -lwidth %5d  no cue: %10.6f s/frame   cue: %10.6f s/frame\n",
-                     lwidth, SecondsPerFrame(cue, lwidth, 5000, frames),
-                     SecondsPerFrame(cue, lwidth, 1500, frames));
+                     lwidth, SecondsPerFrame(cue, lwidth, 5000, 1000),
+                     SecondsPerFrame(cue, lwidth, 1500, 20));
     }
 
     const std::string clip = dir + "/hostile-clip.mkv";
