@@ -60,8 +60,11 @@ Run RunProgram(std::vector<std::string> args) {
     return run;
 }
 
-// One plug-in instance at 1280 x 720 with an outline `lwidth` wide.
-double SecondsPerFrame(const std::string& srt, int lwidth, int64_t ptsMs, int frames) {
+// One plug-in instance at 1280 x 720 with an outline `lwidth` wide: the time
+// of a frame at `ptsMs`, each after one at `beforeMs` (the same time: the
+// frame draws nothing new; a time without the cue: the cue is drawn anew).
+double SecondsPerFrame(const std::string& srt, int lwidth, int64_t ptsMs, int64_t beforeMs,
+                       int frames) {
     constexpr int kWidth = 1280;
     constexpr int kHeight = 720;
     std::vector<std::string> items = {"subburn", "-width",  std::to_string(kWidth),
@@ -82,10 +85,14 @@ double SecondsPerFrame(const std::string& srt, int lwidth, int64_t ptsMs, int fr
     // The first frame makes the instance's buffers; the frames after it are
     // what a burn costs per frame.
     HookProcess(context, &picture, PIX_FMT_YUV420P, kWidth, kHeight, ptsMs * 1000);
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < frames; ++i)
+    double seconds = 0;
+    for (int i = 0; i < frames; ++i) {
+        HookProcess(context, &picture, PIX_FMT_YUV420P, kWidth, kHeight, beforeMs * 1000);
+        const Clock::time_point start = Clock::now();
         HookProcess(context, &picture, PIX_FMT_YUV420P, kWidth, kHeight, ptsMs * 1000);
-    const double seconds = SecondsSince(start) / frames;
+        seconds += SecondsSince(start);
+    }
+    seconds /= frames;
     HookRelease(context);
     return seconds;
 }
@@ -100,9 +107,12 @@ int main(int argc, char** argv) {
     WriteFile(cue, "1\n00:00:01,000 --> 00:00:02,000\nThe quick brown fox\n");
     std::fprintf(stderr, "plug-in Process at 1280x720, YUV 4:2:0\n");
     for (const int lwidth : {2, 40000}) {
-        std::fprintf(stderr, "  -lwidth %5d  no cue: %10.6f s/frame   cue: %10.6f s/frame\n",
-                     lwidth, SecondsPerFrame(cue, lwidth, 5000, 1000),
-                     SecondsPerFrame(cue, lwidth, 1500, 20));
+        std::fprintf(stderr,
+                     "  -lwidth %5d  no cue: %10.6f s/frame   cue kept: %10.6f s/frame   cue "
+                     "drawn anew: %10.6f s/frame\n",
+                     lwidth, SecondsPerFrame(cue, lwidth, 5000, 5000, 1000),
+                     SecondsPerFrame(cue, lwidth, 1500, 1500, 100),
+                     SecondsPerFrame(cue, lwidth, 1500, 5000, 5));
     }
 
     const std::string clip = dir + "/hostile-clip.mkv";
