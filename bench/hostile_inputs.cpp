@@ -67,18 +67,26 @@ double SecondsPerFrame(const std::string& srt, int lwidth, int64_t ptsMs, int64_
                        int frames) {
     constexpr int kWidth = 1280;
     constexpr int kHeight = 720;
-    std::vector<std::string> items = {"subburn", "-width",  std::to_string(kWidth),
-                                      "-height", std::to_string(kHeight), "-fy", "660",
-                                      "-fh",     "32",      "-lwidth", std::to_string(lwidth),
-                                      "-file",   srt};
+    std::vector<std::string> items = {"subburn",
+                                      "-width",
+                                      std::to_string(kWidth),
+                                      "-height",
+                                      std::to_string(kHeight),
+                                      "-fy",
+                                      "660",
+                                      "-fh",
+                                      "32",
+                                      "-lwidth",
+                                      std::to_string(lwidth),
+                                      "-file",
+                                      srt};
     std::vector<char*> argv;
     for (std::string& item : items) argv.push_back(item.data());
     argv.push_back(nullptr);
     void* context = nullptr;
     HookConfigure(&context, static_cast<int>(items.size()), argv.data());
     std::vector<uint8_t> bytes(
-        static_cast<size_t>(avpicture_get_size(PIX_FMT_YUV420P, kWidth, kHeight)) +
-            kPicturePadding,
+        static_cast<size_t>(avpicture_get_size(PIX_FMT_YUV420P, kWidth, kHeight)) + kPicturePadding,
         100);
     AVPicture picture{};
     avpicture_fill(&picture, bytes.data(), PIX_FMT_YUV420P, kWidth, kHeight);
@@ -145,9 +153,8 @@ int main(int argc, char** argv) {
     WriteFile(longCue, "1\n00:00:00,000 --> 00:00:02,000\n" + words + "\n");
     std::fprintf(stderr, "burn with one 5 MB cue\n");
     for (const char* threads : {"1", "4"}) {
-        const Run run = RunProgram(
-            {host, "burn", clip, longCue, out, "--quiet", "--encoder", "ffv1", "--plugin-threads",
-             threads});
+        const Run run = RunProgram({host, "burn", clip, longCue, out, "--quiet", "--encoder",
+                                    "ffv1", "--plugin-threads", threads});
         std::fprintf(stderr, "  --plugin-threads %s  status %d  %7.3f s  peak %7ld MB\n", threads,
                      run.status, run.seconds, run.peakKb / 1024);
     }

@@ -16,6 +16,10 @@ size_t DrawnEntryCount(const xcSubtitleManager& manager);
 // When those entries show: each from its start to its end, both included.
 VisibleTimes VisibleTimesOf(const xcSubtitleManager& manager);
 
+// What the user should hear of entries too long to be drawn whole (see
+// kMostDrawnUnits), naming `path`; empty when there are none.
+std::string CutEntries(const std::string& path, const xcSubtitleManager& manager);
+
 // What a file without such entries seems to be ("looks like an HTML page",
 // "looks like MPL2, not SubRip", ...), judged by its ASCII bytes; empty
 // when it looks like none of these.
