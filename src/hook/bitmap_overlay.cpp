@@ -70,8 +70,9 @@ CompositeResult DrawBitmapOverlay(HookContext* context, AVPicture* picture, AVPi
         return CompositeResult::kDone;
     }
     try {
-        const std::vector<SubtitleImage>& images =
-            BitmapImagesAt(context->bitmapOverlay, state->time, width, height);
+        // The frame shows the track's time that -shift and -fpsfrom/-fpsto give.
+        const std::vector<SubtitleImage>& images = BitmapImagesAt(
+            context->bitmapOverlay, context->timeMapping.FileTime(state->time), width, height);
         if (images.empty()) return CompositeResult::kDone;
         return CompositeImages(state, &context->formatBridge, picture, format, images.data(),
                                images.size());

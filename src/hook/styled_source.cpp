@@ -55,11 +55,8 @@ RgbColour Colour(int red, int green, int blue) {
                      static_cast<uint8_t>(blue & 0xFF)};
 }
 
-}  // namespace
-
-bool ReadStyledScript(const char* path, const xcSubtitleManager& manager, StyledScript* script) {
-    std::string bytes;
-    if (!path || !ReadWholeFile(path, &bytes)) return false;
+// The bytes of a script that `manager` has loaded, as UTF-8.
+void ScriptText(std::string bytes, const xcSubtitleManager& manager, StyledScript* script) {
     if (manager.isUtf16) {
         script->text = Utf16LeToUtf8(bytes);
     } else if (manager.TextCodePage() == CP_UTF8) {
@@ -67,6 +64,23 @@ bool ReadStyledScript(const char* path, const xcSubtitleManager& manager, Styled
     } else {
         script->text = CodePageToUtf8(manager.TextCodePage(), bytes);
     }
+}
+
+}  // namespace
+
+bool ReadStyledScript(const char* path, const xcSubtitleManager& manager, StyledScript* script) {
+    std::string bytes;
+    if (!path || !ReadWholeFile(path, &bytes)) return false;
+    ScriptText(std::move(bytes), manager, script);
+    return true;
+}
+
+bool TrackStyledScript(const LoadedTrack& loaded, const xcSubtitleManager& manager,
+                       StyledScript* script) {
+    const SubtitleDocument* document = loaded.source->GetText();
+    if (!document || document->syntax != SubtitleDocument::Syntax::kAss) return false;
+    ScriptText(document->bytes, manager, script);
+    for (const AttachedFont& font : loaded.fonts) script->fonts.push_back({font.name, font.data});
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "hook/options.h"
 #include "styled/look_override.h"
 #include "styled/styled_script.h"
+#include "track/loaded_track.h"
 
 class xcSubtitleManager;
 
@@ -12,6 +13,11 @@ class xcSubtitleManager;
 // converted, an 8-bit file that is not UTF-8 decoded in the code page the
 // manager reads it in. False when it cannot be read.
 bool ReadStyledScript(const char* path, const xcSubtitleManager& manager, StyledScript* script);
+
+// A media file's ASS or SSA track, which `manager` has loaded, as UTF-8,
+// with the fonts the file carries. False for a track of another kind.
+bool TrackStyledScript(const LoadedTrack& loaded, const xcSubtitleManager& manager,
+                       StyledScript* script);
 
 // The look options among argv[1..argc-1], with their parsed values.
 LookOverride ExplicitLook(const PluginOptionValues& options, int argc, char** argv);

@@ -7,6 +7,7 @@ namespace {
 struct Spans {
     std::string out;
     std::string alignment;  // "{\anN}", put before the text
+    std::string open;       // the span tags open, in the order they opened
     bool fontOpen = false;
 };
 
@@ -30,7 +31,24 @@ std::string HtmlColour(const std::string& value) {
 // else (a weight for \b) opens it.
 void SpanTag(char name, const std::string& value, Spans* spans) {
     const bool open = !value.empty() && std::atoi(value.c_str()) != 0;
-    spans->out += open ? std::string("<") + name + ">" : std::string("</") + name + ">";
+    const size_t at = spans->open.find(name);
+    if (open == (at != std::string::npos)) return;
+    if (open) {
+        spans->open += name;
+        spans->out += std::string("<") + name + ">";
+    } else {
+        spans->open.erase(at, 1);
+        spans->out += std::string("</") + name + ">";
+    }
+}
+
+// \r: back to the style's look, every span ended.
+void ResetTag(Spans* spans) {
+    if (spans->fontOpen) spans->out += "</font>";
+    spans->fontOpen = false;
+    for (auto name = spans->open.rbegin(); name != spans->open.rend(); ++name)
+        spans->out += std::string("</") + *name + ">";
+    spans->open.clear();
 }
 
 void ColourTag(const std::string& value, Spans* spans) {
@@ -49,6 +67,8 @@ void OverrideTag(const std::string& tag, Spans* spans) {
         ColourTag(tag.substr(1), spans);
     } else if (tag.compare(0, 2, "1c") == 0) {
         ColourTag(tag.substr(2), spans);
+    } else if (tag.compare(0, 1, "r") == 0) {
+        ResetTag(spans);
     } else if (tag.size() == 3 && tag.compare(0, 2, "an") == 0 && tag[2] >= '1' && tag[2] <= '9') {
         spans->alignment = "{\\" + tag + "}";
     }
@@ -92,7 +112,6 @@ std::string SrtTextFromAssText(const std::string& assText) {
             spans.out += c;
         }
     }
-    if (spans.fontOpen) spans.out += "</font>";
     return spans.alignment + spans.out;
 }
 

@@ -6,6 +6,7 @@
 //
 //   {\i1} {\i0}  -> <i> </i>    (likewise \b, \u, \s)
 //   {\c&HBBGGRR&} or {\1c...}   -> <font color="#RRGGBB">, {\c} -> </font>
+//   {\r}                        -> the end of every open span
 //   {\anN}                      -> {\anN} where the text begins
 //   \N \n  -> line feed;  \h -> no-break space;  \{ \} \\ -> the character
 

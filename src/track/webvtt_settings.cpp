@@ -9,6 +9,7 @@ namespace {
 int RowOf(const std::string& line) {
     if (line.empty() || line == "auto") return 0;
     const std::string value = line.substr(0, line.find(','));
+    if (value.empty()) return 0;
     const double number = std::strtod(value.c_str(), nullptr);
     if (value.back() == '%') return number < 100.0 / 3 ? 2 : number < 200.0 / 3 ? 1 : 0;
     return value[0] == '-' ? 0 : 2;

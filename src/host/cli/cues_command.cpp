@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap/image_timeline.h"
 #include "host/cli/command_line.h"
 #include "host/cli/commands.h"
 #include "host/cli/time_text.h"
@@ -220,6 +221,32 @@ void PrintFirstLine(const xcSubtitleManager& manager) {
                 manager.isUtf16 ? 1 : 0, manager.IsLoaded() ? 1 : 0);
 }
 
+// The rectangles of an image set, one line each, as
+// "INDEX<TAB>START<TAB>END<TAB>[image WxH at X,Y]" (END "-" while the set
+// stays until the stream replaces it).
+void PrintImageSet(const ImageTimeline& images, int index, const CueTimeMapping& timing) {
+    const ImageSet& set = images.Set(index);
+    const std::string end = set.end == kOpenEnd ? "-" : std::to_string(timing.MediaTime(set.end));
+    for (const ImageRect& rect : set.rects)
+        std::printf("%d\t%" PRId64 "\t%s\t[image %dx%d at %d,%d]\n", index,
+                    timing.MediaTime(set.start), end.c_str(), rect.width, rect.height, rect.x,
+                    rect.y);
+}
+
+// An image track: "images=N codec=NAME", then its sets, or with --at the
+// set on screen then (null when none is).
+int ListImages(const ImageTimeline& images, const LoadedTrack& loaded, const Listing& listing) {
+    std::printf("images=%d codec=%s\n", images.Count(), loaded.track.codec.c_str());
+    if (listing.haveTime) {
+        const int active = images.ActiveAt(listing.timing.FileTime(listing.time));
+        if (active < 0) std::printf("null\n");
+        if (active >= 0) PrintImageSet(images, active, listing.timing);
+    } else {
+        for (int i = 0; i < images.Count(); ++i) PrintImageSet(images, i, listing.timing);
+    }
+    return FlushStandardOutput() ? 0 : 1;
+}
+
 // A media file's track, listed as the text its reader holds.
 int ListStoredTrack(const char* path, const Listing& listing) {
     auto manager = std::make_unique<xcSubtitleManager>();
@@ -229,10 +256,14 @@ int ListStoredTrack(const char* path, const Listing& listing) {
             ReadMediaTrack(path, listing.track, false, *manager, [](const std::string& warning) {
                 std::fprintf(stderr, "subburn cues: warning: %s\n", warning.c_str());
             });
+    } catch (const UsageError& e) {
+        return Misuse(e.what());
     } catch (const HostError& e) {
         std::fprintf(stderr, "subburn cues: %s\n", e.what());
         return 1;
     }
+    if (const ImageTimeline* images = loaded->source->GetImages())
+        return ListImages(*images, *loaded, listing);
     PrintFirstLine(*manager);
     if (listing.haveTime)
         PrintAnswer(*manager, listing.timing.FileTime(listing.time));
@@ -278,6 +309,10 @@ int ListDrawn(const char* path, const std::string& charenc, const Listing& listi
         SubtitleOptions options = ListingOptions(charenc);
         options.track = listing.track;
         prepared = std::make_unique<PreparedSubtitles>(path, options);
+        if (prepared->track() && prepared->track()->source->GetImages())
+            throw HostError(std::string(path) + ": " + TrackSummary(*prepared->track()) +
+                            " is an image track; --drawn shows text, cues without it lists "
+                            "the images");
     } catch (const UsageError& e) {
         return Misuse(e.what());
     } catch (const HostError& e) {

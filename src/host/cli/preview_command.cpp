@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/cli/box_option.h"
 #include "host/cli/command_line.h"
 #include "host/cli/commands.h"
 #include "host/cli/plugin_arguments.h"
@@ -23,6 +24,7 @@ const std::vector<HostOption> kPreviewOptions = WithTimingOptions({
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
     kStylesOption,
     kFontsDirOption,
+    kBoxOption,
     {"charenc", "NAME",
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},
@@ -31,6 +33,9 @@ const std::vector<HostOption> kPreviewOptions = WithTimingOptions({
      "subtitle track when SUBTITLES is a media file: N, lang=CODE, title=TEXT or forced"},
     {"quiet", nullptr, "print nothing on success"},
     {"verbose", nullptr, "print the plug-in's argument vector and its messages"},
+    {"hdr-white", "NITS",
+     "on PQ and HLG video, the brightness subtitle white is drawn at (default 203, "
+     "reference white)"},
     {"help", nullptr, "show this help"},
 });
 
@@ -76,6 +81,8 @@ int Preview(const CommandLine& line) {
     CancellationScope cancellation;
     InputVideo input(inputPath);
     CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), 1, styles);
+    if (!line.Has("quiet"))
+        for (const std::string& text : plugin.notes()) PrintNote(text);
 
     int64_t frameTimeUs = 0;
     FramePtr frame = DecodeFrameAt(input, timeUs, &frameTimeUs);

@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
-const HostOption kStylesOption = {
-    "styles", "file|plain",
-    "look of .ass/.ssa files: their own styles, drawn by libass (file, the default), or the "
-    "plug-in options' plain look"};
+#include "host/subtitles/media_track_reading.h"
+
+const HostOption kStylesOption = {"styles", "file|plain",
+                                  "look of .ass/.ssa files and tracks: their own styles, drawn by "
+                                  "libass (file, the default), or the "
+                                  "plug-in options' plain look"};
 const HostOption kFontsDirOption = {"fonts-dir", "DIR", "folder of extra fonts for --styles file"};
 
 namespace {
@@ -52,7 +54,10 @@ StylesChoice ChooseStyles(const CommandLine& line, const std::string& subtitles)
     choice.quiet = line.Has("quiet");
     if (line.Has("fonts-dir") && !IsFolder(choice.fontsDir))
         throw HostError("--fonts-dir '" + choice.fontsDir + "' is not a folder");
-    choice.styled = styles == "file" && IsScript(subtitles) && !line.Has("plugin");
+    const std::string track = line.Value("track");
+    const bool script = IsScript(subtitles) ||
+                        (ReadsAsMediaFile(subtitles, track) && IsScriptTrack(subtitles, track));
+    choice.styled = styles == "file" && script && !line.Has("plugin");
     if (choice.styled) {
         for (const auto& option : line.pluginOptions) {
             if (IsLookOption(option.first)) choice.overrides.push_back(option.first);

@@ -26,9 +26,10 @@ void Keep(AVPacket* taken, BurnItem* item) {
 }
 }  // namespace
 
-// A video packet that goes on as it is, and to the decoder to be checked.
-void FrameSource::PassOn(PacketPtr packet, BurnItem* item) {
-    input_.SendToDecoder(packet.get());
+// A video packet that goes on as it is, and to the decoder when it is to be
+// checked.
+void FrameSource::PassOn(PacketPtr packet, VideoRoute::Use use, BurnItem* item) {
+    if (use == VideoRoute::Use::kCheck) input_.SendToDecoder(packet.get());
     item->packets.push_back(std::move(packet));
 }
 
@@ -82,7 +83,7 @@ bool FrameSource::Next(BurnItem* item) {
         if (NextFrame(item)) return true;
         if (passing_) {
             input_.RestartDecoder();
-            PassOn(std::move(passing_), item);
+            PassOn(std::move(passing_), passingUse_, item);
             continue;
         }
         if (draining_) {
@@ -102,7 +103,8 @@ bool FrameSource::Next(BurnItem* item) {
             continue;
         }
         if (packet->stream_index == input_.videoIndex()) {
-            if (!route_ || route_->Burns(packet.get())) {
+            const VideoRoute::Use use = route_ ? route_->Route(packet.get()) : VideoRoute::Use::kBurn;
+            if (use == VideoRoute::Use::kBurn) {
                 input_.SendToDecoder(packet.get());
                 burning_ = true;
                 continue;
@@ -111,10 +113,11 @@ bool FrameSource::Next(BurnItem* item) {
                 // The frames to burn come out first.
                 burning_ = false;
                 passing_ = std::move(packet);
+                passingUse_ = use;
                 input_.SendToDecoder(nullptr);
                 continue;
             }
-            PassOn(std::move(packet), item);
+            PassOn(std::move(packet), use, item);
             continue;
         }
         TakePacket(std::move(packet), item);

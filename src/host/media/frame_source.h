@@ -29,11 +29,14 @@ class FrameSource {
     class VideoRoute {
       public:
         virtual ~VideoRoute() = default;
-        // Asked for each video packet in reading order: one whose frame is
-        // not burnt goes on among the items' packets as it is, once every
-        // frame burnt before it came out. It is decoded all the same, to
-        // check it.
-        virtual bool Burns(const AVPacket* packet) = 0;
+        enum class Use {
+            kBurn,   // decoded and burnt
+            kCopy,   // goes on among the items' packets as it is
+            kCheck,  // the same, and decoded to check that it decodes
+        };
+        // Asked for each video packet in reading order. A packet that is
+        // not burnt goes on once every frame burnt before it came out.
+        virtual Use Route(const AVPacket* packet) = 0;
         virtual bool Burns(const AVFrame* frame) = 0;
         // A decoded frame that is not burnt; `damagedPackets` so far.
         virtual void Check(const AVFrame* frame, int64_t damagedPackets) = 0;
@@ -43,7 +46,7 @@ class FrameSource {
   private:
     bool NextFrame(BurnItem* item);
     void TakePacket(PacketPtr packet, BurnItem* item);
-    void PassOn(PacketPtr packet, BurnItem* item);
+    void PassOn(PacketPtr packet, VideoRoute::Use use, BurnItem* item);
 
     InputVideo& input_;
     SpanFilter* span_;
@@ -53,6 +56,7 @@ class FrameSource {
     VideoRoute* route_ = nullptr;
     bool burning_ = false;  // frames to burn went to the decoder since it last drained
     PacketPtr passing_;     // a video packet passed on once the decoder drained
+    VideoRoute::Use passingUse_ = VideoRoute::Use::kCopy;
     bool draining_ = false;
     bool finished_ = false;
 };

@@ -1,6 +1,7 @@
 #include "host/media/input_video.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "host/run/cancellation.h"
@@ -46,23 +47,48 @@ InputVideo::InputVideo(const std::string& path) : path_(path) {
     if (raw->start_time != AV_NOPTS_VALUE) startTimeUs_ = raw->start_time;
     rotator_ = FrameRotator(FrameRotator::QuarterTurnsOf(videoStream()));
 
+    OpenDecoder(0);
+}
+
+void InputVideo::OpenDecoder(int errorRecognition) {
     const AVCodecParameters* par = videoStream()->codecpar;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
     if (!codec)
-        throw HostError("'" + path + "': no decoder for its video codec " +
+        throw HostError("'" + path_ + "': no decoder for its video codec " +
                         avcodec_get_name(par->codec_id));
     decoder_.reset(avcodec_alloc_context3(codec));
-    if (!decoder_) throw HostError("out of memory opening '" + path + "'");
-    rc = avcodec_parameters_to_context(decoder_.get(), par);
-    if (rc < 0) throw HostError("'" + path + "': " + AvError(rc));
+    if (!decoder_) throw HostError("out of memory opening '" + path_ + "'");
     decoder_->pkt_timebase = videoStream()->time_base;
     decoder_->thread_count = DecoderThreads();
     decoder_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    decoder_->err_recognition |= errorRecognition;
+    int rc = avcodec_parameters_to_context(decoder_.get(), par);
+    if (rc < 0) throw HostError("'" + path_ + "': " + AvError(rc));
     rc = avcodec_open2(decoder_.get(), codec, nullptr);
-    if (rc < 0) throw HostError("cannot decode the video of '" + path + "': " + AvError(rc));
+    if (rc < 0) throw HostError("cannot decode the video of '" + path_ + "': " + AvError(rc));
     if (decoder_->width <= 0 || decoder_->height <= 0 || decoder_->pix_fmt == AV_PIX_FMT_NONE)
-        throw HostError("'" + path + "': the video stream has no picture size or format");
+        throw HostError("'" + path_ + "': the video stream has no picture size or format");
 }
+
+namespace {
+
+template <typename Record>
+bool CopySideData(const AVStream* stream, AVPacketSideDataType type, Record* record) {
+    size_t size = 0;
+    const uint8_t* data = av_stream_get_side_data(stream, type, &size);
+    if (!data || size < sizeof(Record)) return false;
+    std::memcpy(record, data, sizeof(Record));
+    return true;
+}
+
+// The stream's mastering display and content light levels, where the
+// container records them.
+void CopyHdrLevels(const AVStream* stream, VideoFormat* format) {
+    CopySideData(stream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, &format->masteringDisplay);
+    CopySideData(stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, &format->contentLight);
+}
+
+}  // namespace
 
 VideoFormat InputVideo::videoFormat() const {
     const AVStream* stream = videoStream();
@@ -79,6 +105,7 @@ VideoFormat InputVideo::videoFormat() const {
     f.colorTransfer = decoder_->color_trc;
     f.colorSpace = decoder_->colorspace;
     f.chromaLocation = decoder_->chroma_sample_location;
+    CopyHdrLevels(stream, &f);
     if (rotator_.quarterTurns() == 0) return f;
     if (rotator_.quarterTurns() != 2) {
         std::swap(f.width, f.height);
@@ -87,6 +114,8 @@ VideoFormat InputVideo::videoFormat() const {
     FrameRotator::ToUprightFormat(&f);
     return f;
 }
+
+void InputVideo::DecodeStrictly() { OpenDecoder(AV_EF_EXPLODE); }
 
 int64_t InputVideo::durationUs() const {
     const AVStream* stream = videoStream();

@@ -48,6 +48,9 @@ class InputVideo {
     // Presentation time of a decoded frame in microseconds from the start
     // of the input, as a player shows it.
     int64_t FrameTimeUs(const AVFrame* frame) const;
+    // Makes the decoder refuse (and count as damaged) a packet with any
+    // fault it finds, where it would conceal minor ones; before decoding.
+    void DecodeStrictly();
     // Makes a drained decoder take packets again, as after a seek.
     void RestartDecoder() { avcodec_flush_buffers(decoder_.get()); }
     // Whether SeekBefore can work (false for pipes).
@@ -59,6 +62,7 @@ class InputVideo {
     int64_t damagedPackets() const { return damagedPackets_; }
 
   private:
+    void OpenDecoder(int errorRecognition);
     // The video stream's own length where the container states it, else
     // the container's.
     int64_t VideoDurationUs() const;

@@ -1,6 +1,7 @@
 #include "host/media/output_video.h"
 
 extern "C" {
+#include <libavutil/mathematics.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -9,6 +10,7 @@ extern "C" {
 #include <cstring>
 
 #include "host/media/frame_converter.h"
+#include "host/media/reference_white.h"
 #include "host/run/cancellation.h"
 #include "host/run/host_error.h"
 
@@ -41,6 +43,22 @@ OutputFormatPtr MakeContainer(const std::string& finalPath, const std::string& c
     return format;
 }
 
+// MPEG-TS answers no codec query but carries H.264 and HEVC.
+bool Takes(const AVOutputFormat* format, AVCodecID codec) {
+    return avformat_query_codec(format, codec, FF_COMPLIANCE_NORMAL) == 1 ||
+           !std::strcmp(format->name, "mpegts");
+}
+
+// HDR video keeps its range only in 10 bits or more: by default it becomes
+// HEVC Main10, where the container takes HEVC and libx265 is there.
+const AVCodec* HdrEncoder(const AVOutputFormat* format, const VideoFormat& source,
+                          const EncoderSettings& settings) {
+    if (!settings.pixelFormat.empty() || !IsHdrTransfer(source.colorTransfer) ||
+        !Takes(format, AV_CODEC_ID_HEVC))
+        return nullptr;
+    return avcodec_find_encoder_by_name("libx265");
+}
+
 // H.264 wherever the container takes it; else the container's own codec
 // (VP9 for WebM, GIF for .gif).
 const AVCodec* ChooseEncoder(const AVOutputFormat* format, const std::string& wanted) {
@@ -50,9 +68,7 @@ const AVCodec* ChooseEncoder(const AVOutputFormat* format, const std::string& wa
             throw HostError("unknown video encoder '" + wanted + "'");
         return codec;
     }
-    // MPEG-TS answers no codec query but carries H.264.
-    bool takesH264 = avformat_query_codec(format, AV_CODEC_ID_H264, FF_COMPLIANCE_NORMAL) == 1 ||
-                     !std::strcmp(format->name, "mpegts");
+    bool takesH264 = Takes(format, AV_CODEC_ID_H264);
     const AVCodec* codec = takesH264 ? avcodec_find_encoder_by_name("libx264") : nullptr;
     if (!codec) codec = avcodec_find_encoder(takesH264 ? AV_CODEC_ID_H264 : format->video_codec);
     if (!codec)
@@ -114,6 +130,14 @@ AVPixelFormat ChoosePixelFormat(const AVCodec* codec, const VideoFormat& source,
             throw HostError("the encoder " + std::string(codec->name) +
                             " does not take the pixel format " + wanted);
         return format;
+    }
+    if (IsDeliveryCodec(codec->id) && codec->id != AV_CODEC_ID_H264 &&
+        IsHdrTransfer(source.colorTransfer) && Supports(codec, AV_PIX_FMT_YUV420P10)) {
+        if (source.pixelFormat != AV_PIX_FMT_YUV420P10)
+            notes->push_back("the source's " + Describe(source.pixelFormat) + " is encoded as " +
+                             Describe(AV_PIX_FMT_YUV420P10) +
+                             ", as HDR video needs; --pix-fmt chooses another");
+        return AV_PIX_FMT_YUV420P10;
     }
     if (IsDeliveryCodec(codec->id)) {
         AVPixelFormat playable = PlayableFormat(codec, source.pixelFormat);
@@ -178,6 +202,104 @@ void FitToChroma(AVCodecContext* c, const VideoFormat& source, std::vector<std::
                      ", display aspect kept)");
 }
 
+const char* HdrTransferName(AVColorTransferCharacteristic transfer) {
+    return transfer == AVCOL_TRC_SMPTE2084 ? "PQ" : "HLG";
+}
+
+// x265's HDR10 parameters for the source's levels: chromaticities in
+// 1/50000, luminance in 1/10000 cd/m²; "" where the source has none.
+std::string X265HdrParams(const VideoFormat& source) {
+    std::string params;
+    const AVMasteringDisplayMetadata& display = source.masteringDisplay;
+    if (display.has_primaries && display.has_luminance) {
+        const auto scaled = [](AVRational value, int scale) {
+            return std::to_string(av_rescale(value.num, scale, value.den));
+        };
+        const auto point = [&](const char* name, const AVRational* xy) {
+            return std::string(name) + "(" + scaled(xy[0], 50000) + "," + scaled(xy[1], 50000) +
+                   ")";
+        };
+        // x265 lists green, blue, red; the record red, green, blue.
+        params += ":master-display=" + point("G", display.display_primaries[1]) +
+                  point("B", display.display_primaries[2]) +
+                  point("R", display.display_primaries[0]) + point("WP", display.white_point) +
+                  "L(" + scaled(display.max_luminance, 10000) + "," +
+                  scaled(display.min_luminance, 10000) + ")";
+    }
+    const AVContentLightMetadata& light = source.contentLight;
+    if (light.MaxCLL > 0 || light.MaxFALL > 0)
+        params += ":max-cll=" + std::to_string(light.MaxCLL) + "," + std::to_string(light.MaxFALL);
+    return params;
+}
+
+// The levels as the stream's side data, which the muxers write into the
+// container (Matroska's colour element, MP4's mdcv and clli boxes).
+void AddHdrLevels(AVStream* stream, const VideoFormat& source) {
+    const auto add = [stream](AVPacketSideDataType type, const void* record, size_t size) {
+        auto* data = static_cast<uint8_t*>(av_malloc(size));
+        if (!data) throw HostError("out of memory");
+        std::memcpy(data, record, size);
+        if (av_stream_add_side_data(stream, type, data, size) < 0) {
+            av_free(data);
+            throw HostError("out of memory");
+        }
+    };
+    if (source.masteringDisplay.has_primaries || source.masteringDisplay.has_luminance)
+        add(AV_PKT_DATA_MASTERING_DISPLAY_METADATA, &source.masteringDisplay,
+            sizeof(AVMasteringDisplayMetadata));
+    if (source.contentLight.MaxCLL > 0 || source.contentLight.MaxFALL > 0)
+        add(AV_PKT_DATA_CONTENT_LIGHT_LEVEL, &source.contentLight, sizeof(AVContentLightMetadata));
+}
+
+// "audio #1 (aac, eng)", "subtitle #3 (subrip, fre, \"Forced\")".
+std::string StreamName(const AVStream* stream) {
+    std::string name = std::string(av_get_media_type_string(stream->codecpar->codec_type)) + " #" +
+                       std::to_string(stream->index) + " (" +
+                       avcodec_get_name(stream->codecpar->codec_id);
+    for (const char* key : {"language", "title"}) {
+        const AVDictionaryEntry* entry = av_dict_get(stream->metadata, key, nullptr, 0);
+        if (!entry || !*entry->value) continue;
+        name +=
+            std::string(", ") +
+            (std::strcmp(key, "title") ? entry->value : "\"" + std::string(entry->value) + "\"");
+    }
+    return name + ")";
+}
+
+// MPEG-TS answers no codec query, and carries DVB's subtitles only.
+bool HoldsSubtitles(const AVOutputFormat* format, AVCodecID codec) {
+    if (!std::strcmp(format->name, "mpegts"))
+        return codec == AV_CODEC_ID_DVB_SUBTITLE || codec == AV_CODEC_ID_DVB_TELETEXT;
+    return avformat_query_codec(format, codec, FF_COMPLIANCE_NORMAL) == 1;
+}
+
+// The muxers that write chapters: Matroska and WebM, the MP4 family, Ogg.
+bool HoldsChapters(const AVOutputFormat* format) {
+    const std::string name = format->name;
+    return name == "matroska" || name == "webm" || name == "mp4" || name == "mov" ||
+           name == "ipod" || name == "3gp" || name == "ismv" || name == "ogg";
+}
+
+// A copy of `chapter` at the end of the output's chapters.
+bool AddChapter(AVFormatContext* output, const AVChapter& chapter) {
+    auto* copy = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+    if (!copy) return false;
+    copy->id = chapter.id;
+    copy->time_base = chapter.time_base;
+    copy->start = chapter.start;
+    copy->end = chapter.end;
+    auto** grown = static_cast<AVChapter**>(
+        av_realloc_array(output->chapters, output->nb_chapters + 1, sizeof(AVChapter*)));
+    if (grown) output->chapters = grown;
+    if (!grown || av_dict_copy(&copy->metadata, chapter.metadata, 0) < 0) {
+        av_dict_free(&copy->metadata);
+        av_free(copy);
+        return false;
+    }
+    output->chapters[output->nb_chapters++] = copy;
+    return true;
+}
+
 // The encoder's complaint is not shown when another attempt follows.
 int OpenQuietly(AVCodecContext* context, const AVCodec* codec, bool quietly) {
     int level = av_log_get_level();
@@ -210,12 +332,20 @@ OutputVideo::OutputVideo(const std::string& finalPath, const std::string& writeP
 
 std::vector<std::string> OutputVideo::AddVideo(const VideoFormat& source,
                                                const EncoderSettings& settings) {
-    const AVCodec* codec = ChooseEncoder(format_->oformat, settings.encoder);
+    std::vector<std::string> notes;
+    const AVCodec* codec =
+        settings.encoder.empty() ? HdrEncoder(format_->oformat, source, settings) : nullptr;
+    if (codec)
+        notes.push_back(std::string("HDR video (") + HdrTransferName(source.colorTransfer) +
+                        "): encoded as HEVC Main10 with libx265, its colour description, "
+                        "mastering display and content light levels kept; --encoder and "
+                        "--pix-fmt choose another");
+    else
+        codec = ChooseEncoder(format_->oformat, settings.encoder);
     if (avformat_query_codec(format_->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
         throw HostError("cannot write '" + finalPath_ + "': the " + format_->oformat->name +
                         " format cannot hold " + avcodec_get_name(codec->id) +
                         " video (the encoder " + codec->name + ")");
-    std::vector<std::string> notes;
     video_.reset(avcodec_alloc_context3(codec));
     if (!video_) throw HostError("out of memory");
     ConfigureVideoEncoder(codec, source, settings, &notes);
@@ -241,6 +371,7 @@ std::vector<std::string> OutputVideo::AddVideo(const VideoFormat& source,
     videoStream_->time_base = video_->time_base;
     videoStream_->avg_frame_rate = video_->framerate;
     videoStream_->sample_aspect_ratio = video_->sample_aspect_ratio;
+    if (IsHdrTransfer(video_->color_trc)) AddHdrLevels(videoStream_, source);
     return notes;
 }
 
@@ -287,10 +418,13 @@ void OutputVideo::ConfigureVideoEncoder(const AVCodec* codec, const VideoFormat&
         if (vp9) c->bit_rate = 0;
     }
     if (HasOption(c, "row-mt")) av_opt_set_int(c->priv_data, "row-mt", 1, 0);
-    // libx265 prints its banner and settings itself, past FFmpeg's log.
-    if (HasOption(c, "x265-params"))
-        av_opt_set(c->priv_data, "x265-params",
-                   settings.quiet ? "log-level=error" : "log-level=warning", 0);
+    // libx265 prints its banner and settings itself, past FFmpeg's log, and
+    // takes HDR's levels only as its own parameters.
+    if (HasOption(c, "x265-params")) {
+        std::string params = settings.quiet ? "log-level=error" : "log-level=warning";
+        if (IsHdrTransfer(c->color_trc)) params += X265HdrParams(source);
+        av_opt_set(c->priv_data, "x265-params", params.c_str(), 0);
+    }
     if (!settings.preset.empty()) {
         if (!HasOption(c, "preset"))
             throw HostError("the encoder " + std::string(codec->name) + " has no --preset setting");
@@ -328,9 +462,63 @@ std::vector<std::string> OutputVideo::AddAudioFrom(const AVFormatContext* input)
         std::string note;
         auto route = AudioRoute::Create(format_.get(), stream, &note);
         if (!note.empty()) notes.push_back(note);
+        (route ? kept_ : dropped_).push_back(StreamName(stream));
         if (route) audioRoutes_[static_cast<int>(i)] = std::move(route);
     }
     return notes;
+}
+
+std::vector<std::string> OutputVideo::AddSubtitlesFrom(const AVFormatContext* input, bool segment) {
+    std::vector<std::string> notes;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* stream = input->streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE) continue;
+        const std::string name = StreamName(stream);
+        const AVCodecID codec = stream->codecpar->codec_id;
+        const std::string why =
+            segment ? "a segment does not carry subtitle tracks"
+            : !HoldsSubtitles(format_->oformat, codec)
+                ? std::string("the ") + format_->oformat->name + " container cannot hold " +
+                      avcodec_get_name(codec)
+                : "";
+        if (!why.empty()) {
+            dropped_.push_back(name);
+            notes.push_back(name + " is left out: " + why);
+            continue;
+        }
+        AVStream* copy = avformat_new_stream(format_.get(), nullptr);
+        if (!copy || avcodec_parameters_copy(copy->codecpar, stream->codecpar) < 0)
+            throw HostError("out of memory");
+        copy->codecpar->codec_tag = 0;
+        copy->time_base = stream->time_base;
+        copy->disposition = stream->disposition;
+        av_dict_copy(&copy->metadata, stream->metadata, 0);
+        av_dict_set(&copy->metadata, "DURATION", nullptr, 0);
+        subtitleStreams_[static_cast<int>(i)] = {stream->time_base, copy};
+        kept_.push_back(name);
+    }
+    return notes;
+}
+
+std::vector<std::string> OutputVideo::CopyChaptersFrom(const AVFormatContext* input, bool segment) {
+    if (input->nb_chapters == 0) return {};
+    const std::string name =
+        std::to_string(input->nb_chapters) + (input->nb_chapters == 1 ? " chapter" : " chapters");
+    const std::string why = segment ? "a segment does not carry chapters"
+                            : !HoldsChapters(format_->oformat)
+                                ? std::string("the ") + format_->oformat->name +
+                                      " container cannot hold chapters"
+                                : "";
+    if (!why.empty()) {
+        dropped_.push_back(name);
+        return {name + " left out: " + why};
+    }
+    for (unsigned i = 0; i < input->nb_chapters; ++i) {
+        const AVChapter* from = input->chapters[i];
+        if (!AddChapter(format_.get(), *from)) throw HostError("out of memory");
+    }
+    kept_.push_back(name);
+    return {};
 }
 
 void OutputVideo::AddGeneratedAudio(int sampleRate, const AVChannelLayout& layout) {
@@ -463,6 +651,15 @@ void OutputVideo::WriteGeneratedPacket(AVPacket* packet) {
 }
 
 void OutputVideo::WriteInputPacket(AVPacket* packet) {
+    if (auto subtitle = subtitleStreams_.find(packet->stream_index);
+        subtitle != subtitleStreams_.end()) {
+        const CopiedStream& copy = subtitle->second;
+        av_packet_rescale_ts(packet, copy.inputTimeBase, copy.output->time_base);
+        packet->stream_index = copy.output->index;
+        packet->pos = -1;
+        WritePacket(packet);
+        return;
+    }
     auto route = audioRoutes_.find(packet->stream_index);
     if (route == audioRoutes_.end()) return;
     route->second->Write(packet, [this](AVPacket* p) { WritePacket(p); });

@@ -3,6 +3,7 @@
 // from the source: size, pixel format, timing, aspect ratio and colour.
 
 extern "C" {
+#include <libavutil/mastering_display_metadata.h>
 #include <libavutil/pixfmt.h>
 #include <libavutil/rational.h>
 }
@@ -19,4 +20,8 @@ struct VideoFormat {
     AVColorTransferCharacteristic colorTransfer = AVCOL_TRC_UNSPECIFIED;
     AVColorSpace colorSpace = AVCOL_SPC_UNSPECIFIED;
     AVChromaLocation chromaLocation = AVCHROMA_LOC_UNSPECIFIED;
+    // HDR video's mastering display and content light levels, as the
+    // container carries them; has_* false (levels 0) when it does not.
+    AVMasteringDisplayMetadata masteringDisplay{};
+    AVContentLightMetadata contentLight{};
 };

@@ -153,6 +153,13 @@ BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
         std::vector<std::string> audio = output.AddAudioFrom(input.format());
         result.notes.insert(result.notes.end(), audio.begin(), audio.end());
     }
+    // A segment's times start at its first frame, which is not known yet.
+    const bool segment = settings.span.startUs > 0;
+    for (const auto& more : {output.AddSubtitlesFrom(input.format(), segment),
+                             output.CopyChaptersFrom(input.format(), segment)})
+        result.notes.insert(result.notes.end(), more.begin(), more.end());
+    result.keptStreams = output.keptStreams();
+    result.droppedStreams = output.droppedStreams();
     for (const std::string& text : result.notes) note(text);
     output.Start();
 
@@ -173,7 +180,7 @@ BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
     FrameSource source(input, frames, span.get());
     std::unique_ptr<SpliceRoute> route;
     if (settings.splice) {
-        route = std::make_unique<SpliceRoute>(*settings.splice);
+        route = std::make_unique<SpliceRoute>(*settings.splice, input);
         source.RouteVideo(route.get());
     }
     if (settings.overlapStages)
@@ -188,6 +195,7 @@ BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
                                                       : FormatTimeUs(settings.span.endUs())));
     if (encode.frames() == 0)
         throw HostError("no video frame of '" + input.path() + "' could be decoded");
+    if (route) route->Finish();
     if (spliced) spliced->Finish();
     output.Finish();
     ThrowIfCancelled();  // a signal while the encoders drained

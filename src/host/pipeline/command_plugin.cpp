@@ -1,17 +1,30 @@
 #include "host/pipeline/command_plugin.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include "host/cli/box_option.h"
 #include "host/cli/plugin_arguments.h"
 #include "host/cli/timing_options.h"
+#include "host/media/reference_white.h"
 #include "host/pipeline/plugin_locator.h"
 #include "host/run/run_report.h"
 
+namespace {
+// The plug-in options the user gave, either way.
+PluginOptionList UserPluginOptions(const CommandLine& line) {
+    PluginOptionList options = PluginOptionsWithTiming(line);
+    AddBoxOption(line, &options);
+    return options;
+}
+}  // namespace
+
 void CommandPlugin::CheckBeforeInput(const CommandLine& line,
                                      const std::function<void(const std::string&)>& warn) {
-    const PluginOptionList options = PluginOptionsWithTiming(line);
+    const PluginOptionList options = UserPluginOptions(line);
     if (!line.Has("plugin")) {
         CheckPluginOptions(options);
         if (const std::string warning = MissingFaceWarning(options); !warning.empty())
@@ -19,11 +32,50 @@ void CommandPlugin::CheckBeforeInput(const CommandLine& line,
     }
 }
 
+namespace {
+
+// --hdr-white in cd/m², the default when not given; UsageError otherwise.
+double HdrWhiteNits(const CommandLine& line) {
+    if (!line.Has("hdr-white")) return kReferenceWhiteNits;
+    const std::string text = line.Value("hdr-white");
+    char* end = nullptr;
+    const double nits = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end || !(nits >= 1 && nits <= 10000))
+        throw UsageError("--hdr-white wants a brightness from 1 to 10000 cd/m\xc2\xb2, not '" +
+                         text + "'");
+    return nits;
+}
+
+// On PQ and HLG video the text colour is drawn at reference white, unless
+// -white names the level; returns the note that says so, or "".
+std::string AddReferenceWhite(const CommandLine& line, const VideoFormat& format,
+                              PluginOptionList* options) {
+    const double nits = HdrWhiteNits(line);
+    if (!IsHdrTransfer(format.colorTransfer)) return {};
+    for (const auto& option : *options)
+        if (option.first == "white") return {};
+    const double signal = SignalForNits(format.colorTransfer, nits);
+    const int percent = std::clamp(static_cast<int>(std::lround(signal * 100)), 1, 100);
+    options->emplace_back("white", std::to_string(percent));
+    char note[160];
+    std::snprintf(note, sizeof note,
+                  "HDR video (%s): subtitle white is drawn at %g cd/m\xc2\xb2, %d%% of the "
+                  "signal (--hdr-white or -white to change)",
+                  format.colorTransfer == AVCOL_TRC_SMPTE2084 ? "PQ" : "HLG", nits, percent);
+    return note;
+}
+
+}  // namespace
+
 CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitles,
                              const VideoFormat& format, int copies, const StylesChoice& styles) {
     const bool ownPlugin = !line.Has("plugin");
     const bool verbose = line.Has("verbose");
-    PluginOptionList options = PluginOptionsWithTiming(line);
+    PluginOptionList options = UserPluginOptions(line);
+    if (ownPlugin) {
+        if (std::string note = AddReferenceWhite(line, format, &options); !note.empty())
+            notes_.push_back(std::move(note));
+    }
     if (ownPlugin) CheckPluginOptions(options, format.height);
     const PluginOptionList styleOptions = styles.PluginOptions();
     options.insert(options.begin(), styleOptions.begin(), styleOptions.end());

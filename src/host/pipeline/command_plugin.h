@@ -34,8 +34,12 @@ class CommandPlugin {
 
     PluginChain& chain() { return *chains_.front(); }
     std::vector<PluginChain*> chains() const;
+    // What the host chose for the plug-in that the user may want to know:
+    // the level of white text on HDR video.
+    const std::vector<std::string>& notes() const { return notes_; }
 
   private:
+    std::vector<std::string> notes_;
     PluginLibrary library_;
     std::vector<std::unique_ptr<PluginChain>> chains_;
 };

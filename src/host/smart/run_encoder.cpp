@@ -150,6 +150,7 @@ CodecContextPtr RunEncoding::Open() const {
     if (level > 0 && codec->id == AV_CODEC_ID_H264) c->level = level;
     if (refs > 0) c->refs = refs;
     if (globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    c->thread_count = 0;  // as many as the encoder likes, as a full burn's
     av_opt_set_int(c->priv_data, "crf", crf, 0);
     if (!preset.empty() && av_opt_set(c->priv_data, "preset", preset.c_str(), 0) < 0)
         throw HostError("the encoder " + std::string(codec->name) + " has no preset '" + preset +

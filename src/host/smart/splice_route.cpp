@@ -2,16 +2,27 @@
 
 #include "host/smart/smart_fallback.h"
 
-SpliceRoute::SpliceRoute(const SmartSplice& splice) : splice_(splice) {
+namespace {
+void ThrowIfDamaged(int64_t damagedPackets) {
+    if (damagedPackets > 0) throw SmartFallback("its video is damaged");
+}
+}  // namespace
+
+SpliceRoute::SpliceRoute(const SmartSplice& splice, InputVideo& input)
+    : splice_(splice), input_(input) {
+    input.DecodeStrictly();
     for (size_t i = 0; i < splice.index.packets.size(); ++i)
         if (splice.plan.decoded[i]) burntPts_.insert(splice.index.packets[i].pts);
 }
 
-bool SpliceRoute::Burns(const AVPacket* packet) {
+SpliceRoute::Use SpliceRoute::Route(const AVPacket* packet) {
+    ThrowIfDamaged(input_.damagedPackets());
     const std::vector<SourcePacket>& packets = splice_.index.packets;
     if (next_ >= packets.size() || packets[next_].pts != packet->pts)
         throw SmartFallback("the input read differently the second time");
-    return splice_.plan.decoded[next_++];
+    const size_t at = next_++;
+    if (splice_.plan.decoded[at]) return Use::kBurn;
+    return at >= splice_.index.gops.back().firstPacket ? Use::kCheck : Use::kCopy;
 }
 
 bool SpliceRoute::Burns(const AVFrame* frame) {
@@ -21,6 +32,9 @@ bool SpliceRoute::Burns(const AVFrame* frame) {
 }
 
 void SpliceRoute::Check(const AVFrame* frame, int64_t damagedPackets) {
-    if (damagedPackets > 0 || frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT))
-        throw SmartFallback("its video is damaged where it would be copied");
+    ThrowIfDamaged(damagedPackets);
+    if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT))
+        throw SmartFallback("its video is damaged");
 }
+
+void SpliceRoute::Finish() const { ThrowIfDamaged(input_.damagedPackets()); }

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include "hook/media_track.h"
+#include "host/cli/command_line.h"
 #include "host/run/host_error.h"
 #include "host/subtitles/track_progress.h"
 #include "track/document_loading.h"
+#include "track/track_choice.h"
 
 namespace {
 
@@ -33,23 +35,31 @@ bool ReadsAsMediaFile(const std::string& path, const std::string& track) {
     return MediaFile::Open(path, &error) != nullptr;
 }
 
+bool IsScriptTrack(const std::string& path, const std::string& choice) {
+    TrackChoice parsed;
+    std::string error;
+    if (!ParseTrackChoice(choice, &parsed, &error)) return false;
+    const std::unique_ptr<MediaFile> file = MediaFile::Open(path, &error);
+    const SubtitleTrack* track = file ? ChooseTrack(file->tracks(), parsed) : nullptr;
+    return track && (track->codec == "ass" || track->codec == "ssa");
+}
+
 std::unique_ptr<LoadedTrack> ReadMediaTrack(const std::string& path, const std::string& choice,
                                             bool progress, xcSubtitleManager& manager,
                                             const std::function<void(const std::string&)>& warn) {
-    auto loaded = std::make_unique<LoadedTrack>();
+    TrackChoice parsed;
     std::string error;
+    if (!ParseTrackChoice(choice, &parsed, &error)) throw UsageError(error);
+    auto loaded = std::make_unique<LoadedTrack>();
     TrackProgress line(progress, path);
     if (!LoadTrack(path, choice, line.Callback(), loaded.get(), &error)) throw HostError(error);
     line.Finish();
     if (!loaded->readProblem.empty())
         warn(loaded->readProblem + "; the subtitles before it are kept");
-    const SubtitleDocument* document = loaded->source->GetText();
-    if (!document)
-        throw HostError(path + ": track " + std::to_string(loaded->track.number) + " is " +
-                        loaded->track.codec + ", image subtitles, which cannot be drawn yet");
     // A track without text loads nothing, which the callers' checks of what
     // is drawn report.
-    LoadSubtitleDocument(manager, *document);
+    if (const SubtitleDocument* document = loaded->source->GetText())
+        LoadSubtitleDocument(manager, *document);
     return loaded;
 }
 

@@ -17,11 +17,17 @@
 // which tells how to rename it.
 bool ReadsAsMediaFile(const std::string& path, const std::string& track);
 
+// Whether the track `choice` names in the file at `path` is an ASS or SSA
+// track, which styled mode draws with its own styles. Only the file's
+// header is read.
+bool IsScriptTrack(const std::string& path, const std::string& choice);
+
 // Reads the track `choice` names (empty: the default one) of the file at
 // `path` and loads its text into `manager`, with a progress line when
 // `progress`; a read that stops early is told to `warn`, the subtitles
-// before it kept. HostError naming the file when it cannot be read, has no
-// such track (the message lists its tracks) or the track is not text.
+// before it kept. HostError naming the file when it cannot be read or has
+// no such track (the message lists its tracks). An image track's images
+// are in the source, and the manager loads nothing.
 std::unique_ptr<LoadedTrack> ReadMediaTrack(const std::string& path, const std::string& choice,
                                             bool progress, xcSubtitleManager& manager,
                                             const std::function<void(const std::string&)>& warn);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bitmap/image_timeline.h"
 #include "host/cli/command_line.h"
 #include "host/run/run_report.h"
 #include "host/subtitles/drawn_entries.h"
@@ -69,13 +70,12 @@ std::string PreparedSubtitles::ReadBytes(const std::string& path) {
     return bytes;
 }
 
-std::string PreparedSubtitles::ReadTrack(const SubtitleOptions& options) {
+void PreparedSubtitles::ReadTrack(const SubtitleOptions& options) {
     track_ = ReadMediaTrack(path_, options.track, options.progress && !options.listing, *manager_,
                             options.warn);
     check_ = {SubtitleCheckLevel::kOk, path_ + ": " + TrackSummary(*track_)};
     if (!options.listing)
         options.note("subtitles from " + TrackSummary(*track_) + " of '" + path_ + "'");
-    return track_->source->GetText()->bytes;
 }
 
 PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOptions& options)
@@ -95,7 +95,20 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
             return;
         }
     }
-    const std::string bytes = media ? ReadTrack(options) : ReadBytes(path);
+    if (media) {
+        ReadTrack(options);
+        if (const ImageTimeline* images = track_->source->GetImages()) {
+            // Images have no encoding: shown is what the timeline holds.
+            if (images->Count() > 0) return;
+            nothingDrawn_ = path + ": " + TrackSummary(*track_) + " holds no images";
+            if (options.listing) return;
+            if (!options.allowEmpty)
+                throw HostError(nothingDrawn_ + " (--allow-empty to go on all the same)");
+            options.warn(nothingDrawn_);
+            return;
+        }
+    }
+    const std::string bytes = media ? track_->source->GetText()->bytes : ReadBytes(path);
     encoding_ = ChooseSubtitleEncoding(bytes, *manager_, options.charenc);
     // What the plug-in reads: the file, or the copy in UTF-16LE.
     size_t nulUnits =

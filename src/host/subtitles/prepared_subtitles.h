@@ -54,9 +54,9 @@ class PreparedSubtitles {
     static std::string ReadBytes(const std::string& path);
 
   private:
-    // The media file's track, read and loaded into the manager; its
-    // document's bytes.
-    std::string ReadTrack(const SubtitleOptions& options);
+    // The media file's track, read into track_ and, when it is text, loaded
+    // into the manager.
+    void ReadTrack(const SubtitleOptions& options);
 
     std::string path_;
     std::unique_ptr<LoadedTrack> track_;
