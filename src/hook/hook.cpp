@@ -34,6 +34,7 @@ void CopyOptionValues(HookContext* context, const PluginOptionValues& options) {
     context->outlineWidth = options.lwidth;
     context->lineSpacing = options.fe;
     context->wrapMargin = options.margin;
+    context->box = options.box;
     context->whiteLevel = options.white;
     context->timeMapping = MakeCueTimeMapping(options.shift, options.fpsfrom, options.fpsto);
 }
@@ -63,10 +64,10 @@ void LogCompositeResult(CompositeResult result) {
 
 // Draws the prepared canvas into a frame in another format than YUV 4:2:0.
 void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelFormat format) {
-    SubtitleImage image;
-    if (!CanvasImage(*context->renderState, &image)) return;
-    LogCompositeResult(
-        CompositeImages(context->renderState, &context->formatBridge, picture, format, &image, 1));
+    const std::vector<SubtitleImage> images = TextImages(*context->renderState);
+    if (images.empty()) return;
+    LogCompositeResult(CompositeImages(context->renderState, &context->formatBridge, picture,
+                                       format, images.data(), images.size()));
 }
 
 // Styled mode: the styled renderer's images for the frame's time, in any

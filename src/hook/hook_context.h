@@ -37,6 +37,7 @@ struct HookContext {
     int32_t outlineWidth;
     int32_t lineSpacing;
     int32_t wrapMargin;
+    const char* box;     // option -box, or null
     bool shiftReported;  // the block was once moved to stay inside the frame
     int32_t whiteLevel;  // option -white: percent of the text colour drawn
     // Options -shift, -fpsfrom, -fpsto: which file time each frame shows.

@@ -13,6 +13,7 @@
 #include "hook/media_track.h"
 #include "hook/options.h"
 #include "hook/styled_source.h"
+#include "platform/colour_text.h"
 #include "render/compositor.h"
 #include "render/font_spec.h"
 #include "render/overlay_font.h"
@@ -54,6 +55,16 @@ RgbColour AtLevel(RgbColour colour, int32_t percent) {
     return RgbColour{scale(colour.red), scale(colour.green), scale(colour.blue)};
 }
 
+// A box colour that cannot be read draws no box, as other option values
+// that make no sense draw nothing.
+void ApplyBox(const char* box, RenderState* state) {
+    COLORREF colour = 0;
+    int opacity = 0;
+    if (!box || !ParseColourWithOpacity(box, &colour, &opacity)) return;
+    state->boxColour = ColourOfColourRef(colour);
+    state->boxOpacity = opacity;
+}
+
 // Every setting applied here marks the style dirty, so the first frame draws.
 void ApplyStyle(HookContext* context, RenderState* state, const FontSpec& fontSpec) {
     state->styleDirty = true;
@@ -72,6 +83,7 @@ void ApplyStyle(HookContext* context, RenderState* state, const FontSpec& fontSp
     state->lineSpacing =
         context->lineSpacing > 0 ? std::min(context->lineSpacing, state->canvasHeight) : 0;
     state->wrapMargin = std::max(context->wrapMargin, 0);
+    ApplyBox(context->box, state);
 }
 
 // The answer for `time` in the file's encoding, compared with and stored as

@@ -1,7 +1,9 @@
 #include "platform/colour_text.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -35,7 +37,28 @@ bool ParseHex(std::string_view digits, uint32_t* value) {
     return true;
 }
 
+// 0.0 to 1.0, or a percentage from 0% to 100%, as 0 to 255.
+bool ParseOpacity(std::string_view text, int* opacity) {
+    const bool percent = !text.empty() && text.back() == '%';
+    if (percent) text.remove_suffix(1);
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos ||
+        text.find('.') != text.rfind('.') || text == ".") {
+        return false;
+    }
+    const double value = std::strtod(std::string(text).c_str(), nullptr) / (percent ? 100.0 : 1.0);
+    if (value < 0.0 || value > 1.0) return false;
+    *opacity = static_cast<int>(std::lround(value * 255.0));
+    return true;
+}
+
 }  // namespace
+
+bool ParseColourWithOpacity(std::string_view text, COLORREF* colour, int* opacity) {
+    const size_t at = text.find('@');
+    *opacity = 255;
+    if (at != std::string_view::npos && !ParseOpacity(text.substr(at + 1), opacity)) return false;
+    return ParseColourText(text.substr(0, at), colour);
+}
 
 bool ParseColourText(std::string_view text, COLORREF* colour) {
     std::string lower;

@@ -256,6 +256,18 @@ bool CanvasImage(const RenderState& renderState, SubtitleImage* image) {
     return true;
 }
 
+std::vector<SubtitleImage> TextImages(const RenderState& renderState) {
+    std::vector<SubtitleImage> images;
+    SubtitleImage canvas;
+    if (!CanvasImage(renderState, &canvas)) return images;
+    for (SubtitleImage box : renderState.lineBoxes) {
+        box.opacity = box.opacity * canvas.opacity / 100;
+        images.push_back(box);
+    }
+    images.push_back(canvas);
+    return images;
+}
+
 void BlendCanvas(RenderState* renderState) {
     SubtitleImage image;
     if (!renderState->coverMask || !CanvasImage(*renderState, &image)) return;
@@ -298,8 +310,8 @@ bool RenderFrame(RenderState* renderState, uint8_t* const planes[3], const int l
     if (!renderState || !renderState->enabled) return false;
     if (!PrepareCanvas(renderState, text, isWide)) return false;
     AttachFrame(renderState, planes, lineSizes);
-    SubtitleImage image;
-    if (!CanvasImage(*renderState, &image)) return true;  // nothing to blend
+    const std::vector<SubtitleImage> images = TextImages(*renderState);
+    if (images.empty()) return true;  // nothing to blend
     return CompositeImages(renderState, nullptr, &renderState->framePicture, PIX_FMT_YUV420P,
-                           &image, 1) == CompositeResult::kDone;
+                           images.data(), images.size()) == CompositeResult::kDone;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/picture.h"
 #include "render/subtitle_image.h"
@@ -32,6 +33,11 @@ bool PrepareCanvas(RenderState* renderState, const void* text, bool isWide);
 // when nothing would be drawn: no canvas, an empty canvas or an opacity of
 // 0 or less.
 bool CanvasImage(const RenderState& renderState, SubtitleImage* image);
+
+// What the plain text look blends into a frame: the boxes behind its lines
+// at their opacity times the overall one, then the canvas; empty when
+// nothing would be drawn. The images point into the render state.
+std::vector<SubtitleImage> TextImages(const RenderState& renderState);
 
 enum class CompositeResult {
     kDone,                // composited, or nothing to composite

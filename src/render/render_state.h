@@ -4,11 +4,13 @@
 // converters, and the flags that decide when text is drawn again.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/gdi.h"
 #include "platform/picture.h"
 #include "platform/text_markup.h"
 #include "render/rgb_colour.h"
+#include "render/subtitle_image.h"
 
 struct SwsContext;
 
@@ -53,6 +55,13 @@ struct RenderState {
     // The font in italic (index 1), bold (2) and both (3), made from
     // logFont when markup first asks for them; null until then.
     HFONT styleFonts[4];
+    // The box behind each line: its colour and opacity (0 to 255; 0 draws
+    // none), and the boxes of the lines drawn last, blended before the
+    // canvas, their pixels the row of boxCoverage.
+    RgbColour boxColour;
+    int32_t boxOpacity;
+    std::vector<SubtitleImage> lineBoxes;
+    std::vector<uint8_t> boxCoverage;
     // Canvas rows outside paintedFirstRow..paintedLastRow are all zero, so a
     // redraw clears and the blend visits only the painted rows. Empty when
     // paintedFirstRow > paintedLastRow.

@@ -1,6 +1,7 @@
 #include "render/text_raster.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -146,11 +147,61 @@ void AddColourBoxes(const CueLayout& layout, const CueLine& line, const RECT& re
                            static_cast<int32_t>(ClampCoordinate(left + ((piece.right + 63) >> 6))),
                            static_cast<int32_t>(ClampCoordinate(top)),
                            static_cast<int32_t>(ClampCoordinate(top + line.styled.lineHeight))},
-                RgbColour{static_cast<uint8_t>(colour & 0xFF),
-                          static_cast<uint8_t>((colour >> 8) & 0xFF),
-                          static_cast<uint8_t>((colour >> 16) & 0xFF)}});
+                ColourOfColourRef(colour)});
         }
         top += line.styled.lineHeight;
+    }
+}
+
+// Where a wrapped line was drawn, in bitmap pixels.
+struct DrawnLine {
+    int64_t left;
+    int64_t top;
+    int64_t width;
+};
+
+void AddDrawnLines(const CueLine& line, const RECT& rect, LineAlignment alignment,
+                   int64_t lineHeight, std::vector<DrawnLine>* drawn) {
+    for (size_t i = 0; i < line.WrappedCount(); ++i) {
+        const int width = line.WrappedWidth(i);
+        if (width <= 0) continue;
+        drawn->push_back(DrawnLine{StyledTextLayout::LineLeft(rect, width, alignment),
+                                   rect.top + lineHeight * static_cast<int64_t>(i), width});
+    }
+}
+
+// The box behind each drawn line, `rowOffset` rows lower in the frame than
+// in the bitmap, padded around the line and its outline; a box starts
+// below the one above it, so that translucent boxes do not overlap.
+void MakeLineBoxes(RenderState* state, const std::vector<DrawnLine>& lines, int64_t lineHeight,
+                   int64_t rowOffset) {
+    state->lineBoxes.clear();
+    if (state->boxOpacity <= 0 || lines.empty()) return;
+    const int64_t u = std::max(state->outlineWidth, 0);
+    const int64_t across = u + std::max<int64_t>(2, lineHeight / 5);
+    const int64_t down = u + lineHeight / 12;
+    state->boxCoverage.assign(static_cast<size_t>(state->surfaceWidth), 255);
+    int64_t previousBottom = INT64_MIN;
+    for (const DrawnLine& line : lines) {
+        const int64_t left = std::max<int64_t>(line.left - across, 0);
+        const int64_t right =
+            std::min<int64_t>(line.left + line.width + across, state->surfaceWidth);
+        const int64_t top = std::max({line.top + rowOffset - down, previousBottom, int64_t{0}});
+        const int64_t bottom =
+            std::min<int64_t>(line.top + rowOffset + lineHeight + down, state->surfaceHeight);
+        if (left >= right || top >= bottom) continue;
+        previousBottom = bottom;
+        SubtitleImage box{};
+        box.kind = SubtitleImageKind::kAlphaMask;
+        box.x = static_cast<int32_t>(left);
+        box.y = static_cast<int32_t>(top);
+        box.width = static_cast<int32_t>(right - left);
+        box.height = static_cast<int32_t>(bottom - top);
+        box.stride = 0;  // every row is the same full row
+        box.pixels = state->boxCoverage.data();
+        box.colour = state->boxColour;
+        box.opacity = state->boxOpacity;
+        state->lineBoxes.push_back(box);
     }
 }
 
@@ -158,7 +209,7 @@ void AddColourBoxes(const CueLayout& layout, const CueLine& line, const RECT& re
 // without markup); returns the bottom of the last line drawn, or rect's
 // bottom when none was.
 LONG LayOutLines(RenderState* state, const RECT& rect, const CueLayout& layout,
-                 std::vector<ColourBox>* colourBoxes) {
+                 std::vector<ColourBox>* colourBoxes, std::vector<DrawnLine>* drawnLines) {
     const int64_t gap = int64_t{state->lineSpacing} + 2 * int64_t{state->outlineWidth};
     const LineAlignment alignment =
         HorizontalAlignment(layout.markup ? layout.markup->alignment : 0);
@@ -171,6 +222,7 @@ LONG LayOutLines(RenderState* state, const RECT& rect, const CueLayout& layout,
         line.right = rect.right;
         cueLine.Paint(state->memoryDC, line, alignment);
         AddColourBoxes(layout, cueLine, line, alignment, colourBoxes);
+        AddDrawnLines(cueLine, line, alignment, layout.lineHeight, drawnLines);
         lastBottom = line.bottom;
         line.top = ClampCoordinate(int64_t{line.bottom} + gap);
     }
@@ -282,12 +334,17 @@ void RedrawText(RenderState* renderState, const void* text, bool isWide) {
 }
 
 void DrawLines(RenderState* renderState, const RECT& rect, const CueLayout& layout) {
+    renderState->lineBoxes.clear();
     if (!renderState->bitmapBits) return;
     ClearBitmap(renderState);
     if (layout.tooManyLineFeeds) return;
 
     std::vector<ColourBox> colourBoxes;
-    const LONG lastBottom = LayOutLines(renderState, rect, layout, &colourBoxes);
+    std::vector<DrawnLine> drawnLines;
+    const LONG lastBottom = LayOutLines(renderState, rect, layout, &colourBoxes, &drawnLines);
+    // A bitmap row y reaches frame row y + rect.bottom - lastBottom - u - 2.
+    MakeLineBoxes(renderState, drawnLines, layout.lineHeight,
+                  int64_t{rect.bottom} - lastBottom - renderState->outlineWidth - 2);
     const int64_t canvasRowOfTop = int64_t{renderState->canvasHeight} + lastBottom +
                                    renderState->outlineWidth - rect.bottom + 1;
     PaintCanvas(renderState, static_cast<const uint8_t*>(renderState->bitmapBits),

@@ -54,7 +54,9 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
                     {"fontsdir", ""},
                     {"quiet", "0"},
                     // and the track of a media file.
-                    {"track", ""}};
+                    {"track", ""},
+                    // and the box behind the lines.
+                    {"box", ""}};
     const OptionDef* row = PluginOptionTable();
     for (const Expected& e : expected) {
         ASSERT_NE(row->name, nullptr);
@@ -63,7 +65,7 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
         EXPECT_EQ(OptionValueText(*row), e.text) << e.name;
         ++row;
     }
-    EXPECT_EQ(row->name, nullptr) << "the table ends after track";
+    EXPECT_EQ(row->name, nullptr) << "the table ends after box";
 }
 
 TEST_F(PluginOptionsTest, IntegersFollowAtoi) {

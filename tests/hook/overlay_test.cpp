@@ -100,6 +100,25 @@ TEST_F(OverlayTest, SetUpAppliesTheStyleRules) {
     }
 }
 
+TEST_F(OverlayTest, BoxOptionSetsTheBoxColourAndOpacity) {
+    const struct {
+        const char* value;
+        RgbColour colour;
+        int opacity;
+    } cases[] = {{"#102030@0.5", {16, 32, 48}, 128},
+                 {"white", {255, 255, 255}, 255},
+                 {"not a colour", {0, 0, 0}, 0},
+                 {"", {0, 0, 0}, 0}};
+    for (const auto& c : cases) {
+        gPluginOptions = PluginOptionValues();
+        const RenderState* state =
+            Configure({"-width", "64", "-height", "48", "-box", c.value})->renderState;
+        EXPECT_EQ(state->boxOpacity, c.opacity) << c.value;
+        EXPECT_EQ(state->boxColour.red, c.colour.red) << c.value;
+        EXPECT_EQ(state->boxColour.blue, c.colour.blue) << c.value;
+    }
+}
+
 TEST_F(OverlayTest, FontComesFromTheFontOptions) {
     HookContext* context =
         Configure({"-width", "320", "-height", "240", "-fh", "-48", "-fw", "400", "-italic", "257",

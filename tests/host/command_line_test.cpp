@@ -100,6 +100,19 @@ TEST(PluginArgumentsTest, UnknownAndHostSetOptionsAreRefused) {
         EXPECT_THROW(CheckPluginOptions({{name, "1"}}), UsageError) << name;
 }
 
+TEST(PluginArgumentsTest, BoxColoursAreCheckedAndNamedInTheMessage) {
+    for (const char* value : {"black", "#202020", "black@0.6", "white@60%", "0x102030@1", ""})
+        EXPECT_NO_THROW(CheckPluginOptions({{"box", value}})) << value;
+    for (const char* value : {"nope", "black@", "black@1.5", "#12345", "black@-1", "@0.5"}) {
+        try {
+            CheckPluginOptions({{"box", value}});
+            ADD_FAILURE() << value << " was taken";
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find("black@0.6"), std::string::npos) << value;
+        }
+    }
+}
+
 TEST(PluginArgumentsTest, ValuesOutsideTheirRangeAreRefused) {
     constexpr int kRows = 240;
     struct Case {

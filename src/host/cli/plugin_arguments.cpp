@@ -8,6 +8,7 @@
 #include "hook/media_track.h"
 #include "hook/options.h"
 #include "host/cli/command_line.h"
+#include "platform/colour_text.h"
 #include "platform/font_match.h"
 
 namespace {
@@ -41,8 +42,21 @@ bool ParseWholeNumber(const std::string& text, int& value) {
     return true;
 }
 
+void CheckColour(const PluginOptionRow& row, const std::string& text) {
+    COLORREF colour = 0;
+    int opacity = 0;
+    if (text.empty() || ParseColourWithOpacity(text, &colour, &opacity)) return;
+    throw UsageError("-" + std::string(row.name) +
+                     " wants a colour such as black, #202020 or black@0.6 (" + row.help +
+                     "), not '" + text + "'");
+}
+
 void CheckValue(const PluginOptionRow& row, const std::string& text, int frameHeight) {
     const OptionRange& range = row.range;
+    if (range.kind == OptionRange::Kind::kColour) {
+        CheckColour(row, text);
+        return;
+    }
     if (range.kind != OptionRange::Kind::kBounded &&
         range.kind != OptionRange::Kind::kUpToFrameHeight)
         return;

@@ -62,6 +62,8 @@ std::string RangeText(const OptionRange& range) {
             return std::to_string(range.low) + " to " + std::to_string(range.high);
         case OptionRange::Kind::kUpToFrameHeight:
             return std::to_string(range.low) + " to the frame's height";
+        case OptionRange::Kind::kColour:
+            return "a colour, optionally @OPACITY";
         case OptionRange::Kind::kAny:
         case OptionRange::Kind::kSetByHost:
             break;

@@ -11,7 +11,7 @@
 // The values of an option that show as the user meant. The plug-in reads
 // every integer with atoi and never complains, so the host checks them.
 struct OptionRange {
-    enum class Kind { kAny, kBounded, kUpToFrameHeight, kSetByHost };
+    enum class Kind { kAny, kBounded, kUpToFrameHeight, kColour, kSetByHost };
     Kind kind = Kind::kAny;
     int low = 0;
     int high = 0;  // kBounded only
@@ -21,6 +21,7 @@ constexpr OptionRange Range(int low, int high) { return {OptionRange::Kind::kBou
 constexpr OptionRange UpToFrameHeight(int low) {
     return {OptionRange::Kind::kUpToFrameHeight, low, 0};
 }
+constexpr OptionRange ColourValue() { return {OptionRange::Kind::kColour, 0, 0}; }
 constexpr OptionRange SetByHost() { return {OptionRange::Kind::kSetByHost, 0, 0}; }
 
 // A default the host passes for a frame of a given size in place of the

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/cli/box_option.h"
 #include "host/cli/command_line.h"
 #include "host/cli/commands.h"
 #include "host/cli/plugin_arguments.h"
@@ -23,6 +24,7 @@ const std::vector<HostOption> kPreviewOptions = WithTimingOptions({
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
     kStylesOption,
     kFontsDirOption,
+    kBoxOption,
     {"charenc", "NAME",
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},

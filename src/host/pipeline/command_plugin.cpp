@@ -6,15 +6,25 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/cli/box_option.h"
 #include "host/cli/plugin_arguments.h"
 #include "host/cli/timing_options.h"
 #include "host/media/reference_white.h"
 #include "host/pipeline/plugin_locator.h"
 #include "host/run/run_report.h"
 
+namespace {
+// The plug-in options the user gave, either way.
+PluginOptionList UserPluginOptions(const CommandLine& line) {
+    PluginOptionList options = PluginOptionsWithTiming(line);
+    AddBoxOption(line, &options);
+    return options;
+}
+}  // namespace
+
 void CommandPlugin::CheckBeforeInput(const CommandLine& line,
                                      const std::function<void(const std::string&)>& warn) {
-    const PluginOptionList options = PluginOptionsWithTiming(line);
+    const PluginOptionList options = UserPluginOptions(line);
     if (!line.Has("plugin")) {
         CheckPluginOptions(options);
         if (const std::string warning = MissingFaceWarning(options); !warning.empty())
@@ -61,7 +71,7 @@ CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitl
                              const VideoFormat& format, int copies, const StylesChoice& styles) {
     const bool ownPlugin = !line.Has("plugin");
     const bool verbose = line.Has("verbose");
-    PluginOptionList options = PluginOptionsWithTiming(line);
+    PluginOptionList options = UserPluginOptions(line);
     if (ownPlugin) {
         if (std::string note = AddReferenceWhite(line, format, &options); !note.empty())
             notes_.push_back(std::move(note));
