@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-
 namespace {
 
 std::u16string Decode(UINT codePage, const char* text) {
