@@ -48,6 +48,15 @@ size_t DrawnEntryCount(const xcSubtitleManager& manager) {
     return count;
 }
 
+VisibleTimes VisibleTimesOf(const ImageTimeline& images) {
+    std::vector<VisibleTimes::Span> spans;
+    for (int i = 0; i < images.Count(); ++i) {
+        const ImageSet& set = images.Set(i);
+        spans.emplace_back(set.start, set.end == kOpenEnd ? kOpenEnd : set.end - 1);
+    }
+    return VisibleTimes(std::move(spans));
+}
+
 VisibleTimes VisibleTimesOf(const xcSubtitleManager& manager) {
     std::vector<VisibleTimes::Span> spans;
     VisitDrawnEntries(manager,

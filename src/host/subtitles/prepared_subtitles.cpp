@@ -78,6 +78,11 @@ void PreparedSubtitles::ReadTrack(const SubtitleOptions& options) {
         options.note("subtitles from " + TrackSummary(*track_) + " of '" + path_ + "'");
 }
 
+VisibleTimes PreparedSubtitles::visibleTimes() const {
+    const ImageTimeline* images = track_ ? track_->source->GetImages() : nullptr;
+    return images ? VisibleTimesOf(*images) : VisibleTimesOf(*manager_);
+}
+
 PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOptions& options)
     : path_(path), manager_(std::make_unique<xcSubtitleManager>()) {
     const bool media = ReadsAsMediaFile(path, options.track);
