@@ -121,12 +121,19 @@ TEST_F(BatchRecipesTest, EpisodesWithGnuParallelRerunOnlyWhatIsMissing) {
 }
 
 TEST_F(BatchRecipesTest, SegmentsWithGnuParallelJoinIntoTheWholeVideo) {
+    // Two audio tracks, as films with a second language or a commentary
+    // have: the join keeps both.
+    ASSERT_EQ(Run("ffmpeg -nostdin -v error -i movie.mkv -map 0 -map 0:a -c copy two.mkv && "
+                  "mv two.mkv movie.mkv")
+                  .status,
+              0);
     e2e::RunResult run = Run("len=1\n" + Recipe("segments"));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(e2e::ListDirectory(Path("parts")).size(), 7u) << "three segments, reports, list";
     e2e::Decoded joined = e2e::DecodeFile(Path("movie-subbed.mkv"));
     e2e::Decoded source = e2e::DecodeFile(Path("movie.mkv"));
     EXPECT_EQ(joined.frames.size(), source.frames.size());
+    ASSERT_EQ(source.audioPackets.size(), 2u);
     EXPECT_EQ(joined.audioPackets, source.audioPackets);
 }
 

@@ -185,6 +185,99 @@ TEST_F(CommandsTest, PixelFormatAspectAndColourAreKept) {
     }
 }
 
+// Chapters and soft subtitle tracks go where the container holds them; the
+// rest is named, and the report lists both.
+TEST_F(CommandsTest, ChaptersAndSubtitleTracksAreKeptWhereTheContainerHoldsThem) {
+    const std::string source = dir_ + "/tracks.mkv";
+    e2e::WriteFile(dir_ + "/chapters.txt",
+                   ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=One\n"
+                   "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Two\n");
+    ASSERT_EQ(e2e::RunProgram({"ffmpeg",
+                               "-loglevel",
+                               "error",
+                               "-i",
+                               clip_,
+                               "-i",
+                               kSrt,
+                               "-i",
+                               kAss,
+                               "-i",
+                               dir_ + "/chapters.txt",
+                               "-map",
+                               "0",
+                               "-map",
+                               "1",
+                               "-map",
+                               "2",
+                               "-map_chapters",
+                               "3",
+                               "-c:v",
+                               "copy",
+                               "-c:a",
+                               "copy",
+                               "-c:s:0",
+                               "srt",
+                               "-c:s:1",
+                               "ass",
+                               "-metadata:s:s:0",
+                               "language=eng",
+                               "-metadata:s:s:1",
+                               "title=Signs",
+                               "-y",
+                               source})
+                  .status,
+              0);
+    const std::string subrip = R"x("subtitle #2 (subrip, eng)")x";
+    const std::string ass = R"x("subtitle #3 (ass, \"Signs\")")x";
+    const std::string chapters = R"x("2 chapters")x";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::string> inProbe;
+        std::vector<std::string> kept, dropped;
+    } cases[] = {
+        {"out.mkv",
+         {"--encoder", "ffv1"},
+         {"codec_name=subrip", "codec_name=ass", "TAG:title=Signs", "TAG:title=Two"},
+         {subrip, ass, chapters},
+         {}},
+        {"out.mp4", {}, {"TAG:title=Two"}, {chapters}, {subrip, ass}},
+        {"segment.mkv", {"--encoder", "ffv1", "--start", "1"}, {}, {}, {subrip, ass, chapters}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = dir_ + "/" + c.name;
+        std::vector<std::string> args = {"burn", source,     kSrt,
+                                         output, "--report", dir_ + "/report.json"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const e2e::RunResult run = e2e::RunHost(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string probe =
+            e2e::RunProgram({"ffprobe", "-v", "error", "-show_streams", "-show_chapters", output})
+                .out;
+        for (const std::string& expected : c.inProbe)
+            EXPECT_NE(probe.find(expected), std::string::npos) << expected << "\n" << probe;
+        const std::string report = e2e::ReadFile(dir_ + "/report.json");
+        // The report's "kept": [...] or "dropped": [...], one line each.
+        const auto line = [&report](const std::string& key) {
+            const size_t at = report.find("\"" + key + "\": [");
+            return at == std::string::npos ? std::string()
+                                           : report.substr(at, report.find('\n', at) - at);
+        };
+        for (const std::string& entry : c.kept)
+            EXPECT_NE(line("kept").find(entry), std::string::npos) << entry << "\n" << report;
+        for (const std::string& entry : c.dropped)
+            EXPECT_NE(line("dropped").find(entry), std::string::npos) << entry << "\n" << report;
+        if (c.dropped.empty()) {
+            EXPECT_EQ(line("dropped"), "\"dropped\": [],");
+        }
+        for (const std::string& entry : c.dropped)
+            EXPECT_NE(run.err.find(entry.substr(1, entry.find_first_of("(\"", 1) - 1)),
+                      std::string::npos)
+                << run.err;
+    }
+}
+
 TEST_F(CommandsTest, RotatedVideoIsBurntUpright) {
     for (const char* rotate : {"90", "180", "270"}) {
         SCOPED_TRACE(rotate);

@@ -82,9 +82,34 @@ TEST_F(PipeTest, BurnsFromAndIntoPipes) {
 TEST_F(PipeTest, PreviewsTheFrameAtItsTimeFromAStreamThatCannotSeek) {
     e2e::MakeClip(Path("long.mkv"), 320, 240, 100, false);
     e2e::MakeClip(Path("long.ts"), 320, 240, 100, false, "libx264", "ultrafast");
+    // Key frames 2 s apart: a seek in MPEG-TS, which has no index, lands
+    // between them, where decoding would start at the next one.
+    ASSERT_EQ(e2e::RunProgram({"ffmpeg",
+                               "-loglevel",
+                               "error",
+                               "-f",
+                               "lavfi",
+                               "-i",
+                               "testsrc=size=320x240:rate=25:duration=4",
+                               "-c:v",
+                               "libx264",
+                               "-preset",
+                               "ultrafast",
+                               "-g",
+                               "50",
+                               "-keyint_min",
+                               "50",
+                               "-sc_threshold",
+                               "0",
+                               "-pix_fmt",
+                               "yuv420p",
+                               "-y",
+                               Path("long-gop.ts")})
+                  .status,
+              0);
     const std::string host = "'" + testpaths::HostPath() + "'";
     const std::string srt = "'" + testpaths::Fixture("host/cue.srt") + "'";
-    for (const char* clip : {"long.mkv", "long.ts"}) {
+    for (const char* clip : {"long.mkv", "long.ts", "long-gop.ts"}) {
         for (const char* at : {"1.0", "3.5"}) {
             SCOPED_TRACE(std::string(clip) + " at " + at);
             e2e::RunResult fromFile =

@@ -117,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, HostileInput,
                          testing::Values(SurfaceSize{1, 1}, SurfaceSize{2, 2}, SurfaceSize{3, 7},
                                          SurfaceSize{9, 9}, SurfaceSize{21, 5},
                                          SurfaceSize{160, 120}),
-                         [](const testing::TestParamInfo<SurfaceSize>& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
+                         [](const testing::TestParamInfo<SurfaceSize>& size) {
+                             return std::to_string(size.param.width) + "x" +
+                                    std::to_string(size.param.height);
                          });
 #endif

@@ -40,6 +40,7 @@ const std::vector<HostOption> kBurnOptions = WithTimingOptions({
     kStylesOption,
     kFontsDirOption,
     kBoxOption,
+    kForcedOnlyOption,
     {"charenc", "NAME",
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},
@@ -109,7 +110,7 @@ void PrintBurnHelp(FILE* out) {
                  "\nINPUT or OUTPUT may be - for a pipe; OUTPUT - needs --format (matroska,\n"
                  "mpegts, nut, or mp4 as fragments). With --start and --duration, frames\n"
                  "whose time lies in [start, start + duration) are burnt, subtitles timed\n"
-                 "from the input's start; segments joined with ffmpeg -f concat -c copy\n"
+                 "from the input's start; segments joined with ffmpeg -f concat -map 0 -c copy\n"
                  "give the whole burn (see docs/batch.md).\n\n"
                  "With --smart, groups of pictures in which no subtitle shows are copied bit\n"
                  "for bit and the others are encoded again with the source's codec and\n"
@@ -280,7 +281,7 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
     settings.overlapStages = !inTurn;
     std::unique_ptr<SmartSplice> splice;
     if (line.Has("smart")) {
-        splice = PlanSmartBurn(line, input, outputPath, VisibleTimesOf(prepared.manager()), encoder,
+        splice = PlanSmartBurn(line, input, outputPath, prepared.visibleTimes(), encoder,
                                note);
         settings.splice = splice.get();
     }
@@ -311,6 +312,8 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
         report.reencodedGops = result.reencodedGops;
         report.reencodedShare = result.reencodedShare;
     }
+    report.kept = result.keptStreams;
+    report.dropped = result.droppedStreams;
     report.frames = result.frames;
     report.mediaSeconds = result.mediaUs / 1e6;
     report.burnSeconds = result.seconds;

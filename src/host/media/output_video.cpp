@@ -251,6 +251,55 @@ void AddHdrLevels(AVStream* stream, const VideoFormat& source) {
         add(AV_PKT_DATA_CONTENT_LIGHT_LEVEL, &source.contentLight, sizeof(AVContentLightMetadata));
 }
 
+// "audio #1 (aac, eng)", "subtitle #3 (subrip, fre, \"Forced\")".
+std::string StreamName(const AVStream* stream) {
+    std::string name = std::string(av_get_media_type_string(stream->codecpar->codec_type)) + " #" +
+                       std::to_string(stream->index) + " (" +
+                       avcodec_get_name(stream->codecpar->codec_id);
+    for (const char* key : {"language", "title"}) {
+        const AVDictionaryEntry* entry = av_dict_get(stream->metadata, key, nullptr, 0);
+        if (!entry || !*entry->value) continue;
+        name +=
+            std::string(", ") +
+            (std::strcmp(key, "title") ? entry->value : "\"" + std::string(entry->value) + "\"");
+    }
+    return name + ")";
+}
+
+// MPEG-TS answers no codec query, and carries DVB's subtitles only.
+bool HoldsSubtitles(const AVOutputFormat* format, AVCodecID codec) {
+    if (!std::strcmp(format->name, "mpegts"))
+        return codec == AV_CODEC_ID_DVB_SUBTITLE || codec == AV_CODEC_ID_DVB_TELETEXT;
+    return avformat_query_codec(format, codec, FF_COMPLIANCE_NORMAL) == 1;
+}
+
+// The muxers that write chapters: Matroska and WebM, the MP4 family, Ogg.
+bool HoldsChapters(const AVOutputFormat* format) {
+    const std::string name = format->name;
+    return name == "matroska" || name == "webm" || name == "mp4" || name == "mov" ||
+           name == "ipod" || name == "3gp" || name == "ismv" || name == "ogg";
+}
+
+// A copy of `chapter` at the end of the output's chapters.
+bool AddChapter(AVFormatContext* output, const AVChapter& chapter) {
+    auto* copy = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+    if (!copy) return false;
+    copy->id = chapter.id;
+    copy->time_base = chapter.time_base;
+    copy->start = chapter.start;
+    copy->end = chapter.end;
+    auto** grown = static_cast<AVChapter**>(
+        av_realloc_array(output->chapters, output->nb_chapters + 1, sizeof(AVChapter*)));
+    if (grown) output->chapters = grown;
+    if (!grown || av_dict_copy(&copy->metadata, chapter.metadata, 0) < 0) {
+        av_dict_free(&copy->metadata);
+        av_free(copy);
+        return false;
+    }
+    output->chapters[output->nb_chapters++] = copy;
+    return true;
+}
+
 // The encoder's complaint is not shown when another attempt follows.
 int OpenQuietly(AVCodecContext* context, const AVCodec* codec, bool quietly) {
     int level = av_log_get_level();
@@ -413,9 +462,62 @@ std::vector<std::string> OutputVideo::AddAudioFrom(const AVFormatContext* input)
         std::string note;
         auto route = AudioRoute::Create(format_.get(), stream, &note);
         if (!note.empty()) notes.push_back(note);
+        (route ? kept_ : dropped_).push_back(StreamName(stream));
         if (route) audioRoutes_[static_cast<int>(i)] = std::move(route);
     }
     return notes;
+}
+
+std::vector<std::string> OutputVideo::AddSubtitlesFrom(const AVFormatContext* input, bool segment) {
+    std::vector<std::string> notes;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* stream = input->streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE) continue;
+        const std::string name = StreamName(stream);
+        const AVCodecID codec = stream->codecpar->codec_id;
+        const std::string why = segment ? "a segment does not carry subtitle tracks"
+                                : !HoldsSubtitles(format_->oformat, codec)
+                                    ? std::string("the ") + format_->oformat->name +
+                                          " container cannot hold " + avcodec_get_name(codec)
+                                    : "";
+        if (!why.empty()) {
+            dropped_.push_back(name);
+            notes.push_back(name + " is left out: " + why);
+            continue;
+        }
+        AVStream* copy = avformat_new_stream(format_.get(), nullptr);
+        if (!copy || avcodec_parameters_copy(copy->codecpar, stream->codecpar) < 0)
+            throw HostError("out of memory");
+        copy->codecpar->codec_tag = 0;
+        copy->time_base = stream->time_base;
+        copy->disposition = stream->disposition;
+        av_dict_copy(&copy->metadata, stream->metadata, 0);
+        av_dict_set(&copy->metadata, "DURATION", nullptr, 0);
+        subtitleStreams_[static_cast<int>(i)] = {stream->time_base, copy};
+        kept_.push_back(name);
+    }
+    return notes;
+}
+
+std::vector<std::string> OutputVideo::CopyChaptersFrom(const AVFormatContext* input, bool segment) {
+    if (input->nb_chapters == 0) return {};
+    const std::string name =
+        std::to_string(input->nb_chapters) + (input->nb_chapters == 1 ? " chapter" : " chapters");
+    const std::string why =
+        segment ? "a segment does not carry chapters"
+        : !HoldsChapters(format_->oformat)
+            ? std::string("the ") + format_->oformat->name + " container cannot hold chapters"
+            : "";
+    if (!why.empty()) {
+        dropped_.push_back(name);
+        return {name + " left out: " + why};
+    }
+    for (unsigned i = 0; i < input->nb_chapters; ++i) {
+        const AVChapter* from = input->chapters[i];
+        if (!AddChapter(format_.get(), *from)) throw HostError("out of memory");
+    }
+    kept_.push_back(name);
+    return {};
 }
 
 void OutputVideo::AddGeneratedAudio(int sampleRate, const AVChannelLayout& layout) {
@@ -548,6 +650,15 @@ void OutputVideo::WriteGeneratedPacket(AVPacket* packet) {
 }
 
 void OutputVideo::WriteInputPacket(AVPacket* packet) {
+    if (auto subtitle = subtitleStreams_.find(packet->stream_index);
+        subtitle != subtitleStreams_.end()) {
+        const CopiedStream& copy = subtitle->second;
+        av_packet_rescale_ts(packet, copy.inputTimeBase, copy.output->time_base);
+        packet->stream_index = copy.output->index;
+        packet->pos = -1;
+        WritePacket(packet);
+        return;
+    }
     auto route = audioRoutes_.find(packet->stream_index);
     if (route == audioRoutes_.end()) return;
     route->second->Write(packet, [this](AVPacket* p) { WritePacket(p); });

@@ -45,6 +45,18 @@ class OutputVideo {
     // Every audio stream of `input`; returns a note for each stream that is
     // re-encoded or dropped.
     std::vector<std::string> AddAudioFrom(const AVFormatContext* input);
+    // The soft subtitle streams of `input` that the container holds, copied
+    // packet by packet (not into a segment, whose times they would not
+    // follow); returns a note naming each one left out.
+    std::vector<std::string> AddSubtitlesFrom(const AVFormatContext* input, bool segment);
+    // The chapters of `input`, where the container holds chapters and the
+    // output keeps the input's times (not a segment); returns a note when
+    // they are left out.
+    std::vector<std::string> CopyChaptersFrom(const AVFormatContext* input, bool segment);
+    // The streams and chapters of the input written so far and those left
+    // out, named as "audio #1 (aac, eng)", for the report.
+    const std::vector<std::string>& keptStreams() const { return kept_; }
+    const std::vector<std::string>& droppedStreams() const { return dropped_; }
     // An audio stream fed with WriteAudioFrame, in the container's codec.
     void AddGeneratedAudio(int sampleRate, const AVChannelLayout& layout);
     // Opens the file and writes the header.
@@ -90,6 +102,13 @@ class OutputVideo {
     FramePtr converted_;
     PacketPtr packet_;
     std::map<int, std::unique_ptr<AudioRoute>> audioRoutes_;
+    struct CopiedStream {
+        AVRational inputTimeBase;
+        AVStream* output;
+    };
+    std::map<int, CopiedStream> subtitleStreams_;  // by the input's stream index
+    std::vector<std::string> kept_;
+    std::vector<std::string> dropped_;
     std::unique_ptr<AudioEncoder> generatedAudio_;
     AVStream* generatedStream_ = nullptr;
     bool started_ = false;

@@ -153,6 +153,13 @@ BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
         std::vector<std::string> audio = output.AddAudioFrom(input.format());
         result.notes.insert(result.notes.end(), audio.begin(), audio.end());
     }
+    // A segment's times start at its first frame, which is not known yet.
+    const bool segment = settings.span.startUs > 0;
+    for (const auto& more : {output.AddSubtitlesFrom(input.format(), segment),
+                             output.CopyChaptersFrom(input.format(), segment)})
+        result.notes.insert(result.notes.end(), more.begin(), more.end());
+    result.keptStreams = output.keptStreams();
+    result.droppedStreams = output.droppedStreams();
     for (const std::string& text : result.notes) note(text);
     output.Start();
 

@@ -36,7 +36,11 @@ struct BurnResult {
     double seconds = 0;
     std::string encoder;             // the video encoder used
     std::vector<std::string> notes;  // what the host changed: encoding, audio, size
-    size_t copiedGops = 0;           // of a smart burn
+    // The input's audio and subtitle streams and chapters copied into the
+    // output, and those left out ("subtitle #2 (subrip, eng)", "4 chapters").
+    std::vector<std::string> keptStreams;
+    std::vector<std::string> droppedStreams;
+    size_t copiedGops = 0;  // of a smart burn
     size_t reencodedGops = 0;
     double reencodedShare = 0;  // of the frames, 0 to 1
 };

@@ -110,6 +110,8 @@ std::string BurnReport::ToJson() const {
                          ", \"reencoded_share\": " + Number(reencodedShare) + "}"
                    : std::string("null")) +
             ",\n";
+    json += "  \"kept\": " + List(kept) + ",\n";
+    json += "  \"dropped\": " + List(dropped) + ",\n";
     json += "  \"notes\": " + List(notes) + ",\n";
     json += "  \"warnings\": " + List(warnings) + "\n";
     return json + "}\n";

@@ -31,6 +31,8 @@ struct BurnReport {
     size_t copiedGops = 0;
     size_t reencodedGops = 0;
     double reencodedShare = 0;          // of the frames, 0 to 1
+    std::vector<std::string> kept;      // streams and chapters of the input copied
+    std::vector<std::string> dropped;   // those left out
     std::vector<std::string> notes;     // the lines printed, warnings apart
     std::vector<std::string> warnings;  // every warning printed
     int exitStatus = 0;
