@@ -1,10 +1,12 @@
-// How well the two charset detectors name the encoding of short subtitle
-// files: real translated sentences from the system's message catalogs and
-// the real files of the test data, re-encoded with iconv in the legacy
-// encodings of their script, each laid out as a small SRT file. A detection
-// counts as right when decoding with the name it gives yields the original
-// text exactly (so ISO-8859-1 for Windows-1252 text without C1 bytes is
-// right). Prints a table of the share of right answers by encoding.
+// How well the charset detectors name the encoding of short subtitle files:
+// ICU's, uchardet's, and subburn's (uchardet with the second opinion of the
+// Latin letters). Real translated sentences from the system's message
+// catalogs and the real files of the test data, re-encoded with iconv in the
+// legacy encodings of their script, each laid out as a small SRT file; none
+// of them was looked at to make the letter tables. A detection counts as
+// right when decoding with the name it gives yields the original text
+// exactly (so ISO-8859-1 for Windows-1252 text without C1 bytes is right).
+// Prints a table of the share of right answers by encoding.
 //
 //   bench_charset_accuracy [LOCALE-DIR] [TESTDATA-DIR]
 
@@ -24,6 +26,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "host/subtitles/charset_detector.h"
 
 namespace {
 
@@ -150,16 +154,18 @@ bool DecodesTo(const std::string& bytes, const std::string& name, const std::str
     return Convert(bytes, IconvName(name).c_str(), "UTF-8", back) && back == utf8;
 }
 
+constexpr int kDetectors = 3;
+
 struct Tally {
-    int right[2] = {0, 0};
+    int right[kDetectors] = {0, 0, 0};
     int total = 0;
-    std::map<std::string, int> wrong[2];
+    std::map<std::string, int> wrong[kDetectors];
 };
 
 void Count(Tally& tally, const std::string& bytes, const std::string& utf8) {
-    const std::string names[2] = {Icu(bytes), Uchardet(bytes)};
+    const std::string names[kDetectors] = {Icu(bytes), Uchardet(bytes), DetectCharset(bytes)};
     ++tally.total;
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < kDetectors; ++k) {
         if (DecodesTo(bytes, names[k], utf8))
             ++tally.right[k];
         else
@@ -198,7 +204,11 @@ int main(int argc, char** argv) {
         {"Central European (pl)", "pl", {"CP1250", "ISO-8859-2"}},
         {"Central European (cs)", "cs", {"CP1250", "ISO-8859-2"}},
         {"Central European (hu)", "hu", {"CP1250", "ISO-8859-2"}},
+        {"Romanian", "ro", {"ISO-8859-16", "CP1250"}},
+        {"Turkish", "tr", {"CP1254", "ISO-8859-9"}},
         {"Western (fr)", "fr", {"CP1252"}},
+        {"Western (de)", "de", {"CP1252", "ISO-8859-15"}},
+        {"Western (es)", "es", {"CP1252"}},
         {"Chinese (simplified)", "zh_CN", {"GB18030"}},
         {"Chinese (traditional)", "zh_TW", {"BIG5"}},
         {"Japanese", "ja", {"SHIFT_JIS", "EUC-JP"}},
@@ -206,9 +216,10 @@ int main(int argc, char** argv) {
     };
     const size_t cueCounts[] = {3, 10, 40};
     const int samples = 30;
-    std::printf("%-24s %-11s %5s  %14s  %14s   %-28s %s\n", "script", "encoding", "cues", "ICU",
-                "uchardet", "ICU's wrong answers", "uchardet's wrong answers");
-    int grand[2] = {0, 0};
+    std::printf("%-24s %-11s %5s  %14s  %14s  %14s   %-28s %s\n", "script", "encoding", "cues",
+                "ICU", "uchardet", "subburn", "uchardet's wrong answers",
+                "subburn's wrong answers");
+    int grand[kDetectors] = {0, 0, 0};
     int grandTotal = 0;
     for (const Script& script : scripts) {
         const std::vector<std::string> lines =
@@ -233,14 +244,14 @@ int main(int argc, char** argv) {
                     Convert(utf8, "UTF-8", encoding, bytes);
                     Count(tally, bytes, utf8);
                 }
-                grand[0] += tally.right[0];
-                grand[1] += tally.right[1];
+                for (int k = 0; k < kDetectors; ++k) grand[k] += tally.right[k];
                 grandTotal += tally.total;
-                std::printf("%-24s %-11s %5zu  %4d/%-3d %4.0f%%  %4d/%-3d %4.0f%%   %-28s %s\n",
-                            script.name, encoding, cues, tally.right[0], tally.total,
-                            100.0 * tally.right[0] / std::max(1, tally.total), tally.right[1],
-                            tally.total, 100.0 * tally.right[1] / std::max(1, tally.total),
-                            Worst(tally.wrong[0]).c_str(), Worst(tally.wrong[1]).c_str());
+                std::printf("%-24s %-11s %5zu", script.name, encoding, cues);
+                for (int k = 0; k < kDetectors; ++k)
+                    std::printf("  %4d/%-3d %4.0f%%", tally.right[k], tally.total,
+                                100.0 * tally.right[k] / std::max(1, tally.total));
+                std::printf("   %-28s %s\n", Worst(tally.wrong[1]).c_str(),
+                            Worst(tally.wrong[2]).c_str());
             }
         }
     }
@@ -258,15 +269,16 @@ int main(int argc, char** argv) {
         if (bytes.empty() || !Convert(bytes, r.encoding, "UTF-8", utf8)) continue;
         Tally tally;
         Count(tally, bytes, utf8);
-        grand[0] += tally.right[0];
-        grand[1] += tally.right[1];
+        for (int k = 0; k < kDetectors; ++k) grand[k] += tally.right[k];
         grandTotal += tally.total;
-        std::printf("%-24s %-11s %5s  %14s  %14s\n", r.file, r.encoding, "file",
+        std::printf("%-24s %-11s %5s  %14s  %14s  %14s\n", r.file, r.encoding, "file",
                     tally.right[0] ? "right" : ("wrong: " + Icu(bytes)).c_str(),
-                    tally.right[1] ? "right" : ("wrong: " + Uchardet(bytes)).c_str());
+                    tally.right[1] ? "right" : ("wrong: " + Uchardet(bytes)).c_str(),
+                    tally.right[2] ? "right" : ("wrong: " + DetectCharset(bytes)).c_str());
     }
-    std::printf("\nall: ICU %d/%d (%.1f%%), uchardet %d/%d (%.1f%%)\n", grand[0], grandTotal,
-                100.0 * grand[0] / std::max(1, grandTotal), grand[1], grandTotal,
-                100.0 * grand[1] / std::max(1, grandTotal));
+    std::printf("\nall: ICU %d/%d (%.1f%%), uchardet %d/%d (%.1f%%), subburn %d/%d (%.1f%%)\n",
+                grand[0], grandTotal, 100.0 * grand[0] / std::max(1, grandTotal), grand[1],
+                grandTotal, 100.0 * grand[1] / std::max(1, grandTotal), grand[2], grandTotal,
+                100.0 * grand[2] / std::max(1, grandTotal));
     return 0;
 }

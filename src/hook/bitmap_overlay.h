@@ -35,8 +35,9 @@ const std::vector<SubtitleImage>& BitmapImagesAt(BitmapOverlay* overlay, int64_t
 void SetUpBitmapOverlay(HookContext* context, const ImageTimeline* timeline, bool trackForced,
                         bool forcedOnly);
 
-// Blends the images on screen at `time` (ms; a negative time keeps the
-// last frame's) into a width x height frame in `format`, in place. The
+// Blends the images on screen at media time `time` (ms; a negative time
+// keeps the last frame's; -shift and -fpsfrom/-fpsto map it as they map
+// text) into a width x height frame in `format`, in place. The
 // frame passes unchanged when the instance has no bitmap overlay, the
 // frame is not of the surface's size, or nothing is on screen.
 CompositeResult DrawBitmapOverlay(HookContext* context, AVPicture* picture, AVPixelFormat format,

@@ -12,12 +12,14 @@
 //
 // Results inside the plug-in: a step that can fail returns bool, true when
 // it did its work, false when it did not, having changed nothing it was
-// given (a frame stays as it came); a lookup returns a pointer, null for no
-// answer; nothing throws on purpose. Every result is looked at, or cast to
-// void where nothing is left to do with it, with the reason beside it. Two
-// kinds of function keep the values of what they follow: the stand-ins for
-// Win32 and FFmpeg calls in platform/ return as those calls do, and
-// CreateOverlayFont returns 0, or -1 without a font.
+// given (a frame stays as it came); one whose caller tells its failures
+// apart returns an enum of them (CompositeResult); a lookup returns a
+// pointer, null for no answer. Only running out of memory throws
+// (std::bad_alloc), and the entry points catch it. Every result is looked
+// at, or cast to void where nothing is left to do with it, with the reason
+// beside it. Two kinds of function keep the values of what they follow: the
+// stand-ins for Win32 and FFmpeg calls in platform/ return as those calls
+// do, and CreateOverlayFont returns 0, or -1 without a font.
 
 #include <cstdint>
 

@@ -32,7 +32,13 @@ MediaFile::MediaFile(std::string path, TrackFormatPtr format)
 
 std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path, std::string* error) {
     AVFormatContext* raw = nullptr;
-    int status = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+    // Local files and pipes only, also for what the file itself names: a
+    // playlist among the formats probed must not make the reader fetch
+    // from the network.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file,pipe,fd", 0);
+    int status = avformat_open_input(&raw, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
     if (status < 0) {
         *error = path + ": cannot be read as a media or subtitle file: " + TrackAvError(status);
         return nullptr;

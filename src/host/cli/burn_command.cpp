@@ -40,6 +40,7 @@ const std::vector<HostOption> kBurnOptions = WithTimingOptions({
     kStylesOption,
     kFontsDirOption,
     kBoxOption,
+    kForcedOnlyOption,
     {"charenc", "NAME",
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},
@@ -280,7 +281,7 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
     settings.overlapStages = !inTurn;
     std::unique_ptr<SmartSplice> splice;
     if (line.Has("smart")) {
-        splice = PlanSmartBurn(line, input, outputPath, VisibleTimesOf(prepared.manager()), encoder,
+        splice = PlanSmartBurn(line, input, outputPath, prepared.visibleTimes(), encoder,
                                note);
         settings.splice = splice.get();
     }

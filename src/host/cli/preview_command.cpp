@@ -25,6 +25,7 @@ const std::vector<HostOption> kPreviewOptions = WithTimingOptions({
     kStylesOption,
     kFontsDirOption,
     kBoxOption,
+    kForcedOnlyOption,
     {"charenc", "NAME",
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},

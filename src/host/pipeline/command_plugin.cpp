@@ -13,11 +13,17 @@
 #include "host/pipeline/plugin_locator.h"
 #include "host/run/run_report.h"
 
+const HostOption kForcedOnlyOption = {
+    "forced-only", nullptr,
+    "image subtitles (PGS, VobSub): draw only the objects flagged forced; a track flagged "
+    "forced draws all of its own"};
+
 namespace {
 // The plug-in options the user gave, either way.
 PluginOptionList UserPluginOptions(const CommandLine& line) {
     PluginOptionList options = PluginOptionsWithTiming(line);
     AddBoxOption(line, &options);
+    if (line.Has(kForcedOnlyOption.name)) options.emplace_back("forced", "1");
     return options;
 }
 }  // namespace

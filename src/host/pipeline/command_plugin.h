@@ -14,6 +14,9 @@
 #include "host/pipeline/plugin_chain.h"
 #include "host/pipeline/plugin_library.h"
 
+// --forced-only, the plug-in's -forced 1.
+extern const HostOption kForcedOnlyOption;
+
 class CommandPlugin {
   public:
     // What can be checked before the input is opened: the option names and

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "host/subtitles/latin_code_pages.h"
 #include "platform/iconv_decoder.h"
 
 namespace {
@@ -50,7 +51,9 @@ std::string IconvSpelling(const std::string& name) {
 // uchardet is used rather than ICU's detector: on short subtitle texts in
 // the legacy encodings of Cyrillic, Greek, Hebrew, Arabic, Central European
 // and CJK scripts it names the right encoding far more often (see
-// bench/charset_accuracy.cpp), and it knows CP866, which ICU does not.
+// bench/charset_accuracy.cpp), and it knows CP866, which ICU does not. Its
+// answers among the Latin code pages get a second opinion from the letters
+// the text then holds.
 std::string DetectCharset(const std::string& bytes) {
     std::unique_ptr<struct uchardet, DetectorDeleter> detector(uchardet_new());
     if (!detector) return {};
@@ -58,7 +61,8 @@ std::string DetectCharset(const std::string& bytes) {
     if (uchardet_handle_data(detector.get(), sample.data(), sample.size()) != 0) return {};
     uchardet_data_end(detector.get());
     const char* found = uchardet_get_charset(detector.get());
-    const std::string name = IconvSpelling(found ? found : "");
+    std::string name = IconvSpelling(found ? found : "");
     if (name.empty() || name == "ASCII") return {};
+    name = PlausibleLatinCodePage(sample, name);
     return IconvHandle("UTF-16LE", name.c_str()).IsOpen() ? name : std::string();
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bitmap/image_timeline.h"
 #include "host/smart/visible_times.h"
 #include "host/subtitles/subtitle_check.h"
 #include "subtitle/xc_subtitle_manager.h"
@@ -15,6 +16,12 @@ size_t DrawnEntryCount(const xcSubtitleManager& manager);
 
 // When those entries show: each from its start to its end, both included.
 VisibleTimes VisibleTimesOf(const xcSubtitleManager& manager);
+// When an image track's images show, forced or not.
+VisibleTimes VisibleTimesOf(const ImageTimeline& images);
+
+// What the user should hear of entries too long to be drawn whole (see
+// kMostDrawnUnits), naming `path`; empty when there are none.
+std::string CutEntries(const std::string& path, const xcSubtitleManager& manager);
 
 // What a file without such entries seems to be ("looks like an HTML page",
 // "looks like MPL2, not SubRip", ...), judged by its ASCII bytes; empty

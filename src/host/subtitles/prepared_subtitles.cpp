@@ -78,6 +78,11 @@ void PreparedSubtitles::ReadTrack(const SubtitleOptions& options) {
         options.note("subtitles from " + TrackSummary(*track_) + " of '" + path_ + "'");
 }
 
+VisibleTimes PreparedSubtitles::visibleTimes() const {
+    const ImageTimeline* images = track_ ? track_->source->GetImages() : nullptr;
+    return images ? VisibleTimesOf(*images) : VisibleTimesOf(*manager_);
+}
+
 PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOptions& options)
     : path_(path), manager_(std::make_unique<xcSubtitleManager>()) {
     const bool media = ReadsAsMediaFile(path, options.track);
@@ -137,6 +142,8 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
         options.warn(path + ": holds " + std::to_string(nulUnits) +
                      (nulUnits == 1 ? " NUL character, which is" : " NUL characters, which are") +
                      " left out (the file may be damaged)");
+    if (const std::string cut = CutEntries(path, *manager_); !cut.empty() && !options.listing)
+        options.warn(cut);
     if (!options.listing) options.note(EncodingNote(encoding_));
     nothingDrawn_ = NothingDrawn(path, *manager_, check_, bytes);
     if (options.listing) return;

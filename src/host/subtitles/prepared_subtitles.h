@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/run/run_report.h"
+#include "host/smart/visible_times.h"
 #include "host/subtitles/subtitle_check.h"
 #include "host/subtitles/subtitle_copy.h"
 #include "host/subtitles/subtitle_encoding.h"
@@ -43,6 +44,8 @@ class PreparedSubtitles {
     const SubtitleEncoding& encoding() const { return encoding_; }
     // The manager that has loaded pluginPath(), as the plug-in will.
     xcSubtitleManager& manager() const { return *manager_; }
+    // When what is drawn shows: the manager's entries, or a track's images.
+    VisibleTimes visibleTimes() const;
     // Why nothing of the file would be drawn, naming it; empty when
     // something would.
     const std::string& nothingDrawn() const { return nothingDrawn_; }
