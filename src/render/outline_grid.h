@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The percentage of a drawn pixel's brightness that the outline keeps at
 // `distance` (1 to outlineWidth + 1): from 100 down to 80.
@@ -28,7 +29,13 @@ class OutlineGrid {
 
     // A drawn pixel inside the rows and columns given to Reserve.
     void SetDrawn(int64_t row, int64_t column, int brightness) {
-        source_[Index(row, column)] = static_cast<uint8_t>(brightness);
+        if (row < firstRow_) {
+            SetBeyond(beyondTop_, firstRow_ - 1 - row, column, brightness);
+        } else if (row >= firstRow_ + rows_) {
+            SetBeyond(beyondBottom_, row - (firstRow_ + rows_), column, brightness);
+        } else {
+            source_[Index(row, column)] = static_cast<uint8_t>(brightness);
+        }
     }
 
     // Spreads the drawn pixels; then calls paint(row, column, coverage) for
@@ -50,6 +57,11 @@ class OutlineGrid {
     // The drawn pixels' cells grown by `distance`, within the border.
     Area Reached(int64_t distance) const;
     void Spread();
+    void SpreadByDistance();
+    // Notes a drawn pixel `distance` rows beyond the border row it lies past.
+    void SetBeyond(std::vector<int32_t>& beyond, int64_t distance, int64_t column, int brightness);
+
+    static constexpr int32_t kNoPixel = INT32_MAX;
 
     int64_t outlineWidth_ = 0;
     int64_t canvasHeight_ = 0;
@@ -66,6 +78,12 @@ class OutlineGrid {
     // The maximum over the whole outline shape: above 0 where touched.
     std::unique_ptr<uint8_t[]> reach_;
     std::unique_ptr<uint8_t[]> coverage_;
+    // Wide outlines: the grid holds the canvas rows reached only, and drawn
+    // pixels above or below them are kept, per column and brightness, as the
+    // least distance from the border row on their side.
+    bool wide_ = false;
+    std::vector<int32_t> beyondTop_;
+    std::vector<int32_t> beyondBottom_;
 };
 
 template <typename Painter>

@@ -1,6 +1,7 @@
 #include "styled/styled_renderer.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -62,7 +63,7 @@ int OverrideStyle(const StyledSettings& settings, int scriptHeight, ASS_Style* s
     if (look.position) {
         const double toScriptRows = static_cast<double>(scriptHeight) / settings.frameHeight;
         style->MarginV = static_cast<int>(
-            std::max(settings.frameHeight - look.textBottom, 0) * toScriptRows + 0.5);
+            std::lround(std::max(settings.frameHeight - look.textBottom, 0) * toScriptRows));
         bits |= ASS_OVERRIDE_BIT_ALIGNMENT | ASS_OVERRIDE_BIT_MARGINS;
     }
     return bits;

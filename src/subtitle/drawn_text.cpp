@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-
 namespace {
 
 std::u16string Decode(UINT codePage, const char* text) {
@@ -22,9 +21,22 @@ bool IsSrt(const xcSubtitleManager& manager) {
     return manager.ActiveFormat() == FORMAT_SRT || manager.ActiveFormat() == FORMAT_SRT_U;
 }
 
+// The first kMostDrawnUnits units of the text, a surrogate pair kept whole,
+// and the markup's spans within them.
+void Cut(MarkedText& marked) {
+    if (marked.text.size() <= kMostDrawnUnits) return;
+    size_t keep = kMostDrawnUnits;
+    if (marked.text[keep - 1] >= 0xD800 && marked.text[keep - 1] <= 0xDBFF) --keep;
+    marked.text.resize(keep);
+    std::vector<TextSpan>& spans = marked.markup.spans;
+    while (!spans.empty() && spans.back().begin >= keep) spans.pop_back();
+    if (!spans.empty() && spans.back().end > keep) spans.back().end = static_cast<uint32_t>(keep);
+}
+
 MarkedText Marked(const xcSubtitleManager& manager, std::u16string wide) {
-    if (IsSrt(manager)) return ParseSrtMarkup(wide);
-    return MarkedText{std::move(wide), {}};
+    MarkedText marked = IsSrt(manager) ? ParseSrtMarkup(wide) : MarkedText{std::move(wide), {}};
+    Cut(marked);
+    return marked;
 }
 
 }  // namespace

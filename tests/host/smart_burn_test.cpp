@@ -26,9 +26,7 @@ const char kCues[] =
     "2\n00:00:03,800 --> 00:00:04,300\nAcross a cut\n";
 
 bool Copied(size_t frame) { return frame < 25 || (frame >= 50 && frame < 75) || frame >= 125; }
-bool ShowsCue(size_t frame) {
-    return (frame >= 30 && frame < 40) || (frame >= 95 && frame <= 107);
-}
+bool ShowsCue(size_t frame) { return (frame >= 30 && frame < 40) || (frame >= 95 && frame <= 107); }
 
 std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> words;

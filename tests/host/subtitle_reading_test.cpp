@@ -188,6 +188,17 @@ TEST_F(SubtitleReadingTest, NulBytesAreLeftOutWithAWarning) {
     }
 }
 
+// A cue too long to be drawn whole is drawn cut, and the host says so.
+TEST_F(SubtitleReadingTest, AHugeCueIsDrawnCutWithAWarning) {
+    std::string words;
+    while (words.size() < 200000) words += "lorem ipsum ";
+    std::string said;
+    Preview(Write("long.srt", "1\n00:00:00,500 --> 00:00:01,500\n" + words + "\n"), {}, &said);
+    EXPECT_NE(said.find("long.srt: 1 entry is too long to draw whole (the first from 0:00:00.500)"),
+              std::string::npos)
+        << said;
+}
+
 TEST_F(SubtitleReadingTest, NothingToDrawStopsTheRunUnlessAllowed) {
     const std::string out = dir_ + "/out.mkv";
     const struct {

@@ -62,7 +62,7 @@ bool InkWithinPaintedRows(const RenderState& state) {
 
 TEST(OutlineWidths, CanvasesEqualTheReferenceForEveryWidthAndPlace) {
     const char* texts[] = {"Ag", "wide\nQj", "|"};
-    const int widths[] = {1, 2, 3, 8, 9, 10, 13, 19, 20, 21, 24, 33, 41, 60, 90};
+    const int widths[] = {1, 2, 3, 8, 9, 10, 13, 19, 20, 21, 24, 33, 41, 60, 90, 150, 240};
     struct Colours {
         RgbColour text, outline;
     } colours[] = {{{200, 100, 50}, {10, 20, 30}}, {{0, 0, 0}, {0, 0, 0}}};

@@ -220,3 +220,32 @@ TEST(DrawnTextTest, RepeatedAnswerKeepsTheDrawnText) {
 }
 
 }  // namespace
+
+// A cue longer than a frame could ever show is cut to kMostDrawnUnits
+// before it is laid out; a surrogate pair at the cut is not split, and the
+// markup keeps only the spans within what is drawn.
+TEST(DrawnTextTest, AHugeCueIsCutBeforeItIsDrawn) {
+    // After the italic x, the pair's first unit is the last one that fits.
+    const std::u16string head(kMostDrawnUnits - 2, u'a');
+    const struct {
+        const char* name;
+        std::u16string text;
+        size_t drawn;
+    } cases[] = {
+        {"long", std::u16string(3 * kMostDrawnUnits, u'a'), kMostDrawnUnits},
+        {"pair at the cut", head + u"\U0001F600" + u"tail", kMostDrawnUnits - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        xcSubtitleManager manager;
+        ASSERT_TRUE(manager.Load(
+            WriteTempFile("long.srt", Utf16LeFile(u"1\n00:00:01,000 --> 00:00:02,000\n<i>x"
+                                                  u"</i>" +
+                                                  c.text + u"<b>y</b>\n"))
+                .c_str()));
+        const MarkedText drawn = DrawnMarkedText(manager, manager.GetTextW(1500));
+        EXPECT_EQ(drawn.text.size(), c.drawn);
+        ASSERT_EQ(drawn.markup.spans.size(), 1u);  // the italic x; the bold y is cut off
+        EXPECT_EQ(drawn.markup.spans[0].end, 1u);
+    }
+}

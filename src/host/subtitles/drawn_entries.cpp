@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "host/cli/time_text.h"
 #include "subtitle/drawn_text.h"
 
 namespace {
@@ -41,6 +42,24 @@ void VisitDrawnEntries(const xcSubtitleManager& manager, Take take) {
 }
 
 }  // namespace
+
+std::string CutEntries(const std::string& path, const xcSubtitleManager& manager) {
+    size_t cut = 0;
+    int64_t firstStart = 0;
+    manager.VisitEntries([&](const auto& table) {
+        for (const auto& entry : table) {
+            const auto& cue = entry.second;
+            // Only a text longer than the cut in its own units can be cut.
+            if (static_cast<size_t>(cue.text.Length()) <= kMostDrawnUnits) continue;
+            if (DrawnText(manager, cue.text.CStr()).size() + 1 < kMostDrawnUnits) continue;
+            if (cut++ == 0) firstStart = cue.start;
+        }
+    });
+    if (cut == 0) return {};
+    return path + ": " + std::to_string(cut) + (cut == 1 ? " entry is" : " entries are") +
+           " too long to draw whole (the first from " + FormatTimeUs(firstStart * 1000) +
+           "): only the first " + std::to_string(kMostDrawnUnits) + " characters are drawn";
+}
 
 size_t DrawnEntryCount(const xcSubtitleManager& manager) {
     size_t count = 0;

@@ -19,6 +19,10 @@ VisibleTimes VisibleTimesOf(const xcSubtitleManager& manager);
 // When an image track's images show, forced or not.
 VisibleTimes VisibleTimesOf(const ImageTimeline& images);
 
+// What the user should hear of entries too long to be drawn whole (see
+// kMostDrawnUnits), naming `path`; empty when there are none.
+std::string CutEntries(const std::string& path, const xcSubtitleManager& manager);
+
 // What a file without such entries seems to be ("looks like an HTML page",
 // "looks like MPL2, not SubRip", ...), judged by its ASCII bytes; empty
 // when it looks like none of these.

@@ -145,6 +145,8 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
         options.warn(path + ": holds " + std::to_string(nulUnits) +
                      (nulUnits == 1 ? " NUL character, which is" : " NUL characters, which are") +
                      " left out (the file may be damaged)");
+    if (const std::string cut = CutEntries(path, *manager_); !cut.empty() && !options.listing)
+        options.warn(cut);
     if (!options.listing) options.note(EncodingNote(encoding_));
     nothingDrawn_ = NothingDrawn(path, *manager_, check_, bytes);
     if (options.listing) return;
