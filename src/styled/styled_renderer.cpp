@@ -99,6 +99,7 @@ void StyledRenderer::OnMessage(int level, const char* format, va_list args, void
 
 bool StyledRenderer::SetUp(const StyledScript& script, const StyledSettings& settings) {
     if (settings.frameWidth <= 0 || settings.frameHeight <= 0) return false;
+    whiteLevel_ = settings.whiteLevel;
     library_.reset(ass_library_init());
     if (!library_) return false;
     ass_set_message_cb(library_.get(), &StyledRenderer::OnMessage, this);
@@ -158,7 +159,7 @@ const std::vector<SubtitleImage>& StyledRenderer::Render(int64_t time, bool rgbF
                                static_cast<uint8_t>(image->color >> 8)};
         images_.push_back(SubtitleImage{SubtitleImageKind::kAlphaMask, image->dst_x, image->dst_y,
                                         image->w, image->h, image->stride, image->bitmap,
-                                        ColourForMatrix(colour, matrix),
+                                        ColourForMatrix(AtLevel(colour, whiteLevel_), matrix),
                                         255 - static_cast<int32_t>(image->color & 0xFF)});
     }
     return images_;
