@@ -220,6 +220,8 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
     const std::string& inputPath = line.positionals[0];
     const std::string& subtitles = line.positionals[1];
     const std::string& outputPath = line.positionals[2];
+    if (inputPath == "-" && subtitles == "-")
+        throw UsageError("INPUT and SUBTITLES cannot both be the standard input");
     if (outputPath == "-" && !line.Has("format"))
         throw UsageError("OUTPUT '-' (the standard output) needs --format, e.g. --format matroska");
     report.input = inputPath;
