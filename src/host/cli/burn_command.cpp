@@ -49,7 +49,8 @@ const std::vector<HostOption> kBurnOptions = WithTimingOptions({
      "subtitle track when SUBTITLES is a media file: N (from 0, as subburn tracks lists them), "
      "lang=CODE, title=TEXT or forced (default: the one flagged default, else the first)"},
     {"encoder", "NAME", "video encoder (default libx264; libvpx-vp9 for .webm)"},
-    {"crf", "N", "constant quality for x264/x265/VP9-style encoders (default 20; VP9 31)"},
+    {"crf", "N",
+     "constant quality for x264/x265/VP9-style encoders (default 20; VP9 31; 16 with --smart)"},
     {"preset", "NAME", "encoder preset, e.g. ultrafast ... veryslow (default medium)"},
     {"pix-fmt", "NAME", "pixel format to encode (default yuv420p for H.264 and VP9)"},
     {"format", "NAME", "container format (default: from OUTPUT's extension; needed for -)"},
