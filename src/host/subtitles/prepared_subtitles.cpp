@@ -131,7 +131,7 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
             options.warn(path + ": some bytes are not " + encoding_.name +
                          " and are drawn as \xef\xbf\xbd");
         manager_->Load(copy_->path().c_str());
-    } else if (!ExtensionIsLowerCase(path)) {
+    } else if (!media && !ExtensionIsLowerCase(path)) {
         // The plug-in matches extensions in lower case only: it reads a
         // copy named so.
         copy_ = std::make_unique<SubtitleCopy>(path, bytes);
