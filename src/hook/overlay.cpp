@@ -108,7 +108,7 @@ void LoadSubtitleFile(HookContext* context, const PluginOptionValues& options) {
     if (!context->mediaTrack) return;
     const LoadedTrack& loaded = *context->mediaTrack->loaded;
     if (const ImageTimeline* images = loaded.source->GetImages())
-        SetUpBitmapOverlay(context, images, loaded.track.isForced, options.forced != 0);
+        SetUpBitmapOverlay(context, images, loaded.track.isForced, options);
 }
 
 void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
