@@ -116,10 +116,10 @@ void PrintBurnHelp(FILE* out) {
                  "With --smart, groups of pictures in which no subtitle shows are copied bit\n"
                  "for bit and the others are encoded again with the source's codec and\n"
                  "settings (default --crf 16, close to the source). A source that does not\n"
-                 "qualify (not H.264 or HEVC, interlaced, rotated, a pipe, --encoder,\n"
-                 "--pix-fmt or --plugin given) and a damaged or truncated one\n"
-                 "are burnt in full instead, with a note that says why: --smart never\n"
-                 "fails where a plain burn works, nor writes a file that does not decode.\n");
+                 "qualify (not H.264 or HEVC, interlaced, rotated, read from a pipe, or with\n"
+                 "--encoder, --pix-fmt or --plugin) and a damaged or truncated one are burnt\n"
+                 "in full instead, with a note that says why: --smart never fails where a\n"
+                 "plain burn works, nor writes a file that does not decode.\n");
     PrintExitStatuses(out);
     std::fprintf(
         out,
