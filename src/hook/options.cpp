@@ -4,13 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <mutex>
-#include <vector>
-
-extern "C" {
-#include <libavutil/mem.h>
-}
+#include <new>
+#include <set>
+#include <string>
 
 PluginOptionValues gPluginOptions;
 
@@ -25,19 +22,22 @@ const OptionDef kPluginOptions[] = {
 };
 
 // Copies of string arguments live as long as the process, since instance
-// records point at them; this list keeps them reachable and frees them at exit.
+// records point at them. Each distinct text is copied once, so that a host
+// that configures and releases instances again and again with the same
+// options does not grow the heap; the copies are freed at exit.
 struct StringCopies {
     std::mutex lock;
-    std::vector<std::unique_ptr<char, decltype(&av_free)>> copies;
+    std::set<std::string, std::less<>> copies;
 };
 
-char* KeepStringCopy(const char* arg) {
+const char* KeepStringCopy(const char* arg) {
     static StringCopies store;
-    std::unique_ptr<char, decltype(&av_free)> copy(av_strdup(arg), &av_free);
-    if (!copy) return nullptr;
     std::lock_guard<std::mutex> guard(store.lock);
-    store.copies.push_back(std::move(copy));
-    return store.copies.back().get();
+    try {
+        return store.copies.emplace(arg).first->c_str();
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // as a failed copy always left the option
+    }
 }
 
 // Serialises the instances' option parsing: the values are process-wide.
