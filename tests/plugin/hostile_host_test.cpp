@@ -24,8 +24,8 @@ TEST_P(HostileHostTest, ThePluginComesThrough) {
     const std::string srt = dir + "/cue.srt";
     std::ofstream(srt, std::ios::binary) << testpaths::ReadFile(testpaths::Fixture("host/cue.srt"));
     const std::string command = std::string(SUBBURN_HOSTILE_HOST_PATH) + " '" +
-                                testpaths::PluginPath() + "' " + GetParam() + " '" + dir +
-                                "' 2>" + dir + "/said";
+                                testpaths::PluginPath() + "' " + GetParam() + " '" + dir + "' 2>" +
+                                dir + "/said";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "status " << status << "\n"
