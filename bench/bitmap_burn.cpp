@@ -15,6 +15,7 @@
 #include "hook/bitmap_overlay.h"
 #include "hook/hook.h"
 #include "hook/hook_context.h"
+#include "hook/options.h"
 #include "render/yuv_frame.h"      // tests/render
 #include "support/bitmap_track.h"  // tests/support
 #include "support/pgs_writer.h"    // tests/support
@@ -140,7 +141,8 @@ void BM_BurnSrtFile(benchmark::State& bench) {
 void BM_BurnPgsTrack(benchmark::State& bench) {
     const int width = static_cast<int>(bench.range(0)), height = static_cast<int>(bench.range(1));
     Instance instance(LookFor(width, height));
-    SetUpBitmapOverlay(static_cast<HookContext*>(instance.context), &PgsTimeline(), false, false);
+    SetUpBitmapOverlay(static_cast<HookContext*>(instance.context), &PgsTimeline(), false,
+                       PluginOptionValues());
     BurnFrames(bench, instance.context, width, height);
 }
 

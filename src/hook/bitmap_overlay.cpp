@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "hook/hook_context.h"
+#include "hook/options.h"
 #include "render/compositor.h"
 #include "render/render_state.h"
 
@@ -10,6 +11,20 @@ namespace {
 
 constexpr int kRgbaBytes = 4;
 constexpr int kNothingPlaced = -2;  // no index ActiveAt gives
+
+// -matrix: 601, 709 or 2020; anything else leaves the subtitles' own.
+std::optional<YcbcrMatrix> FrameMatrix(int option) {
+    switch (option) {
+        case 601:
+            return YcbcrMatrix::kBt601;
+        case 709:
+            return YcbcrMatrix::kBt709;
+        case 2020:
+            return YcbcrMatrix::kBt2020;
+        default:
+            return std::nullopt;
+    }
+}
 
 SubtitleImage ImageOf(const PlacedImage& placed) {
     SubtitleImage image{};
@@ -51,11 +66,12 @@ const std::vector<SubtitleImage>& BitmapImagesAt(BitmapOverlay* overlay, int64_t
 }
 
 void SetUpBitmapOverlay(HookContext* context, const ImageTimeline* timeline, bool trackForced,
-                        bool forcedOnly) {
+                        const PluginOptionValues& options) {
     auto overlay = std::make_unique<BitmapOverlay>();
     overlay->timeline = timeline;
-    overlay->choice.forcedOnly = forcedOnly;
+    overlay->choice.forcedOnly = options.forced != 0;
     overlay->choice.trackForced = trackForced;
+    overlay->choice.frameMatrix = FrameMatrix(options.matrix);
     delete context->bitmapOverlay;
     context->bitmapOverlay = overlay.release();
 }

@@ -13,6 +13,7 @@
 #include "render/subtitle_image.h"
 
 struct HookContext;
+struct PluginOptionValues;
 
 struct BitmapOverlay {
     const ImageTimeline* timeline = nullptr;  // the track's; outlives the overlay
@@ -30,10 +31,10 @@ const std::vector<SubtitleImage>& BitmapImagesAt(BitmapOverlay* overlay, int64_t
                                                  int height);
 
 // Gives the instance an overlay of `timeline` (which outlives it): the
-// option `forced` keeps only forced images, all of them when the track is
-// flagged forced.
+// option -forced keeps only forced images, all of them when the track is
+// flagged forced; -matrix names the frames' Y'CbCr matrix.
 void SetUpBitmapOverlay(HookContext* context, const ImageTimeline* timeline, bool trackForced,
-                        bool forcedOnly);
+                        const PluginOptionValues& options);
 
 // Blends the images on screen at media time `time` (ms; a negative time
 // keeps the last frame's; -shift and -fpsfrom/-fpsto map it as they map

@@ -44,17 +44,6 @@ RgbColour LowBytes(int32_t red, int32_t green, int32_t blue) {
                      static_cast<uint8_t>(blue & 0xFF)};
 }
 
-// The colour at `percent` of its signal, rounded: on HDR video full white
-// is the display's peak, and text is drawn at reference white instead.
-// Values outside 1 to 99 keep the colour as it is.
-RgbColour AtLevel(RgbColour colour, int32_t percent) {
-    if (percent <= 0 || percent >= 100) return colour;
-    const auto scale = [percent](uint8_t value) {
-        return static_cast<uint8_t>((value * percent + 50) / 100);
-    };
-    return RgbColour{scale(colour.red), scale(colour.green), scale(colour.blue)};
-}
-
 // A box colour that cannot be read draws no box, as other option values
 // that make no sense draw nothing.
 void ApplyBox(const char* box, RenderState* state) {
@@ -119,7 +108,7 @@ void LoadSubtitleFile(HookContext* context, const PluginOptionValues& options) {
     if (!context->mediaTrack) return;
     const LoadedTrack& loaded = *context->mediaTrack->loaded;
     if (const ImageTimeline* images = loaded.source->GetImages())
-        SetUpBitmapOverlay(context, images, loaded.track.isForced, options.forced != 0);
+        SetUpBitmapOverlay(context, images, loaded.track.isForced, options);
 }
 
 void SetUpOverlay(HookContext* context, const PluginOptionValues& options) {
@@ -168,6 +157,7 @@ void SetUpStyled(HookContext* context, const PluginOptionValues& options,
     settings.frameHeight = context->height;
     if (options.fontsdir) settings.fontsDir = options.fontsdir;
     settings.look = look;
+    settings.whiteLevel = context->whiteLevel;
     context->styledRenderer =
         StyledRenderer::Create(script, settings,
                                options.quiet ? FontWarnings::Sink() : PrintWarning)
@@ -273,8 +263,8 @@ bool OverlayStyledImages(HookContext* context, int frameWidth, int frameHeight, 
     if (!state || !context->styledRenderer) return true;
     return DrawGuarded(state, [&] {
         bool changed = false;
-        const std::vector<SubtitleImage>& drawn =
-            context->styledRenderer->Render(state->time, rgbFrame, &changed);
+        const std::vector<SubtitleImage>& drawn = context->styledRenderer->Render(
+            context->timeMapping.FileTime(state->time), rgbFrame, &changed);
         if (!drawn.empty()) *images = &drawn;
     });
 }

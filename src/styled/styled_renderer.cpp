@@ -1,6 +1,7 @@
 #include "styled/styled_renderer.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -62,7 +63,7 @@ int OverrideStyle(const StyledSettings& settings, int scriptHeight, ASS_Style* s
     if (look.position) {
         const double toScriptRows = static_cast<double>(scriptHeight) / settings.frameHeight;
         style->MarginV = static_cast<int>(
-            std::max(settings.frameHeight - look.textBottom, 0) * toScriptRows + 0.5);
+            std::lround(std::max(settings.frameHeight - look.textBottom, 0) * toScriptRows));
         bits |= ASS_OVERRIDE_BIT_ALIGNMENT | ASS_OVERRIDE_BIT_MARGINS;
     }
     return bits;
@@ -98,6 +99,7 @@ void StyledRenderer::OnMessage(int level, const char* format, va_list args, void
 
 bool StyledRenderer::SetUp(const StyledScript& script, const StyledSettings& settings) {
     if (settings.frameWidth <= 0 || settings.frameHeight <= 0) return false;
+    whiteLevel_ = settings.whiteLevel;
     library_.reset(ass_library_init());
     if (!library_) return false;
     ass_set_message_cb(library_.get(), &StyledRenderer::OnMessage, this);
@@ -157,7 +159,7 @@ const std::vector<SubtitleImage>& StyledRenderer::Render(int64_t time, bool rgbF
                                static_cast<uint8_t>(image->color >> 8)};
         images_.push_back(SubtitleImage{SubtitleImageKind::kAlphaMask, image->dst_x, image->dst_y,
                                         image->w, image->h, image->stride, image->bitmap,
-                                        ColourForMatrix(colour, matrix),
+                                        ColourForMatrix(AtLevel(colour, whiteLevel_), matrix),
                                         255 - static_cast<int32_t>(image->color & 0xFF)});
     }
     return images_;

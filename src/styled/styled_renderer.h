@@ -42,5 +42,6 @@ class StyledRenderer {
     AssRendererPtr renderer_;
     AssTrackPtr track_;
     std::vector<SubtitleImage> images_;
+    int32_t whiteLevel_ = 100;
     bool lastRgbFrame_ = false;
 };

@@ -18,4 +18,7 @@ struct StyledSettings {
     double pixelAspect = 0;
     std::string fontsDir;  // a folder of extra fonts; empty for none
     LookOverride look;
+    // Percent of every colour's signal drawn (option -white: reference white
+    // on HDR video).
+    int32_t whiteLevel = 100;
 };

@@ -66,6 +66,13 @@ class BitmapOverlayTest : public HookTestFixture {
     ImageTimeline timeline_;
 };
 
+PluginOptionValues Options(bool forcedOnly, int matrix = 0) {
+    PluginOptionValues options;
+    options.forced = forcedOnly ? 1 : 0;
+    options.matrix = matrix;
+    return options;
+}
+
 struct Area {
     int left, top, right, bottom;  // exclusive right and bottom
     bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
@@ -87,7 +94,7 @@ int ChangedOutside(const GreyFrame& frame, std::initializer_list<Area> areas) {
 }
 
 TEST_F(BitmapOverlayTest, ObjectsLandScaledAtTheirPlaceInTheStreamsColours) {
-    SetUpBitmapOverlay(context_, &timeline_, false, false);
+    SetUpBitmapOverlay(context_, &timeline_, false, Options(false));
     const GreyFrame frame = Burn(1500);
     EXPECT_EQ(ChangedOutside(frame, {kRed, kGrey}), 0);
     // The frame holds the stream's own Y'CbCr: its matrix is the stream's.
@@ -108,7 +115,7 @@ TEST_F(BitmapOverlayTest, ObjectsLandScaledAtTheirPlaceInTheStreamsColours) {
 }
 
 TEST_F(BitmapOverlayTest, FramesBeforeTheStartAndFromTheClearPassUnchanged) {
-    SetUpBitmapOverlay(context_, &timeline_, false, false);
+    SetUpBitmapOverlay(context_, &timeline_, false, Options(false));
     for (int64_t ms : {0, 999, 2000, 2500}) {
         SCOPED_TRACE(ms);
         EXPECT_EQ(ChangedOutside(Burn(ms), {}), 0);
@@ -117,19 +124,30 @@ TEST_F(BitmapOverlayTest, FramesBeforeTheStartAndFromTheClearPassUnchanged) {
     EXPECT_GT(ChangedOutside(Burn(1999), {}), 0);
 }
 
+// Frames coded with BT.601 get the BT.601 coding of the stream's BT.709
+// colour: the same red, other numbers.
+TEST_F(BitmapOverlayTest, ColoursAreCodedForTheMatrixOfTheFrames) {
+    SetUpBitmapOverlay(context_, &timeline_, false, Options(false, 601));
+    const GreyFrame frame = Burn(1500);
+    const size_t chroma = static_cast<size_t>(315 / 2) * (kWidth / 2) + 300 / 2;
+    EXPECT_NEAR(frame.y[static_cast<size_t>(315) * kWidth + 300], 104, 2);
+    EXPECT_NEAR(frame.u[chroma], 109, 3);
+    EXPECT_NEAR(frame.v[chroma], 184, 3);
+}
+
 TEST_F(BitmapOverlayTest, ForcedOnlyDrawsTheForcedObjectAlone) {
-    SetUpBitmapOverlay(context_, &timeline_, false, true);
+    SetUpBitmapOverlay(context_, &timeline_, false, Options(true));
     const GreyFrame forced = Burn(1500);
     EXPECT_EQ(ChangedOutside(forced, {kRed}), 0);
     EXPECT_NEAR(forced.y[static_cast<size_t>(315) * kWidth + 300], 94, 2);
     // A track flagged forced draws everything.
-    SetUpBitmapOverlay(context_, &timeline_, true, true);
+    SetUpBitmapOverlay(context_, &timeline_, true, Options(true));
     EXPECT_NE(Burn(1500).y[static_cast<size_t>(110) * kWidth + 250], kLuma);
 }
 
 // Frames of another size than the surface pass untouched, as text frames do.
 TEST_F(BitmapOverlayTest, AFrameOfAnotherSizeIsLeftAlone) {
-    SetUpBitmapOverlay(context_, &timeline_, false, false);
+    SetUpBitmapOverlay(context_, &timeline_, false, Options(false));
     GreyFrame frame;
     AVPicture picture = frame.picture();
     HookProcess(context_, &picture, PIX_FMT_YUV420P, kWidth / 2, kHeight / 2, 1500 * 1000);

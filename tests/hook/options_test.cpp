@@ -42,6 +42,7 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
                     {"fy", "0"},
                     {"italic", "0"},
                     {"forced", "0"},
+                    {"matrix", "0"},
                     {"margin", "0"},
                     // Beside those of the original table: timing fixes and
                     // the text's level.

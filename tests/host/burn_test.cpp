@@ -245,6 +245,15 @@ TEST_F(BurnTest, TimingFixesShowCuesWhereMovedTimesWould) {
         EXPECT_EQ(run.status, 0) << run.err;
         return e2e::DecodeFile(output);
     };
+    auto expectAlike = [&](const e2e::Decoded& fixed, const e2e::Decoded& byHand) {
+        ASSERT_EQ(fixed.frames.size(), byHand.frames.size());
+        int withText = 0;
+        for (size_t i = 0; i < fixed.frames.size(); ++i) {
+            EXPECT_EQ(fixed.frames[i].crc, byHand.frames[i].crc) << "frame " << i;
+            withText += fixed.frames[i].crc != roundTrip_->frames[i].crc;
+        }
+        EXPECT_GT(withText, 0);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.options));
         const CueTimeMapping mapping = MakeCueTimeMapping(c.shiftMs, c.from, c.to);
@@ -259,16 +268,16 @@ TEST_F(BurnTest, TimingFixesShowCuesWhereMovedTimesWould) {
         std::snprintf(timing, sizeof timing, "%s --> %s", clock(mapping.MediaTime(600)).c_str(),
                       clock(mapping.MediaTime(1400)).c_str());
         e2e::WriteFile(moved, std::string("1\n") + timing + "\nBurnt-in text\non two lines\n");
-        const e2e::Decoded fixed = burn(testpaths::Fixture("host/cue.srt"), c.options);
-        const e2e::Decoded byHand = burn(moved, {});
-        ASSERT_EQ(fixed.frames.size(), byHand.frames.size());
-        int withText = 0;
-        for (size_t i = 0; i < fixed.frames.size(); ++i) {
-            EXPECT_EQ(fixed.frames[i].crc, byHand.frames[i].crc) << "frame " << i;
-            withText += fixed.frames[i].crc != roundTrip_->frames[i].crc;
-        }
-        EXPECT_GT(withText, 0);
+        expectAlike(burn(testpaths::Fixture("host/cue.srt"), c.options), burn(moved, {}));
     }
+    // ASS drawn with its own styles, by the styled renderer, is moved alike.
+    const std::string movedAss = *dir_ + "/moved.ass";
+    std::string script = e2e::ReadFile(testpaths::Fixture("host/cue.ass"));
+    const size_t times = script.find("0:00:00.60,0:00:01.40");
+    ASSERT_NE(times, std::string::npos);
+    script.replace(times, 21, "0:00:00.80,0:00:01.60");
+    e2e::WriteFile(movedAss, script);
+    expectAlike(burn(testpaths::Fixture("host/cue.ass"), {"--shift", "0.2"}), burn(movedAss, {}));
 }
 
 }  // namespace

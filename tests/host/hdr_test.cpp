@@ -131,20 +131,25 @@ TEST_F(HdrTest, SubtitleWhiteIsDrawnAtReferenceWhite) {
         const char* transfer;
         std::vector<std::string> options;
         int code;
-        bool noted;  // the run says at which level it draws
+        bool noted;                              // the run says at which level it draws
+        const char* subtitles = "host/cue.srt";  // a fixture
     } cases[] = {
         {"smpte2084", {}, 572, true},
         {"arib-std-b67", {}, 721, true},
         {"bt709", {}, 936, false},
         {"smpte2084", {"--hdr-white", "100"}, 510, true},
         {"smpte2084", {"-white", "100"}, 936, false},
+        // ASS drawn with its own styles.
+        {"smpte2084", {}, 572, true, "host/cue.ass"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.transfer) + " " + ::testing::PrintToString(c.options));
+        SCOPED_TRACE(std::string(c.transfer) + " " + c.subtitles + " " +
+                     ::testing::PrintToString(c.options));
         const std::string source = MakeSource("source.mkv", c.transfer);
         const std::string output = Path("out.mkv");
-        std::vector<std::string> args = {"burn",      source, kCue,        output,
-                                         "--encoder", "ffv1", "--pix-fmt", "yuv420p10le"};
+        std::vector<std::string> args = {"burn",      source,       testpaths::Fixture(c.subtitles),
+                                         output,      "--encoder",  "ffv1",
+                                         "--pix-fmt", "yuv420p10le"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const e2e::RunResult run = e2e::RunHost(args);
         ASSERT_EQ(run.status, 0) << run.err;

@@ -103,7 +103,9 @@ bool FrameSource::Next(BurnItem* item) {
             continue;
         }
         if (packet->stream_index == input_.videoIndex()) {
-            const VideoRoute::Use use = route_ ? route_->Route(packet.get()) : VideoRoute::Use::kBurn;
+            const VideoRoute::Use use =
+                route_ ? route_->Route(packet.get()) : VideoRoute::Use::kBurn;
+            if (use == VideoRoute::Use::kLeaveOut) continue;
             if (use == VideoRoute::Use::kBurn) {
                 input_.SendToDecoder(packet.get());
                 burning_ = true;

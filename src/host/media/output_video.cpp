@@ -475,12 +475,11 @@ std::vector<std::string> OutputVideo::AddSubtitlesFrom(const AVFormatContext* in
         if (stream->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE) continue;
         const std::string name = StreamName(stream);
         const AVCodecID codec = stream->codecpar->codec_id;
-        const std::string why =
-            segment ? "a segment does not carry subtitle tracks"
-            : !HoldsSubtitles(format_->oformat, codec)
-                ? std::string("the ") + format_->oformat->name + " container cannot hold " +
-                      avcodec_get_name(codec)
-                : "";
+        const std::string why = segment ? "a segment does not carry subtitle tracks"
+                                : !HoldsSubtitles(format_->oformat, codec)
+                                    ? std::string("the ") + format_->oformat->name +
+                                          " container cannot hold " + avcodec_get_name(codec)
+                                    : "";
         if (!why.empty()) {
             dropped_.push_back(name);
             notes.push_back(name + " is left out: " + why);
@@ -504,11 +503,11 @@ std::vector<std::string> OutputVideo::CopyChaptersFrom(const AVFormatContext* in
     if (input->nb_chapters == 0) return {};
     const std::string name =
         std::to_string(input->nb_chapters) + (input->nb_chapters == 1 ? " chapter" : " chapters");
-    const std::string why = segment ? "a segment does not carry chapters"
-                            : !HoldsChapters(format_->oformat)
-                                ? std::string("the ") + format_->oformat->name +
-                                      " container cannot hold chapters"
-                                : "";
+    const std::string why =
+        segment ? "a segment does not carry chapters"
+        : !HoldsChapters(format_->oformat)
+            ? std::string("the ") + format_->oformat->name + " container cannot hold chapters"
+            : "";
     if (!why.empty()) {
         dropped_.push_back(name);
         return {name + " left out: " + why};

@@ -9,6 +9,7 @@
 #include "host/cli/box_option.h"
 #include "host/cli/plugin_arguments.h"
 #include "host/cli/timing_options.h"
+#include "host/media/frame_converter.h"
 #include "host/media/reference_white.h"
 #include "host/pipeline/plugin_locator.h"
 #include "host/run/run_report.h"
@@ -71,6 +72,25 @@ std::string AddReferenceWhite(const CommandLine& line, const VideoFormat& format
     return note;
 }
 
+// The frames' Y'CbCr matrix as -matrix gives it, for image subtitles'
+// colours: the one the video is tagged with, else the one its encoding will
+// be tagged with; RGB frames reach the compositor as they are (601).
+int FrameMatrix(const VideoFormat& format) {
+    if (IsRgbFormat(format.pixelFormat)) return 601;
+    const AVColorSpace matrix = format.colorSpace == AVCOL_SPC_UNSPECIFIED
+                                    ? GuessedMatrix(format.height)
+                                    : format.colorSpace;
+    switch (matrix) {
+        case AVCOL_SPC_BT709:
+            return 709;
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL:
+            return 2020;
+        default:
+            return 601;
+    }
+}
+
 }  // namespace
 
 CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitles,
@@ -82,7 +102,10 @@ CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitl
         if (std::string note = AddReferenceWhite(line, format, &options); !note.empty())
             notes_.push_back(std::move(note));
     }
-    if (ownPlugin) CheckPluginOptions(options, format.height);
+    if (ownPlugin) {
+        CheckPluginOptions(options, format.height);
+        options.emplace_back("matrix", std::to_string(FrameMatrix(format)));
+    }
     const PluginOptionList styleOptions = styles.PluginOptions();
     options.insert(options.begin(), styleOptions.begin(), styleOptions.end());
     std::vector<std::string> args =
