@@ -53,6 +53,17 @@ bool ParseOpacity(std::string_view text, int* opacity) {
 
 }  // namespace
 
+bool ParseBgrColourText(std::string_view text, COLORREF* colour) {
+    while (!text.empty() && (text.front() == '&' || text.front() == 'H' || text.front() == 'h')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == '&') text.remove_suffix(1);
+    uint32_t bgr = 0;
+    if (text.empty() || text.size() > 8 || !ParseHex(text, &bgr)) return false;
+    *colour = bgr & 0xFFFFFF;
+    return true;
+}
+
 bool ParseColourWithOpacity(std::string_view text, COLORREF* colour, int* opacity) {
     const size_t at = text.find('@');
     *opacity = 255;

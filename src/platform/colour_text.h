@@ -10,6 +10,11 @@
 // text is none of these.
 bool ParseColourText(std::string_view text, COLORREF* colour);
 
+// A colour as override tags write it, "&HBBGGRR&" (the ampersands and the
+// H optional; an alpha byte before blue is ignored): blue, green and red,
+// the order COLORREF keeps them in.
+bool ParseBgrColourText(std::string_view text, COLORREF* colour);
+
 // "COLOUR" or "COLOUR@OPACITY", OPACITY from 0.0 (transparent) to 1.0 or a
 // percentage ("60%"): the colour and the opacity from 0 to 255, opaque when
 // none is given. False when either part is none of these.

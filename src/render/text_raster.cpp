@@ -1,11 +1,10 @@
 #include "render/text_raster.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
-#include <string>
-#include <string_view>
+#include <vector>
 
+#include "render/line_boxes.h"
 #include "render/overlay_font.h"
 #include "render/render_state.h"
 #include "render/text_canvas.h"
@@ -28,10 +27,6 @@ LONG ClampCoordinate(double value) {
     return static_cast<LONG>(std::clamp(value, static_cast<double>(-kCoordinateLimit),
                                         static_cast<double>(kCoordinateLimit)));
 }
-
-}  // namespace
-
-namespace {
 
 // The height DrawText measures for the whole text in a rectangle of the
 // surface's height, which it leaves unchanged when it has no font.
@@ -153,13 +148,6 @@ void AddColourBoxes(const CueLayout& layout, const CueLine& line, const RECT& re
     }
 }
 
-// Where a wrapped line was drawn, in bitmap pixels.
-struct DrawnLine {
-    int64_t left;
-    int64_t top;
-    int64_t width;
-};
-
 void AddDrawnLines(const CueLine& line, const RECT& rect, LineAlignment alignment,
                    int64_t lineHeight, std::vector<DrawnLine>* drawn) {
     for (size_t i = 0; i < line.WrappedCount(); ++i) {
@@ -167,41 +155,6 @@ void AddDrawnLines(const CueLine& line, const RECT& rect, LineAlignment alignmen
         if (width <= 0) continue;
         drawn->push_back(DrawnLine{StyledTextLayout::LineLeft(rect, width, alignment),
                                    rect.top + lineHeight * static_cast<int64_t>(i), width});
-    }
-}
-
-// The box behind each drawn line, `rowOffset` rows lower in the frame than
-// in the bitmap, padded around the line and its outline; a box starts
-// below the one above it, so that translucent boxes do not overlap.
-void MakeLineBoxes(RenderState* state, const std::vector<DrawnLine>& lines, int64_t lineHeight,
-                   int64_t rowOffset) {
-    state->lineBoxes.clear();
-    if (state->boxOpacity <= 0 || lines.empty()) return;
-    const int64_t u = std::max(state->outlineWidth, 0);
-    const int64_t across = u + std::max<int64_t>(2, lineHeight / 5);
-    const int64_t down = u + lineHeight / 12;
-    state->boxCoverage.assign(static_cast<size_t>(state->surfaceWidth), 255);
-    int64_t previousBottom = INT64_MIN;
-    for (const DrawnLine& line : lines) {
-        const int64_t left = std::max<int64_t>(line.left - across, 0);
-        const int64_t right =
-            std::min<int64_t>(line.left + line.width + across, state->surfaceWidth);
-        const int64_t top = std::max({line.top + rowOffset - down, previousBottom, int64_t{0}});
-        const int64_t bottom =
-            std::min<int64_t>(line.top + rowOffset + lineHeight + down, state->surfaceHeight);
-        if (left >= right || top >= bottom) continue;
-        previousBottom = bottom;
-        SubtitleImage box{};
-        box.kind = SubtitleImageKind::kAlphaMask;
-        box.x = static_cast<int32_t>(left);
-        box.y = static_cast<int32_t>(top);
-        box.width = static_cast<int32_t>(right - left);
-        box.height = static_cast<int32_t>(bottom - top);
-        box.stride = 0;  // every row is the same full row
-        box.pixels = state->boxCoverage.data();
-        box.colour = state->boxColour;
-        box.opacity = state->boxOpacity;
-        state->lineBoxes.push_back(box);
     }
 }
 

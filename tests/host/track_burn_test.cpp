@@ -136,6 +136,18 @@ TEST_F(TrackBurnTest, ATrackBurnsAsTheFileItCameFrom) {
     }
 }
 
+TEST_F(TrackBurnTest, ATrackIsReadFromAPipe) {
+    const std::string output = *dir_ + "/piped.mkv";
+    const e2e::RunResult run = e2e::RunProgram(
+        {"sh", "-c", "cat \"$1\" | \"$2\" burn \"$3\" - \"$4\" --track 0 --encoder ffv1 --quiet",
+         "sh", *movie_, testpaths::HostPath(), *clip_, output});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(FrameCrcs(output), Burn(Track("english.srt"), {}));
+    const e2e::RunResult both = e2e::RunHost({"burn", "-", "-", output});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_NE(both.err.find("cannot both be the standard input"), std::string::npos) << both.err;
+}
+
 TEST_F(TrackBurnTest, ASegmentOfATrackBurnsAsTheSegmentOfItsFile) {
     const std::vector<std::string> segment = {"--start", "0.8", "--duration", "0.6"};
     std::vector<std::string> withTrack = segment;

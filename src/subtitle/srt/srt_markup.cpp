@@ -131,23 +131,6 @@ std::optional<COLORREF> FontTagColour(std::string_view tag) {
     return colour;
 }
 
-// An override colour "&HBBGGRR&" (the ampersands and H optional, an alpha
-// byte before blue ignored): blue, green, red is the order COLORREF keeps.
-std::optional<COLORREF> OverrideColour(std::string_view value) {
-    while (!value.empty() && (value.front() == '&' || value.front() == 'H' || value.front() == 'h'))
-        value.remove_prefix(1);
-    while (!value.empty() && value.back() == '&') value.remove_suffix(1);
-    if (value.empty() || value.size() > 8) return std::nullopt;
-    uint32_t bgr = 0;
-    for (const char c : value) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-        bgr = bgr * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c))
-                                                   ? c - '0'
-                                                   : std::tolower(c) - 'a' + 10);
-    }
-    return bgr & 0xFFFFFF;
-}
-
 Override Switch(std::string_view value) {
     if (value == "0") return Override::kOff;
     if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos)
@@ -172,7 +155,9 @@ void ApplyOverrideBlock(std::string_view block, StyleState& state) {
             state.overrideColour.reset();
         } else if (tag.substr(0, 1) == "c" || tag.substr(0, 2) == "1c") {
             const std::string_view value = tag.substr(tag[0] == '1' ? 2 : 1);
-            state.overrideColour = value.empty() ? std::nullopt : OverrideColour(value);
+            COLORREF colour = 0;
+            state.overrideColour =
+                ParseBgrColourText(value, &colour) ? std::optional<COLORREF>(colour) : std::nullopt;
         } else if (!tag.empty()) {
             const size_t index = std::string_view("ibus").find(tag[0]);
             const Override value = Switch(tag.substr(1));
