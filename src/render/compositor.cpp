@@ -1,7 +1,9 @@
 #include "render/compositor.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -276,12 +278,10 @@ void BlendCanvas(RenderState* renderState) {
     BlendImages(WorkingTarget(*renderState), area, &image, 1);
 }
 
-CompositeResult CompositeImages(RenderState* renderState, FormatBridge* bridge, AVPicture* frame,
-                                AVPixelFormat format, const SubtitleImage* images, size_t count) {
-    if (!renderState->coverMask || !renderState->bandPicture.data[0] ||
-        !renderState->workingPicture.data[0]) {
-        return CompositeResult::kDone;
-    }
+namespace {
+
+CompositeResult CompositeGroup(RenderState* renderState, FormatBridge* bridge, AVPicture* frame,
+                               AVPixelFormat format, const SubtitleImage* images, size_t count) {
     const int width = renderState->canvasWidth;
     const int height = renderState->canvasHeight;
     const FrameArea area = AreaOfImages(images, count, width, height);
@@ -292,6 +292,51 @@ CompositeResult CompositeImages(RenderState* renderState, FormatBridge* bridge, 
     }
     if (!bridge) return CompositeResult::kFailed;
     return CompositeThroughBridge(renderState, bridge, frame, format, band, area, images, count);
+}
+
+// Images this many rows or more apart go into bands of their own: their
+// bands, margins and alignment included, cannot meet.
+constexpr int kGroupGap = 2 * (kFilterMargin + kRowAlign);
+
+// The images split into groups whose rows lie apart (a sign at the top, the
+// dialogue at the bottom), each group in list order, so that the rows
+// between them are not converted. Empty when they form one group.
+std::vector<std::vector<SubtitleImage>> RowGroups(const SubtitleImage* images, size_t count) {
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [images](size_t a, size_t b) { return images[a].y < images[b].y; });
+    std::vector<int> groupOf(count, 0);
+    int groups = 0;
+    int64_t groupEnd = INT64_MIN;
+    for (size_t i : order) {
+        const int64_t top = images[i].y;
+        if (i != order.front() && top > groupEnd + kGroupGap) ++groups;
+        groupOf[i] = groups;
+        groupEnd = std::max(groupEnd, top + std::max(images[i].height, 0));
+    }
+    if (groups == 0) return {};
+    std::vector<std::vector<SubtitleImage>> split(static_cast<size_t>(groups) + 1);
+    for (size_t i = 0; i < count; ++i) split[groupOf[i]].push_back(images[i]);
+    return split;
+}
+
+}  // namespace
+
+CompositeResult CompositeImages(RenderState* renderState, FormatBridge* bridge, AVPicture* frame,
+                                AVPixelFormat format, const SubtitleImage* images, size_t count) {
+    if (!renderState->coverMask || !renderState->bandPicture.data[0] ||
+        !renderState->workingPicture.data[0] || count == 0) {
+        return CompositeResult::kDone;
+    }
+    const std::vector<std::vector<SubtitleImage>> groups = RowGroups(images, count);
+    if (groups.empty()) return CompositeGroup(renderState, bridge, frame, format, images, count);
+    for (const std::vector<SubtitleImage>& group : groups) {
+        const CompositeResult result =
+            CompositeGroup(renderState, bridge, frame, format, group.data(), group.size());
+        if (result != CompositeResult::kDone) return result;
+    }
+    return CompositeResult::kDone;
 }
 
 bool PrepareCanvas(RenderState* renderState, const void* text, bool isWide) {

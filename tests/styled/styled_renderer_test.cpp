@@ -1,0 +1,114 @@
+// The styled renderer on its own: scripts from a file or a media track,
+// the fonts it warns about, and the colours a YCbCr Matrix header asks for.
+
+#include "styled/styled_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "styled/font_warnings.h"
+#include "styled/ycbcr_matrix.h"
+#include "support/test_paths.h"
+
+namespace {
+
+const char kHeader[] =
+    "[Script Info]\nScriptType: v4.00+\nPlayResX: 320\nPlayResY: 180\n\n"
+    "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
+    "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, "
+    "Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n"
+    "Style: Default,Test Face,20,&H000000FF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,"
+    "0,1,0,0,2,10,10,10,1\n\n"
+    "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
+
+StyledSettings Frame320() {
+    StyledSettings settings;
+    settings.frameWidth = 320;
+    settings.frameHeight = 180;
+    return settings;
+}
+
+// A track's header, its events as the track stores them and a font
+// attached beside it: the events show in their spans, from start up to,
+// not including, start + duration.
+TEST(StyledRendererTest, DrawsATrackWithItsAttachedFont) {
+    StyledScript track;
+    track.text = kHeader;
+    track.events = {{1000, 1000, "0,0,Default,,0,0,0,,From a track"}};
+    track.fonts = {
+        {"test-face.ttf", testpaths::ReadFile(testpaths::Fixture("fonts/DejaVuSans.ttf"))}};
+    auto renderer = StyledRenderer::Create(track, Frame320(), nullptr);
+    ASSERT_NE(renderer, nullptr);
+    bool changed = false;
+    EXPECT_TRUE(renderer->Render(500, false, &changed).empty());
+    const std::vector<SubtitleImage>& images = renderer->Render(1500, false, &changed);
+    ASSERT_FALSE(images.empty());
+    EXPECT_TRUE(changed);
+    // The text colour is &H000000FF: red, opaque.
+    EXPECT_EQ(images.back().colour.red, 255);
+    EXPECT_EQ(images.back().colour.blue, 0);
+    EXPECT_EQ(images.back().opacity, 255);
+    renderer->Render(1600, false, &changed);
+    EXPECT_FALSE(changed) << "a still event is reported unchanged";
+    EXPECT_TRUE(renderer->Render(2000, false, &changed).empty()) << "the end is not shown";
+}
+
+TEST(StyledRendererTest, UnreadableScriptsGiveNoRenderer) {
+    StyledScript empty;
+    EXPECT_EQ(StyledRenderer::Create(empty, StyledSettings(), nullptr), nullptr)
+        << "a frame without pixels";
+    StyledScript garbage;
+    garbage.text = std::string("\xff\xfe\0\0garbage\n", 12);
+    auto renderer = StyledRenderer::Create(garbage, Frame320(), nullptr);
+    if (renderer) {
+        bool changed = false;
+        EXPECT_TRUE(renderer->Render(0, false, &changed).empty());
+    }
+}
+
+TEST(FontWarningsTest, OneWarningPerMissingNameNamingTheFontUsed) {
+    const std::string dejavu = testpaths::Fixture("fonts/DejaVuSans.ttf");
+    std::vector<std::string> warnings;
+    FontWarnings fonts([&](const std::string& w) { warnings.push_back(w); });
+    const struct {
+        std::string message;
+        size_t warningsAfter;
+    } cases[] = {
+        {"fontselect: (Missing Face, 400, 0) -> " + dejavu + ", 0, DejaVuSans", 1},
+        {"fontselect: (missing face, 700, 1) -> " + dejavu + ", 0, DejaVuSans", 1},  // seen
+        {"fontselect: (DejaVu Sans, 400, 0) -> " + dejavu + ", 0, DejaVuSans", 1},   // found
+        {"fontselect: (@DejaVuSans, 400, 0) -> " + dejavu + ", 0, DejaVuSans", 1},   // vertical
+        {"fontselect: (Face, With, Commas, 400, 0) -> " + dejavu + ", 0, DejaVuSans", 2},
+        {"fontselect: (Embedded, 400, 0) -> embedded.ttf, 0, (none)", 2},  // in memory
+        {"libass API version: 0x1701000", 2},
+        {"fontselect: (broken", 2},
+    };
+    for (const auto& c : cases) {
+        fonts.Message(c.message);
+        EXPECT_EQ(warnings.size(), c.warningsAfter) << c.message;
+    }
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0],
+              "font \"Missing Face\" is not installed; drawn with \"DejaVu Sans\" instead");
+    EXPECT_NE(warnings[1].find("\"Face, With, Commas\""), std::string::npos);
+}
+
+TEST(YCbCrMatrixTest, ColoursFollowTheScriptsMatrix) {
+    const RgbColour white{255, 255, 255}, red{255, 0, 0};
+    for (ASS_YCbCrMatrix same : {YCBCR_DEFAULT, YCBCR_UNKNOWN, YCBCR_NONE, YCBCR_BT601_TV}) {
+        const RgbColour c = ColourForMatrix(red, same);
+        EXPECT_TRUE(c.red == 255 && c.green == 0 && c.blue == 0) << same;
+    }
+    const RgbColour grey = ColourForMatrix(white, YCBCR_BT709_TV);
+    EXPECT_TRUE(grey.red == 255 && grey.green == 255 && grey.blue == 255) << "white stays white";
+    // Red meant for BT.709 is a different red in the BT.601 working copy.
+    const RgbColour red709 = ColourForMatrix(red, YCBCR_BT709_TV);
+    EXPECT_LT(red709.red, 255);
+    // Full range keeps black's luma at 0, which reads below limited black.
+    const RgbColour black = ColourForMatrix(RgbColour{16, 16, 16}, YCBCR_BT601_PC);
+    EXPECT_LT(black.red, 16);
+}
+
+}  // namespace
