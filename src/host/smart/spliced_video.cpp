@@ -132,7 +132,7 @@ void SplicedVideo::StartRun() {
         runDurations_[replaced.pts - Shift()] = replaced.duration;
     }
     runPackets_ = 0;
-    encoder_ = encoding_.Open();
+    encoder_ = encoding_.Open(runDts_.size());
 }
 
 void SplicedVideo::EndRun() {
