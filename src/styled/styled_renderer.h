@@ -33,7 +33,10 @@ class StyledRenderer {
 
   private:
     explicit StyledRenderer(FontWarnings::Sink warn);
-    static void OnMessage(int level, const char* format, va_list args, void* data);
+    // libass's printf-style messages: the attribute lets the compiler check
+    // the format where it is formed, not here.
+    __attribute__((format(printf, 2, 0))) static void OnMessage(int level, const char* format,
+                                                                va_list args, void* data);
     bool SetUp(const StyledScript& script, const StyledSettings& settings);
     bool ReadTrack(const StyledScript& script);
 
