@@ -1,5 +1,6 @@
-// Renders arbitrary 8-bit or UTF-16 text with arbitrary layout settings on
-// small surfaces; every buffer access is checked by the sanitizers.
+// Renders arbitrary 8-bit or UTF-16 text, the latter also styled by its SRT
+// markup, with arbitrary layout settings on small surfaces; every buffer
+// access is checked by the sanitizers.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -12,6 +13,7 @@
 #include "render/overlay_font.h"
 #include "render/render_state.h"
 #include "render/yuv_frame.h"  // tests/render
+#include "subtitle/srt/srt_markup.h"
 
 namespace {
 
@@ -39,11 +41,18 @@ void RenderOnce(FuzzedDataProvider& input) {
         RgbColour{input.ConsumeIntegral<uint8_t>(), input.ConsumeIntegral<uint8_t>(),
                   input.ConsumeIntegral<uint8_t>()};
     const bool isWide = input.ConsumeBool();
+    const bool marked = input.ConsumeBool();
     const std::string bytes = input.ConsumeRemainingBytesAsString();
     std::u16string wide(bytes.size() / 2, u'\0');
     for (size_t i = 0; i < wide.size(); ++i) {
         wide[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) |
                                         static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+    }
+    // UTF-16 text may be read as SRT markup, drawn in the styles it names.
+    MarkedText markedText = ParseSrtMarkup(wide);
+    if (marked) {
+        wide = markedText.text;
+        state->markup = &markedText.markup;
     }
     rendertest::YuvFrame frame(width, height, 16);
     const void* text = isWide ? static_cast<const void*>(wide.c_str()) : bytes.c_str();

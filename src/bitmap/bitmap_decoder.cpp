@@ -17,6 +17,10 @@ struct SubtitleGuard {
 };
 
 constexpr AVRational kMilliseconds{1, 1000};
+// The most pixels a region or rectangle of a stream may have: four times a
+// 4K canvas. The decoders refuse larger ones rather than allocate what a
+// damaged stream's sizes ask.
+constexpr int64_t kMostPixels = int64_t{3840} * 2160 * 4;
 
 // The set's start in milliseconds: the subtitle's own time, else the
 // packet's; false when neither is known.
@@ -45,7 +49,8 @@ bool HasEnd(const AVSubtitle& subtitle) {
 // a size that cannot be addressed.
 bool CopyRect(const AVSubtitleRect& from, ImageRect* to) {
     if (from.type != SUBTITLE_BITMAP || !from.data[0] || from.w <= 0 || from.h <= 0) return false;
-    if (av_image_check_size(from.w, from.h, 0, nullptr) < 0) return false;
+    if (av_image_check_size2(from.w, from.h, kMostPixels, AV_PIX_FMT_PAL8, 0, nullptr) < 0)
+        return false;
     if (from.linesize[0] < from.w) return false;
     to->x = from.x;
     to->y = from.y;
@@ -89,6 +94,7 @@ std::unique_ptr<BitmapDecoder> BitmapDecoder::Open(const AVCodecParameters& stre
         return nullptr;
     }
     context->pkt_timebase = timeBase;
+    context->max_pixels = kMostPixels;
     if (avcodec_open2(context, codec, nullptr) < 0) {
         *error = "the decoder cannot be opened";
         return nullptr;

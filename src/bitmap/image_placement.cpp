@@ -41,9 +41,9 @@ std::vector<uint8_t> PremultipliedPixels(const ImageRect& rect, YcbcrMatrix fram
     return pixels;
 }
 
-// The pixels of the window of `full` (the rectangle's box on the frame)
-// that the frame shows, copied straight when the box keeps the rectangle's
-// size and scaled otherwise.
+// The pixels of `window`, the part of the rectangle's box on the frame
+// that the frame shows: copied straight when the box keeps the
+// rectangle's size, scaled otherwise.
 std::vector<uint8_t> WindowPixels(const ImageRect& rect, const ScaledWindow& window,
                                   YcbcrMatrix frame, YcbcrMatrix working) {
     std::vector<uint8_t> pixels = PremultipliedPixels(rect, frame, working);

@@ -37,7 +37,9 @@ std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path, std::string*
     // from the network.
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file,pipe,fd", 0);
-    int status = avformat_open_input(&raw, path.c_str(), nullptr, &options);
+    // "-" is the standard input, as for ffmpeg.
+    const std::string url = path == "-" ? "pipe:0" : path;
+    int status = avformat_open_input(&raw, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (status < 0) {
         *error = path + ": cannot be read as a media or subtitle file: " + TrackAvError(status);

@@ -139,6 +139,21 @@ TEST(PgsStream, PaletteComesAsRgbOfTheStreamsYcbcr) {
     }
 }
 
+// A damaged or hostile stream's sizes never make the reader hold more than
+// a few 4K canvases of pixels: a larger object is left out.
+TEST(PgsStream, ObjectsTooLargeForAnyCanvasAreLeftOut) {
+    pgs::DisplaySet huge;
+    huge.ms = 0;
+    huge.palette = {{1, 235, 128, 128, 255}};
+    huge.objects = {pgs::Filled(0, 0, 6000, 6000, 1), pgs::Filled(10, 10, 20, 20, 1)};
+    const std::string path = testpaths::MakeTempDir() + "/huge.sup";
+    pgs::WriteSup(path, {huge});
+    bitmaptest::Track track = ReadOrFail(path);
+    ASSERT_EQ(track.sets.size(), 1u);
+    ASSERT_EQ(track.sets[0].rects.size(), 1u);
+    EXPECT_EQ(track.sets[0].rects[0].width, 20);
+}
+
 TEST(PgsStream, DamagedStreamsDecodeWhatTheyCan) {
     std::vector<uint8_t> bytes = pgs::SupBytes(ThreeUpdates());
     // Cut in the middle of the first object's run-length data.

@@ -148,6 +148,22 @@ TEST_F(BadInputTest, CommonSlipsAreTakenOrExplained) {
             EXPECT_NE(run.err.find(c.message), std::string::npos) << label << "\n" << run.err;
         EXPECT_EQ(e2e::Exists(out), c.status == 0) << label;
     }
+    // A media file named in capitals gives its track as the file does.
+    ASSERT_EQ(
+        e2e::RunProgram({"ffmpeg", "-loglevel", "error", "-i", clip_, "-i", srt_, "-map", "0:v",
+                         "-map", "1", "-c:v", "copy", "-c:s", "srt", "-y", dir_ + "/TRACKS.MKV"})
+            .status,
+        0);
+    const auto burnt = [&](const std::string& subtitles) {
+        const e2e::RunResult run =
+            e2e::RunHost({"burn", clip_, subtitles, out, "--encoder", "ffv1", "--quiet"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::vector<uint32_t> crcs;
+        for (const e2e::DecodedFrame& frame : e2e::DecodeFile(out).frames)
+            crcs.push_back(frame.crc);
+        return crcs;
+    };
+    EXPECT_EQ(burnt(dir_ + "/TRACKS.MKV"), burnt(srt_));
     const e2e::RunResult cues = e2e::RunHost({"cues", dir_ + "/upper.SRT", "--at", "500"});
     EXPECT_EQ(cues.status, 0) << cues.err;
     EXPECT_EQ(cues.out, "format=1 utf16=0 loaded=1\nx\\n\n");

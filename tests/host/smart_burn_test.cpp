@@ -141,7 +141,6 @@ TEST_F(SmartBurnTest, WhatDoesNotQualifyIsBurntInFull) {
     };
     const Case cases[] = {
         {"ffv1.mkv", {}, "its video is ffv1, not H.264 or HEVC"},
-        {"h264.mp4", {"--start", "1"}, "a segment is cut from decoded frames"},
         {"h264.mp4", {"--encoder", "libx264"}, "--encoder and --pix-fmt"},
     };
     for (const Case& c : cases) {
@@ -153,6 +152,46 @@ TEST_F(SmartBurnTest, WhatDoesNotQualifyIsBurntInFull) {
         EXPECT_NE(run.err.find("burnt in full, not smart"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
         ExpectCleanDecode(Path("fallback.mkv"));
+    }
+}
+
+TEST_F(SmartBurnTest, SegmentsJoinIntoEveryFrameAtItsTime) {
+    // Cuts inside the groups at 1 s and 4 s; the groups from 2 s and from 5 s
+    // lie inside a segment, show no cue and are copied.
+    struct Segment {
+        std::vector<std::string> span;
+        size_t frames;
+    };
+    const Segment segments[] = {{{"--duration", "1.3"}, 33},
+                                {{"--start", "1.3", "--duration", "2.9"}, 72},
+                                {{"--start", "4.2"}, 45}};
+    std::string list;
+    for (size_t i = 0; i < 3; ++i) {
+        const std::string name = "segment" + std::to_string(i) + ".mp4";
+        std::vector<std::string> args = {"--smart", "--quiet"};
+        args.insert(args.end(), segments[i].span.begin(), segments[i].span.end());
+        e2e::RunResult run = Burn("h264.mp4", name, args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        ExpectCleanDecode(Path(name));
+        EXPECT_EQ(e2e::DecodeFile(Path(name)).frames.size(), segments[i].frames) << name;
+        list += "file '" + Path(name) + "'\n";
+    }
+    e2e::WriteFile(Path("segments.txt"), list);
+    e2e::RunResult joined =
+        e2e::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-f", "concat", "-safe", "0", "-i",
+                         Path("segments.txt"), "-c", "copy", Path("joined.mkv")});
+    ASSERT_EQ(joined.status, 0) << joined.err;
+    ExpectCleanDecode(Path("joined.mkv"));
+    const e2e::Decoded source = e2e::DecodeFile(Path("h264.mp4"));
+    const e2e::Decoded whole = e2e::DecodeFile(Path("joined.mkv"));
+    ASSERT_EQ(whole.frames.size(), source.frames.size());
+    for (size_t i = 0; i < whole.frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(whole.frames[i].timeUs - whole.frames[0].timeUs,
+                  source.frames[i].timeUs - source.frames[0].timeUs);
+        if ((i >= 50 && i < 75) || i >= 125) {
+            EXPECT_EQ(whole.frames[i].crc, source.frames[i].crc);
+        }
     }
 }
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "support/pgs_writer.h"
 #include "support/test_paths.h"
+#include "track/loaded_track.h"
 
 namespace {
 
@@ -73,6 +75,10 @@ class TrackBurnTest : public ::testing::Test {
                                                     "default",
                                                     "-disposition:s:2",
                                                     "forced",
+                                                    "-attach",
+                                                    testpaths::Fixture("fonts/DejaVuSans.ttf"),
+                                                    "-metadata:s:t",
+                                                    "mimetype=application/x-truetype-font",
                                                     *movie_});
         ASSERT_EQ(run.status, 0) << run.err;
     }
@@ -123,6 +129,7 @@ TEST_F(TrackBurnTest, ATrackBurnsAsTheFileItCameFrom) {
         {{"--track", "forced"}, "french.srt"},
         {{}, "signs.ass"},  // the default track, drawn with its styles
         {{"--track", "title=Signs", "--styles", "plain"}, "signs.ass"},
+        {{"--track", "0", "--shift", "0.3"}, "english.srt"},  // time fixes apply alike
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.choice));
@@ -134,6 +141,18 @@ TEST_F(TrackBurnTest, ATrackBurnsAsTheFileItCameFrom) {
         EXPECT_EQ(fromTrack, fromFile);
         EXPECT_NE(fromTrack, plain) << "the track's subtitles are drawn";
     }
+}
+
+TEST_F(TrackBurnTest, ATrackIsReadFromAPipe) {
+    const std::string output = *dir_ + "/piped.mkv";
+    const e2e::RunResult run = e2e::RunProgram(
+        {"sh", "-c", "cat \"$1\" | \"$2\" burn \"$3\" - \"$4\" --track 0 --encoder ffv1 --quiet",
+         "sh", *movie_, testpaths::HostPath(), *clip_, output});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(FrameCrcs(output), Burn(Track("english.srt"), {}));
+    const e2e::RunResult both = e2e::RunHost({"burn", "-", "-", output});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_NE(both.err.find("cannot both be the standard input"), std::string::npos) << both.err;
 }
 
 TEST_F(TrackBurnTest, ASegmentOfATrackBurnsAsTheSegmentOfItsFile) {
@@ -201,6 +220,88 @@ TEST_F(TrackBurnTest, CuesListATrackAsItsFileAndTheReportNamesIt) {
                                          "\"events\": 2}"),
               std::string::npos)
         << e2e::ReadFile(report);
+}
+
+TEST_F(TrackBurnTest, AFileOfManyCopiesOfAClipHasEveryEvent) {
+    // A one-second clip with one cue, stream-copied end to end 300 times:
+    // the events of the whole file are found (the bench has it at 2 GiB).
+    const std::string segment = *dir_ + "/segment.mkv";
+    const std::string srt = *dir_ + "/one.srt";
+    e2e::WriteFile(srt, "1\n00:00:00,200 --> 00:00:00,700\nCue\n\n");
+    e2e::RunResult run = e2e::RunProgram({"ffmpeg",
+                                          "-nostdin",
+                                          "-v",
+                                          "error",
+                                          "-y",
+                                          "-f",
+                                          "lavfi",
+                                          "-t",
+                                          "1",
+                                          "-i",
+                                          "testsrc=size=64x48:rate=25",
+                                          "-i",
+                                          srt,
+                                          "-map",
+                                          "0:v",
+                                          "-map",
+                                          "1",
+                                          "-c:v",
+                                          "mpeg4",
+                                          "-c:s",
+                                          "copy",
+                                          "-t",
+                                          "1",
+                                          segment});
+    ASSERT_EQ(run.status, 0) << run.err;
+    constexpr int kCopies = 300;
+    std::string list;
+    for (int i = 0; i < kCopies; ++i) list += "file '" + segment + "'\n";
+    e2e::WriteFile(*dir_ + "/list.txt", list);
+    const std::string large = *dir_ + "/large.mkv";
+    run = e2e::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "concat", "-safe", "0",
+                           "-i", *dir_ + "/list.txt", "-map", "0", "-c", "copy", large});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const e2e::RunResult tracks = e2e::RunHost({"tracks", large});
+    ASSERT_EQ(tracks.status, 0) << tracks.err;
+    EXPECT_EQ(tracks.out, "0  subrip  lang=und  events=" + std::to_string(kCopies) + "\n");
+    const e2e::RunResult cues = e2e::RunHost({"cues", large, "--at", "299.5"});
+    EXPECT_EQ(cues.out, "format=1 utf16=0 loaded=1\nCue\\n\n") << cues.err;
+}
+
+TEST_F(TrackBurnTest, TheFileCarriesItsFontsToStyledDrawing) {
+    LoadedTrack loaded;
+    std::string error;
+    ASSERT_TRUE(LoadTrack(*movie_, "", nullptr, &loaded, &error)) << error;
+    ASSERT_EQ(loaded.fonts.size(), 1u);
+    EXPECT_EQ(loaded.fonts[0].name, "DejaVuSans.ttf");
+    EXPECT_EQ(loaded.fonts[0].data, e2e::ReadFile(testpaths::Fixture("fonts/DejaVuSans.ttf")));
+}
+
+TEST_F(TrackBurnTest, CuesListTheImagesOfAnImageTrack) {
+    const std::string sup = *dir_ + "/signs.sup";
+    const std::vector<pgs::PaletteEntry> palette = {{1, 235, 128, 128, 255}};
+    pgs::WriteSup(sup, {{400, 1920, 1080, palette, {pgs::Filled(100, 900, 300, 60, 1)}},
+                        {960, 1920, 1080, palette, {}},
+                        {1200,
+                         1920,
+                         1080,
+                         palette,
+                         {pgs::Filled(10, 20, 64, 32, 1), pgs::Filled(500, 40, 80, 16, 1)}}});
+    const e2e::RunResult listing = e2e::RunHost({"cues", sup});
+    EXPECT_EQ(listing.status, 0) << listing.err;
+    EXPECT_EQ(listing.out,
+              "images=2 codec=hdmv_pgs_subtitle\n"
+              "0\t400\t960\t[image 300x60 at 100,900]\n"
+              "1\t1200\t-\t[image 64x32 at 10,20]\n"
+              "1\t1200\t-\t[image 80x16 at 500,40]\n");
+    const e2e::RunResult at = e2e::RunHost({"cues", sup, "--at", "500"});
+    EXPECT_EQ(at.out, "images=2 codec=hdmv_pgs_subtitle\n0\t400\t960\t[image 300x60 at 100,900]\n");
+    const e2e::RunResult drawn = e2e::RunHost({"cues", sup, "--drawn"});
+    EXPECT_EQ(drawn.status, 1);
+    EXPECT_NE(drawn.err.find("signs.sup: track 0 (hdmv_pgs_subtitle, 14 events) is an image track"),
+              std::string::npos)
+        << drawn.err;
 }
 
 TEST_F(TrackBurnTest, OtherTextFormatsAreReadByTheirContent) {

@@ -115,8 +115,8 @@ void PrintBurnHelp(FILE* out) {
                  "With --smart, groups of pictures in which no subtitle shows are copied bit\n"
                  "for bit and the others are encoded again with the source's codec and\n"
                  "settings (default --crf 16, close to the source). A source that does not\n"
-                 "qualify (not H.264 or HEVC, interlaced, rotated, a pipe, a segment,\n"
-                 "--encoder, --pix-fmt or --plugin given) and a damaged or truncated one\n"
+                 "qualify (not H.264 or HEVC, interlaced, rotated, a pipe, --encoder,\n"
+                 "--pix-fmt or --plugin given) and a damaged or truncated one\n"
                  "are burnt in full instead, with a note that says why: --smart never\n"
                  "fails where a plain burn works, nor writes a file that does not decode.\n");
     PrintExitStatuses(out);
@@ -190,8 +190,9 @@ bool IsFinishedOutput(const std::string& path, const std::string& reportPath) {
 // The splice of a smart burn, or null (with a note why) when the burn is
 // to be a full one.
 std::unique_ptr<SmartSplice> PlanSmartBurn(const CommandLine& line, const InputVideo& input,
-                                           const std::string& output, const VisibleTimes& visible,
-                                           const EncoderSettings& encoder,
+                                           const std::string& output, bool directOutput,
+                                           const VisibleTimes& visible,
+                                           const EncoderSettings& encoder, const TimeSpan& span,
                                            const std::function<void(const std::string&)>& note) {
     std::string why;
     std::unique_ptr<SmartSplice> splice;
@@ -199,10 +200,10 @@ std::unique_ptr<SmartSplice> PlanSmartBurn(const CommandLine& line, const InputV
         why = "--encoder and --pix-fmt choose another encoding than the source's";
     else if (line.Has("plugin"))
         why = "another plug-in may draw into any frame";
-    else if (line.Has("start") || line.Has("duration"))
-        why = "a segment is cut from decoded frames";
+    else if (directOutput)
+        why = "the output is a pipe or a device, which a full burn could not start over";
     else
-        splice = SmartSplice::For(input, output, visible, encoder, &why);
+        splice = SmartSplice::For(input, output, visible, encoder, span, &why);
     if (!splice) note("burnt in full, not smart: '" + input.path() + "': " + why);
     return splice;
 }
@@ -219,6 +220,8 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
     const std::string& inputPath = line.positionals[0];
     const std::string& subtitles = line.positionals[1];
     const std::string& outputPath = line.positionals[2];
+    if (inputPath == "-" && subtitles == "-")
+        throw UsageError("INPUT and SUBTITLES cannot both be the standard input");
     if (outputPath == "-" && !line.Has("format"))
         throw UsageError("OUTPUT '-' (the standard output) needs --format, e.g. --format matroska");
     report.input = inputPath;
@@ -279,15 +282,15 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
     settings.keepAudio = !line.Has("no-audio");
     settings.span = span;
     settings.overlapStages = !inTurn;
+    output = std::make_unique<TemporaryOutput>(outputPath,
+                                               std::vector<std::string>{inputPath, subtitles});
     std::unique_ptr<SmartSplice> splice;
     if (line.Has("smart")) {
-        splice = PlanSmartBurn(line, input, outputPath, prepared.visibleTimes(), encoder,
-                               note);
+        splice = PlanSmartBurn(line, input, outputPath, output->direct(), prepared.visibleTimes(),
+                               encoder, span, note);
         settings.splice = splice.get();
     }
     std::unique_ptr<InputVideo> again;
-    output = std::make_unique<TemporaryOutput>(outputPath,
-                                               std::vector<std::string>{inputPath, subtitles});
     BurnResult result;
     try {
         result = BurnVideo(input, plugin.chains(), settings, *output, warn);

@@ -221,6 +221,15 @@ void PrintFirstLine(const xcSubtitleManager& manager) {
                 manager.isUtf16 ? 1 : 0, manager.IsLoaded() ? 1 : 0);
 }
 
+// The first line, then the table or the answer at --at, times mapped.
+void PrintStoredListing(xcSubtitleManager& manager, const Listing& listing) {
+    PrintFirstLine(manager);
+    if (listing.haveTime)
+        PrintAnswer(manager, listing.timing.FileTime(listing.time));
+    else
+        PrintTable(manager, listing.timing);
+}
+
 // The rectangles of an image set, one line each, as
 // "INDEX<TAB>START<TAB>END<TAB>[image WxH at X,Y]" (END "-" while the set
 // stays until the stream replaces it).
@@ -264,11 +273,7 @@ int ListStoredTrack(const char* path, const Listing& listing) {
     }
     if (const ImageTimeline* images = loaded->source->GetImages())
         return ListImages(*images, *loaded, listing);
-    PrintFirstLine(*manager);
-    if (listing.haveTime)
-        PrintAnswer(*manager, listing.timing.FileTime(listing.time));
-    else
-        PrintTable(*manager, listing.timing);
+    PrintStoredListing(*manager, listing);
     const bool written = FlushStandardOutput();
     const SubtitleCheck check{SubtitleCheckLevel::kOk, TrackSummary(*loaded)};
     const int status =
@@ -282,11 +287,7 @@ int ListStored(const char* path, const Listing& listing) {
         return Misuse("--track goes with a media file, not a .srt, .ass or .ssa");
     auto manager = std::make_unique<xcSubtitleManager>();
     const SubtitleCheck check = CheckSubtitleFile(path, *manager);
-    PrintFirstLine(*manager);
-    if (listing.haveTime)
-        PrintAnswer(*manager, listing.timing.FileTime(listing.time));
-    else
-        PrintTable(*manager, listing.timing);
+    PrintStoredListing(*manager, listing);
     const bool written = FlushStandardOutput();
     if (check.level == SubtitleCheckLevel::kError) {
         std::fprintf(stderr, "subburn cues: %s\n", check.message.c_str());

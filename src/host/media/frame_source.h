@@ -33,6 +33,7 @@ class FrameSource {
             kBurn,   // decoded and burnt
             kCopy,   // goes on among the items' packets as it is
             kCheck,  // the same, and decoded to check that it decodes
+            kLeaveOut,
         };
         // Asked for each video packet in reading order. A packet that is
         // not burnt goes on once every frame burnt before it came out.

@@ -110,7 +110,9 @@ std::unique_ptr<SpanFilter> OpenSpan(InputVideo& input, const BurnSettings& sett
     // presentation time by the decoder's reordering delay: the margin keeps
     // the frames just before the keyframe that the span may need.
     constexpr int64_t kSeekMarginUs = 3 * 1000000;
-    if (settings.span.startUs > kSeekMarginUs && input.seekable())
+    // A smart burn reads from the start, as its plan counts packets from
+    // there; what lies before the span is not decoded.
+    if (settings.span.startUs > kSeekMarginUs && input.seekable() && !settings.splice)
         input.SeekBefore(settings.span.startUs - kSeekMarginUs);
     return std::make_unique<SpanFilter>(settings.span, input.format(), input.startTimeUs(),
                                         input.videoIndex(), settings.keepAudio);
@@ -178,6 +180,7 @@ BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
                            note(text);
                        });
     FrameSource source(input, frames, span.get());
+    if (spliced) spliced->FollowSpan(span.get());
     std::unique_ptr<SpliceRoute> route;
     if (settings.splice) {
         route = std::make_unique<SpliceRoute>(*settings.splice, input);

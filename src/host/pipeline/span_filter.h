@@ -48,6 +48,9 @@ class SpanFilter {
     // True once the video and every audio stream have gone past the span,
     // so that nothing more needs reading.
     bool Done() const;
+    // What TakeFrame subtracts from the video's times (in the video's time
+    // base), once the first frame was kept.
+    int64_t videoShift() const { return videoShift_; }
 
   private:
     struct Held {

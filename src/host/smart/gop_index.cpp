@@ -149,6 +149,13 @@ GopIndex GopIndex::Scan(const std::string& path, int videoIndex) {
         index.unsuitable = "it ends before the frames its container announces";
         return index;
     }
+    std::vector<int64_t> times;
+    for (const SourcePacket& p : index.packets) times.push_back(p.pts);
+    std::sort(times.begin(), times.end());
+    if (std::adjacent_find(times.begin(), times.end()) != times.end()) {
+        index.unsuitable = "two of its video frames have the same time";
+        return index;
+    }
     if (!FillFirstDecodingTimes(index)) {
         index.unsuitable = "its video packets lack decoding times";
         return index;

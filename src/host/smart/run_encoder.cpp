@@ -126,7 +126,8 @@ RunEncoding RunEncoding::For(const GopIndex& index, const AVCodecParameters* sou
     }
     // Opening one shows what a run will be, before anything is written.
     try {
-        e.Open();
+        const CodecContextPtr probe = e.Open();
+        e.headers.assign(probe->extradata, probe->extradata + probe->extradata_size);
     } catch (const HostError& error) {
         *why = error.what();
     }

@@ -6,6 +6,7 @@
 // than the source's, closed groups of pictures that start with an IDR, and
 // parameter sets that do not clash with the source's.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct RunEncoding {
     std::string profileName;  // x264's name of the source's profile, empty for HEVC
     std::string params;       // x264-params / x265-params
     bool globalHeader = false;
+    std::vector<uint8_t> headers;  // the encoder's extradata: its parameter sets
 
     // How to encode runs for `index`'s stream of frames `format`, with the
     // user's --crf and --preset; empty `why` when it can, else the reason.

@@ -2,29 +2,37 @@
 // Which groups of pictures of a smart burn are copied as they are and which
 // are decoded, burnt and encoded again: a group is encoded again when one
 // of its frames shows something. Neighbouring groups encoded again form a
-// run, encoded in one go from a fresh start.
+// run, encoded in one go from a fresh start. A segment burn leaves out the
+// groups outside its span and encodes again those it cuts, and the first
+// one inside it, whose frame gives the segment its start time.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "host/pipeline/span_filter.h"
 #include "host/smart/gop_index.h"
 #include "host/smart/visible_times.h"
+
+enum class PacketUse : uint8_t { kCopy, kBurn, kLeaveOut };
 
 struct SmartRun {
     size_t firstPacket = 0;
     size_t packetCount = 0;
+    size_t framesBeforeSpan = 0;  // of its frames, those before a segment's start
 };
 
 struct SmartPlan {
-    std::vector<bool> decoded;  // for each video packet, in reading order
+    std::vector<PacketUse> uses;  // for each video packet, in reading order
     std::vector<SmartRun> runs;
     size_t copiedGops = 0;
     size_t reencodedGops = 0;
+    size_t copiedFrames = 0;
     size_t reencodedFrames = 0;
 
     // `inputStartUs`: the container's start, which frame times count from.
-    static SmartPlan For(const GopIndex& index, const VisibleTimes& visible, int64_t inputStartUs);
+    static SmartPlan For(const GopIndex& index, const VisibleTimes& visible, int64_t inputStartUs,
+                         const TimeSpan& span);
     // The share of the frames encoded again, 0 to 1.
     double ReencodedShare() const;
 };

@@ -48,7 +48,8 @@ std::string IndexUnsuitability(const GopIndex& index, bool globalHeader) {
 
 std::unique_ptr<SmartSplice> SmartSplice::For(const InputVideo& input, const std::string& output,
                                               const VisibleTimes& visible,
-                                              const EncoderSettings& settings, std::string* why) {
+                                              const EncoderSettings& settings, const TimeSpan& span,
+                                              std::string* why) {
     const AVOutputFormat* container = OutputContainer(output, settings.container);
     *why = StreamUnsuitability(input, container);
     if (!why->empty()) return nullptr;
@@ -60,6 +61,6 @@ std::unique_ptr<SmartSplice> SmartSplice::For(const InputVideo& input, const std
     splice->encoding = RunEncoding::For(splice->index, input.videoStream()->codecpar,
                                         input.videoFormat(), settings, globalHeader, why);
     if (!why->empty()) return nullptr;
-    splice->plan = SmartPlan::For(splice->index, visible, input.startTimeUs());
+    splice->plan = SmartPlan::For(splice->index, visible, input.startTimeUs(), span);
     return splice;
 }

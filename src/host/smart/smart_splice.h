@@ -18,9 +18,11 @@ struct SmartSplice {
     RunEncoding encoding;
 
     // The splice of `input` into `output` (its container from the name or
-    // `settings.container`) for frames drawn at `visible`; null with the
+    // `settings.container`) for frames drawn at `visible`, of the frames in
+    // `span`; null with the
     // reason in `why` when the input does not qualify.
     static std::unique_ptr<SmartSplice> For(const InputVideo& input, const std::string& output,
                                             const VisibleTimes& visible,
-                                            const EncoderSettings& settings, std::string* why);
+                                            const EncoderSettings& settings, const TimeSpan& span,
+                                            std::string* why);
 };

@@ -12,7 +12,7 @@ SpliceRoute::SpliceRoute(const SmartSplice& splice, InputVideo& input)
     : splice_(splice), input_(input) {
     input.DecodeStrictly();
     for (size_t i = 0; i < splice.index.packets.size(); ++i)
-        if (splice.plan.decoded[i]) burntPts_.insert(splice.index.packets[i].pts);
+        if (splice.plan.uses[i] == PacketUse::kBurn) burntPts_.insert(splice.index.packets[i].pts);
 }
 
 SpliceRoute::Use SpliceRoute::Route(const AVPacket* packet) {
@@ -21,7 +21,14 @@ SpliceRoute::Use SpliceRoute::Route(const AVPacket* packet) {
     if (next_ >= packets.size() || packets[next_].pts != packet->pts)
         throw SmartFallback("the input read differently the second time");
     const size_t at = next_++;
-    if (splice_.plan.decoded[at]) return Use::kBurn;
+    switch (splice_.plan.uses[at]) {
+        case PacketUse::kBurn:
+            return Use::kBurn;
+        case PacketUse::kLeaveOut:
+            return Use::kLeaveOut;
+        case PacketUse::kCopy:
+            break;
+    }
     return at >= splice_.index.gops.back().firstPacket ? Use::kCheck : Use::kCopy;
 }
 

@@ -24,11 +24,9 @@ std::vector<uint8_t> StreamExtradata(const GopIndex& index, const AVCodecParamet
     if (framing.annexB) return JoinNalUnits(index.parameterSets, framing);
     if (index.codec == AV_CODEC_ID_HEVC)
         return std::vector<uint8_t>(source->extradata, source->extradata + source->extradata_size);
-    CodecContextPtr probe = encoding.Open();
     NalFraming runFraming;
-    std::vector<NalUnit> runSets =
-        ExtradataParameterSets(AV_CODEC_ID_H264, probe->extradata,
-                               static_cast<size_t>(probe->extradata_size), &runFraming);
+    const std::vector<NalUnit> runSets = ExtradataParameterSets(
+        AV_CODEC_ID_H264, encoding.headers.data(), encoding.headers.size(), &runFraming);
     constexpr int kSps = 7, kPps = 8;
     std::vector<NalUnit> sps = SetsOfType(AV_CODEC_ID_H264, index.parameterSets, kSps);
     std::vector<NalUnit> pps = SetsOfType(AV_CODEC_ID_H264, index.parameterSets, kPps);
@@ -53,6 +51,7 @@ SplicedVideo::SplicedVideo(OutputVideo& output, const GopIndex& index, const Sma
       sourceSets_(index.parameterSets),
       packet_(MakePacket()) {
     if (!packet_) throw HostError("out of memory");
+    for (size_t i = 0; i < index.packets.size(); ++i) packetAt_[index.packets[i].pts] = i;
     AVCodecParameters* par = avcodec_parameters_alloc();
     if (!par || avcodec_parameters_copy(par, source) < 0) {
         avcodec_parameters_free(&par);
@@ -83,9 +82,10 @@ int64_t SplicedVideo::TimeUs(const AVPacket* packet) const {
 void SplicedVideo::WriteCopy(AVPacket* packet) {
     if (encoder_) EndRun();
     // The index has the decoding times the demuxer could not give.
-    if (nextPacket_ >= index_.packets.size() || index_.packets[nextPacket_].pts != packet->pts)
-        throw SmartFallback("the input read differently the second time");
-    packet->dts = index_.packets[nextPacket_++].dts;
+    const auto at = packetAt_.find(packet->pts);
+    if (at == packetAt_.end()) throw SmartFallback("the input read differently the second time");
+    packet->pts -= Shift();
+    packet->dts = index_.packets[at->second].dts - Shift();
     if (!SplitNalUnits(packet->data, static_cast<size_t>(packet->size), index_.framing, &units_))
         throw SmartFallback("a video packet read differently the second time");
     const bool randomAccess = std::any_of(units_.begin(), units_.end(), [&](const NalUnit& u) {
@@ -121,13 +121,15 @@ void SplicedVideo::StartRun() {
     if (nextRun_ >= plan_.runs.size())
         throw SmartFallback("the input decoded more runs than it was read to have");
     const SmartRun& run = plan_.runs[nextRun_++];
-    nextPacket_ = run.firstPacket + run.packetCount;
+    // A run cut by a segment's start has frames from the latest on: they
+    // take the latest decoding times, which lie before them as the
+    // earliest do before the whole run's.
     runDts_.clear();
     runDurations_.clear();
     for (size_t i = 0; i < run.packetCount; ++i) {
         const SourcePacket& replaced = index_.packets[run.firstPacket + i];
-        runDts_.push_back(replaced.dts);
-        runDurations_[replaced.pts] = replaced.duration;
+        if (i >= run.framesBeforeSpan) runDts_.push_back(replaced.dts - Shift());
+        runDurations_[replaced.pts - Shift()] = replaced.duration;
     }
     runPackets_ = 0;
     encoder_ = encoding_.Open();

@@ -14,10 +14,12 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "host/media/ffmpeg_handles.h"
 #include "host/media/output_video.h"
+#include "host/pipeline/span_filter.h"
 #include "host/smart/gop_index.h"
 #include "host/smart/run_encoder.h"
 #include "host/smart/smart_plan.h"
@@ -39,6 +41,9 @@ class SplicedVideo {
     void WriteFrame(AVFrame* frame);
     // Ends the last run.
     void Finish();
+    // A segment burn: the frames come shifted by `span`, and the copies
+    // are shifted alike.
+    void FollowSpan(const SpanFilter* span) { span_ = span; }
     // Time of a copied packet from the start of the input.
     int64_t TimeUs(const AVPacket* packet) const;
 
@@ -48,6 +53,7 @@ class SplicedVideo {
     void Drain(const AVFrame* frame);
     void WriteEncoded(AVPacket* packet);
     void Write(std::vector<NalUnit>& units, AVPacket* packet);
+    int64_t Shift() const { return span_ ? span_->videoShift() : 0; }
 
     OutputVideo& output_;
     const GopIndex& index_;
@@ -59,7 +65,8 @@ class SplicedVideo {
     std::vector<NalUnit> sourceSets_;  // put back in front of a copy where needed
     CodecContextPtr encoder_;          // of the open run, null between runs
     size_t nextRun_ = 0;
-    size_t nextPacket_ = 0;        // index of the next source packet copied
+    std::unordered_map<int64_t, size_t> packetAt_;  // index of the source packet at a time
+    const SpanFilter* span_ = nullptr;
     std::vector<int64_t> runDts_;  // decoding times of the packets the open run replaces
     std::map<int64_t, int64_t> runDurations_;  // of the replaced frames, by time
     size_t runPackets_ = 0;                    // the open run's packets written so far

@@ -20,14 +20,15 @@ bool HasReaderExtensionInAnyCase(const std::string& path) {
     return extension == "srt" || extension == "ass" || extension == "ssa";
 }
 
+}  // namespace
+
 bool IsRegularFile(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-}  // namespace
-
 bool ReadsAsMediaFile(const std::string& path, const std::string& track) {
+    if (path == "-") return true;
     if (!IsMediaSubtitleFile(path.c_str())) return false;
     if (!track.empty()) return true;
     if (HasReaderExtensionInAnyCase(path) || !IsRegularFile(path)) return false;
@@ -36,6 +37,8 @@ bool ReadsAsMediaFile(const std::string& path, const std::string& track) {
 }
 
 bool IsScriptTrack(const std::string& path, const std::string& choice) {
+    // A pipe read here would be used up before the track is read.
+    if (!IsRegularFile(path)) return false;
     TrackChoice parsed;
     std::string error;
     if (!ParseTrackChoice(choice, &parsed, &error)) return false;

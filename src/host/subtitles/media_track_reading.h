@@ -14,12 +14,17 @@
 // with the subtitle manager: a name without a reader's extension that is
 // given a --track, or that libavformat opens. A name whose extension is a
 // reader's in another case (movie.SRT) is left to the manager's check,
-// which tells how to rename it.
+// which tells how to rename it. The standard input (-) is read as a media
+// file, a named pipe only with --track: neither can be probed without
+// being used up.
 bool ReadsAsMediaFile(const std::string& path, const std::string& track);
+
+// Whether `path` names a regular file (links followed).
+bool IsRegularFile(const std::string& path);
 
 // Whether the track `choice` names in the file at `path` is an ASS or SSA
 // track, which styled mode draws with its own styles. Only the file's
-// header is read.
+// header is read; false for a pipe, which cannot be read twice.
 bool IsScriptTrack(const std::string& path, const std::string& choice);
 
 // Reads the track `choice` names (empty: the default one) of the file at

@@ -103,6 +103,9 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
     if (media) {
         ReadTrack(options);
         if (const ImageTimeline* images = track_->source->GetImages()) {
+            if (!IsRegularFile(path))
+                throw HostError(path + ": " + TrackSummary(*track_) +
+                                " holds images, which are read from files only, not pipes");
             // Images have no encoding: shown is what the timeline holds.
             if (images->Count() > 0) return;
             nothingDrawn_ = path + ": " + TrackSummary(*track_) + " holds no images";
@@ -118,23 +121,23 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
     // What the plug-in reads: the file, or the copy in UTF-16LE.
     size_t nulUnits =
         encoding_.copied ? 0 : NulUnits(bytes, encoding_.markLength, manager_->isUtf16);
+    // A track's copy is named for its syntax, so that the plug-in reads it
+    // as the file it is.
+    const std::string copyName =
+        media ? path + (manager_->ActiveFormat() == FORMAT_ASS ? ".ass" : ".srt") : path;
     if (encoding_.copied) {
         bool replaced = false;
         const std::string copy = Utf16LeCopy(bytes, encoding_, replaced);
         nulUnits = NulUnits(copy, 2, true);
-        // A track's copy is named for its syntax, so that the plug-in reads
-        // it as the file it is.
-        const std::string copyName =
-            media ? path + (manager_->ActiveFormat() == FORMAT_ASS ? ".ass" : ".srt") : path;
         copy_ = std::make_unique<SubtitleCopy>(copyName, copy);
         if (replaced && !options.listing)
             options.warn(path + ": some bytes are not " + encoding_.name +
                          " and are drawn as \xef\xbf\xbd");
         manager_->Load(copy_->path().c_str());
-    } else if (!ExtensionIsLowerCase(path)) {
-        // The plug-in matches extensions in lower case only: it reads a
-        // copy named so.
-        copy_ = std::make_unique<SubtitleCopy>(path, bytes);
+    } else if (media ? !IsRegularFile(path) : !ExtensionIsLowerCase(path)) {
+        // The plug-in matches extensions in lower case only, and a pipe can
+        // be read only once: it reads a copy.
+        copy_ = std::make_unique<SubtitleCopy>(copyName, bytes);
     }
     // The readers leave NUL characters out; a file that holds them is
     // damaged or not text, which the user should hear of.
