@@ -1,5 +1,7 @@
 #include "hook/media_track.h"
 
+#include <sys/stat.h>
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -17,6 +19,13 @@ bool ReadsMediaTrack(const char* path, const char* track) {
 }
 
 MediaTrack* LoadMediaTrack(const char* path, const char* track, xcSubtitleManager& manager) {
+    // Opening a named pipe would wait for a writer, and a device might never
+    // end: only a regular file is read (stat never blocks).
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+        av_log(nullptr, AV_LOG_ERROR, "%s: not a regular file\n", path);
+        return nullptr;
+    }
     std::string error;
     std::shared_ptr<const LoadedTrack> loaded = SharedTrack(path, track ? track : "", &error);
     if (!loaded) {

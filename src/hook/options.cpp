@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <mutex>
-#include <vector>
+#include <string>
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -25,19 +24,46 @@ const OptionDef kPluginOptions[] = {
 };
 
 // Copies of string arguments live as long as the process, since instance
-// records point at them; this list keeps them reachable and frees them at exit.
-struct StringCopies {
-    std::mutex lock;
-    std::vector<std::unique_ptr<char, decltype(&av_free)>> copies;
+// records point at them. Each distinct text is copied once, so that a host
+// that configures and releases instances again and again with the same
+// options does not grow the heap. The copies are C strings from av_malloc,
+// in a list freed at exit.
+class StringCopies {
+  public:
+    ~StringCopies() {
+        while (first_) {
+            Copy* next = first_->next;
+            av_free(first_);
+            first_ = next;
+        }
+    }
+    // The kept copy of `text`; null when memory is short.
+    const char* Keep(const char* text) {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (Copy* copy = first_; copy; copy = copy->next)
+            if (!std::strcmp(Text(copy), text)) return Text(copy);
+        const size_t length = std::strlen(text);
+        auto* copy = static_cast<Copy*>(av_malloc(sizeof(Copy) + length + 1));
+        if (!copy) return nullptr;
+        std::memcpy(Text(copy), text, length + 1);
+        copy->next = first_;
+        first_ = copy;
+        return Text(copy);
+    }
+
+  private:
+    struct Copy {
+        Copy* next;
+    };
+    static char* Text(Copy* copy) { return reinterpret_cast<char*>(copy + 1); }
+
+    std::mutex lock_;
+    Copy* first_ = nullptr;
 };
 
-char* KeepStringCopy(const char* arg) {
+const char* KeepStringCopy(const char* arg) {
     static StringCopies store;
-    std::unique_ptr<char, decltype(&av_free)> copy(av_strdup(arg), &av_free);
-    if (!copy) return nullptr;
-    std::lock_guard<std::mutex> guard(store.lock);
-    store.copies.push_back(std::move(copy));
-    return store.copies.back().get();
+    return store.Keep(arg);
 }
 
 // Serialises the instances' option parsing: the values are process-wide.

@@ -1,27 +1,15 @@
 #include "hook/styled_source.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "platform/codepage.h"
 #include "platform/utf16_text.h"
-#include "subtitle/open_subtitle_file.h"
+#include "subtitle/subtitle_file_bytes.h"
 #include "subtitle/xc_subtitle_manager.h"
 
 namespace {
-
-bool ReadWholeFile(const char* path, std::string* bytes) {
-    std::unique_ptr<FILE, decltype(&std::fclose)> file(OpenSubtitleFile(path, "rb"), &std::fclose);
-    if (!file) return false;
-    char buffer[65536];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof(buffer), file.get())) > 0;) {
-        bytes->append(buffer, got);
-    }
-    return !std::ferror(file.get());
-}
 
 std::string Utf16LeToUtf8(const std::string& bytes) {
     std::u16string units;
@@ -70,7 +58,7 @@ void ScriptText(std::string bytes, const xcSubtitleManager& manager, StyledScrip
 
 bool ReadStyledScript(const char* path, const xcSubtitleManager& manager, StyledScript* script) {
     std::string bytes;
-    if (!path || !ReadWholeFile(path, &bytes)) return false;
+    if (!path || !ReadSubtitleFile(path, bytes)) return false;
     ScriptText(std::move(bytes), manager, script);
     return true;
 }

@@ -449,6 +449,16 @@ TEST_F(BadInputTest, AnInputThatEndsEarlyIsBurntWithAWarning) {
     EXPECT_NE(run.err.find("warning: '" + cut + "' ended early"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(std::to_string(burnt) + " of about 50 frames burnt"), std::string::npos)
         << run.err;
+    // MPEG-TS announces no length: the broken packet at the cut tells (a
+    // download stops at any byte, seldom at a packet's end).
+    const std::string wholeTs = dir_ + "/whole.ts";
+    e2e::MakeClip(wholeTs, 160, 120, 50, false, "libx264", "ultrafast");
+    const std::string ts = e2e::ReadFile(wholeTs);
+    const std::string cutTs = dir_ + "/cut.ts";
+    e2e::WriteFile(cutTs, ts.substr(0, ts.size() / 2 + 61));
+    run = e2e::RunHost({"burn", cutTs, srt_, dir_ + "/out.mkv", "--encoder", "ffv1", "--quiet"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: '" + cutTs + "' ended early"), std::string::npos) << run.err;
     // Neither a whole clip nor one whose sound goes on after the picture.
     const std::string longSound = dir_ + "/long-sound.mkv";
     ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i testsrc2=size=160x120:rate=25:"
@@ -456,7 +466,7 @@ TEST_F(BadInputTest, AnInputThatEndsEarlyIsBurntWithAWarning) {
                            longSound)
                               .c_str()),
               0);
-    for (const std::string& input : {whole, longSound}) {
+    for (const std::string& input : {whole, wholeTs, longSound}) {
         run =
             e2e::RunHost({"burn", input, srt_, dir_ + "/out.mkv", "--encoder", "ffv1", "--quiet"});
         EXPECT_EQ(run.status, 0) << input;

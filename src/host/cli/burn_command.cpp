@@ -60,7 +60,9 @@ const std::vector<HostOption> kBurnOptions = WithTimingOptions({
     {"smart", nullptr,
      "copy the groups of pictures that show no subtitle, burn and encode only the rest "
      "(H.264 and HEVC; see docs/smart-burn.md)"},
-    {"skip-existing", nullptr, "leave an existing OUTPUT alone and report it as skipped"},
+    {"skip-existing", nullptr,
+     "leave OUTPUT alone when it is a finished video (it opens with a video stream, or its "
+     "report says so) and report it as skipped"},
     {"report", "FILE", "write what the run did as JSON to FILE, on failure too"},
     {"start", "TIME", "burn only from TIME on (seconds or H:MM:SS.mmm from the input's start)"},
     {"duration", "TIME", "burn only this long (with --start: a segment; output times from 0)"},

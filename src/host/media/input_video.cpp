@@ -148,8 +148,24 @@ bool InputVideo::EndedEarly(int64_t framesDecoded) const {
     constexpr int64_t kSlackUs = 1000000;
     const int64_t expected = expectedFrames();
     const int64_t duration = VideoDurationUs();
+    // Containers that announce no length (MPEG-TS, raw streams) show a cut
+    // by the frame it cut through: one of the latest frames came out damaged
+    // (the latest in decoding order need not be the latest shown).
+    constexpr int64_t kLastFramesUs = 500000;
+    if (CutInsideATransportPacket()) return true;
+    if (lastDamagedUs_ != INT64_MIN && lastDamagedUs_ + kLastFramesUs >= latestFrameUs_)
+        return true;
     return expected > 0 && framesDecoded < expected && duration > 0 &&
            lastFrameTimeUs_ + kSlackUs < duration;
+}
+
+// An MPEG-TS file is a run of whole packets of 188 bytes (192 with the
+// time codes of M2TS): a file of another length was cut, and the demuxer
+// leaves the broken packet out without a word.
+bool InputVideo::CutInsideATransportPacket() const {
+    if (std::strcmp(format_->iformat->name, "mpegts") != 0 || !format_->pb) return false;
+    const int64_t size = avio_size(format_->pb);
+    return size > 0 && size % 188 != 0 && size % 192 != 0;
 }
 
 bool InputVideo::ReadPacket(AVPacket* packet) {
@@ -184,6 +200,9 @@ bool InputVideo::ReceiveFrame(AVFrame* frame) {
         int rc = avcodec_receive_frame(decoder_.get(), frame);
         if (rc == 0) {
             lastFrameTimeUs_ = FrameTimeUs(frame);
+            if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT))
+                lastDamagedUs_ = std::max(lastDamagedUs_, lastFrameTimeUs_);
+            latestFrameUs_ = std::max(latestFrameUs_, lastFrameTimeUs_);
             return true;
         }
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return false;

@@ -32,7 +32,8 @@ class InputVideo {
     int64_t expectedFrames() const;
     // Whether the frames decoded so far (counted by the caller) fall short
     // of what the container announces, by frame count and by more than a
-    // second of time: the sign of a truncated or damaged file.
+    // second of time, or whether one of the last frames decoded came out
+    // damaged: the signs of a truncated or damaged file.
     bool EndedEarly(int64_t framesDecoded) const;
 
     // The next packet of any stream; false at the end of the input.
@@ -74,6 +75,10 @@ class InputVideo {
     FrameRotator rotator_{0};
     int64_t startTimeUs_ = 0;
     int64_t damagedPackets_ = 0;
-    int packetsToKeyframe_ = -1;   // after a seek: packets skipped waiting for a keyframe
-    int64_t lastFrameTimeUs_ = 0;  // of the latest frame ReceiveFrame gave
+    int packetsToKeyframe_ = -1;  // after a seek: packets skipped waiting for a keyframe
+    bool CutInsideATransportPacket() const;
+
+    int64_t lastFrameTimeUs_ = 0;        // of the latest frame ReceiveFrame gave
+    int64_t latestFrameUs_ = INT64_MIN;  // the greatest time of any frame it gave
+    int64_t lastDamagedUs_ = INT64_MIN;  // the same of the frames decoded with errors
 };
