@@ -34,7 +34,8 @@ class StyledRenderer {
 
   private:
     explicit StyledRenderer(FontWarnings::Sink warn);
-    // libass's messages come as printf formats with their arguments.
+    // libass's printf-style messages: the attribute lets the compiler check
+    // the format where it is formed, not here.
     __attribute__((format(printf, 2, 0))) static void OnMessage(int level, const char* format,
                                                                 va_list args, void* data);
     bool SetUp(const StyledScript& script, const StyledSettings& settings);
