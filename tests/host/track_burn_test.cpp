@@ -329,6 +329,9 @@ TEST_F(TrackBurnTest, OtherTextFormatsAreReadByTheirContent) {
         const e2e::RunResult run = e2e::RunHost({"cues", c.path});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.listing);
+        const e2e::RunResult tracks = e2e::RunHost({"tracks", c.path});
+        EXPECT_NE(tracks.out.find("events=2\n"), std::string::npos)
+            << tracks.out << "the samples that fill the gaps are no events";
     }
 }
 
