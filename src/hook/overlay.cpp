@@ -139,6 +139,14 @@ void PrintWarning(const std::string& message) {
     std::fprintf(stderr, "subburn: warning: %s\n", message.c_str());
 }
 
+// The width over height of a frame pixel as "N:D" gives it; 0 (square, as
+// libass then assumes) for none or a ratio that is not positive.
+double PixelAspect(const char* ratio) {
+    long num = 0, den = 0;
+    if (!ratio || std::sscanf(ratio, "%ld:%ld", &num, &den) != 2 || num <= 0 || den <= 0) return 0;
+    return static_cast<double>(num) / static_cast<double>(den);
+}
+
 // In styled mode an ASS/SSA file is drawn by the styled renderer; a file
 // it cannot read is drawn in the plain look.
 void SetUpStyled(HookContext* context, const PluginOptionValues& options,
@@ -156,6 +164,7 @@ void SetUpStyled(HookContext* context, const PluginOptionValues& options,
     settings.frameWidth = context->width;
     settings.frameHeight = context->height;
     if (options.fontsdir) settings.fontsDir = options.fontsdir;
+    settings.pixelAspect = PixelAspect(options.sar);
     settings.look = look;
     settings.whiteLevel = context->whiteLevel;
     context->styledRenderer =
