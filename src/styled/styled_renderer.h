@@ -4,6 +4,7 @@
 // a moment for the compositor. Each renderer has its own libass library,
 // renderer and track, so instances on different threads share nothing.
 
+#include <cstdarg>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -33,7 +34,10 @@ class StyledRenderer {
 
   private:
     explicit StyledRenderer(FontWarnings::Sink warn);
-    static void OnMessage(int level, const char* format, va_list args, void* data);
+    // libass's printf-style messages: the attribute lets the compiler check
+    // the format where it is formed, not here.
+    __attribute__((format(printf, 2, 0))) static void OnMessage(int level, const char* format,
+                                                                va_list args, void* data);
     bool SetUp(const StyledScript& script, const StyledSettings& settings);
     bool ReadTrack(const StyledScript& script);
 

@@ -47,6 +47,27 @@ class BitmapBurnTest : public ::testing::Test {
                              "-copyts", "-i", Path("clip.mkv"), "-i", Path("subs.sup"), "-map", "0",
                              "-map", "1", "-c", "copy", Path("with_track.mkv")});
         ASSERT_EQ(mux.status, 0) << mux.err;
+        const e2e::RunResult forced = e2e::RunProgram({"ffmpeg",
+                                                       "-nostdin",
+                                                       "-hide_banner",
+                                                       "-loglevel",
+                                                       "error",
+                                                       "-y",
+                                                       "-copyts",
+                                                       "-i",
+                                                       Path("clip.mkv"),
+                                                       "-i",
+                                                       Path("subs.sup"),
+                                                       "-map",
+                                                       "0",
+                                                       "-map",
+                                                       "1",
+                                                       "-c",
+                                                       "copy",
+                                                       "-disposition:s:0",
+                                                       "forced",
+                                                       Path("forced_track.mkv")});
+        ASSERT_EQ(forced.status, 0) << forced.err;
         before_ = new e2e::Decoded(e2e::DecodeFile(Path("clip.mkv")));
         ASSERT_EQ(before_->frames.size(), static_cast<size_t>(kFrames));
     }
@@ -94,6 +115,9 @@ TEST_F(BitmapBurnTest, ObjectsShowAtTheirPlaceFromTheirStartUntilReplacedOrClear
         {".sup file", {Path("subs.sup")}, true},
         {"Matroska track", {Path("with_track.mkv"), "--track", "0"}, true},
         {"--forced-only", {Path("subs.sup"), "--forced-only"}, false},
+        {"--forced-only on a track flagged forced",
+         {Path("forced_track.mkv"), "--track", "0", "--forced-only"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

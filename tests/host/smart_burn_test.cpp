@@ -92,7 +92,8 @@ TEST_F(SmartBurnTest, CopiesWhatShowsNoCueAndBurnsTheRest) {
     const Case cases[] = {{"h264.mp4", "out.mp4"},
                           {"h264.mp4", "out.mkv"},
                           {"h264.mp4", "out.ts"},
-                          {"hevc.mkv", "hevc-out.mkv"}};
+                          {"hevc.mkv", "hevc-out.mkv"},
+                          {"hevc.mkv", "hevc-out.mp4"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input) + " -> " + c.output);
         const std::string full = std::string("full-") + c.input + ".mkv";

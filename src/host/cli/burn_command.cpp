@@ -49,7 +49,8 @@ const std::vector<HostOption> kBurnOptions = WithTimingOptions({
      "subtitle track when SUBTITLES is a media file: N (from 0, as subburn tracks lists them), "
      "lang=CODE, title=TEXT or forced (default: the one flagged default, else the first)"},
     {"encoder", "NAME", "video encoder (default libx264; libvpx-vp9 for .webm)"},
-    {"crf", "N", "constant quality for x264/x265/VP9-style encoders (default 20; VP9 31)"},
+    {"crf", "N",
+     "constant quality for x264/x265/VP9-style encoders (default 20; VP9 31; 16 with --smart)"},
     {"preset", "NAME", "encoder preset, e.g. ultrafast ... veryslow (default medium)"},
     {"pix-fmt", "NAME", "pixel format to encode (default yuv420p for H.264 and VP9)"},
     {"format", "NAME", "container format (default: from OUTPUT's extension; needed for -)"},
@@ -117,10 +118,10 @@ void PrintBurnHelp(FILE* out) {
                  "With --smart, groups of pictures in which no subtitle shows are copied bit\n"
                  "for bit and the others are encoded again with the source's codec and\n"
                  "settings (default --crf 16, close to the source). A source that does not\n"
-                 "qualify (not H.264 or HEVC, interlaced, rotated, a pipe, --encoder,\n"
-                 "--pix-fmt or --plugin given) and a damaged or truncated one\n"
-                 "are burnt in full instead, with a note that says why: --smart never\n"
-                 "fails where a plain burn works, nor writes a file that does not decode.\n");
+                 "qualify (not H.264 or HEVC, interlaced, rotated, read from a pipe, or with\n"
+                 "--encoder, --pix-fmt or --plugin) and a damaged or truncated one are burnt\n"
+                 "in full instead, with a note that says why: --smart never fails where a\n"
+                 "plain burn works, nor writes a file that does not decode.\n");
     PrintExitStatuses(out);
     std::fprintf(
         out,
