@@ -321,7 +321,8 @@ TEST_F(TrackBurnTest, OtherTextFormatsAreReadByTheirContent) {
          "2\t1200\t1600\tSecond cue\\non two lines\\n\n"},
         {vttWithOtherName,
          "format=1 utf16=0 loaded=1\n"
-         "1\t400\t960\tPlain <i>italic</i> <b>bold</b> <u>under</u> classed\\n\n"
+         "1\t400\t960\tPlain <i>italic</i> <b>bold</b> <u>under</u> <font "
+         "color=\"#ffff00\">classed</font>\\n\n"
          "2\t1200\t1600\t{\\\\an7}Top left\\n\n"},
     };
     for (const Case& c : cases) {
