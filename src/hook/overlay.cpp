@@ -202,15 +202,17 @@ RenderState* StateForFrame(HookContext* context, int frameWidth, int frameHeight
     return state;
 }
 
-// Says once per instance that a text block was moved to stay inside the
-// frame: the position or size asked for does not leave room for it.
+// Warns once that a text block was moved to stay inside the frame: the
+// position or size asked for does not leave room for it. The instances of
+// one burn meet the same blocks, and say it once between them.
 void ReportShiftedBlock(HookContext* context, const RenderState& state) {
     if (!state.blockShifted || context->shiftReported) return;
     context->shiftReported = true;
-    std::fprintf(stderr,
-                 "subburn: a subtitle does not fit between row %d and the frame's edge; it is "
-                 "moved to stay inside the %dx%d frame (options -fy, -fh)\n",
-                 state.textBottom, state.surfaceWidth, state.surfaceHeight);
+    if (context->quiet) return;
+    PrintWarning("a subtitle does not fit between row " + std::to_string(state.textBottom) +
+                 " and the frame's edge; it is moved to stay inside the " +
+                 std::to_string(state.surfaceWidth) + "x" + std::to_string(state.surfaceHeight) +
+                 " frame (options -fy, -fh)");
 }
 
 // Runs `draw`, which writes the frame only once it has drawn everything.
