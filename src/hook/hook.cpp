@@ -35,6 +35,7 @@ void CopyOptionValues(HookContext* context, const PluginOptionValues& options) {
     context->lineSpacing = options.fe;
     context->wrapMargin = options.margin;
     context->box = options.box;
+    context->quiet = options.quiet != 0;
     context->whiteLevel = options.white;
     context->timeMapping = MakeCueTimeMapping(options.shift, options.fpsfrom, options.fpsto);
 }

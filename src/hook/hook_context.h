@@ -39,6 +39,7 @@ struct HookContext {
     int32_t wrapMargin;
     const char* box;     // option -box, or null
     bool shiftReported;  // the block was once moved to stay inside the frame
+    bool quiet;          // option -quiet: no warnings
     int32_t whiteLevel;  // option -white: percent of the text colour drawn
     // Options -shift, -fpsfrom, -fpsto: which file time each frame shows.
     CueTimeMapping timeMapping;

@@ -139,6 +139,14 @@ void PrintWarning(const std::string& message) {
     std::fprintf(stderr, "subburn: warning: %s\n", message.c_str());
 }
 
+// The width over height of a frame pixel as "N:D" gives it; 0 (square, as
+// libass then assumes) for none or a ratio that is not positive.
+double PixelAspect(const char* ratio) {
+    long num = 0, den = 0;
+    if (!ratio || std::sscanf(ratio, "%ld:%ld", &num, &den) != 2 || num <= 0 || den <= 0) return 0;
+    return static_cast<double>(num) / static_cast<double>(den);
+}
+
 // In styled mode an ASS/SSA file is drawn by the styled renderer; a file
 // it cannot read is drawn in the plain look.
 void SetUpStyled(HookContext* context, const PluginOptionValues& options,
@@ -156,6 +164,7 @@ void SetUpStyled(HookContext* context, const PluginOptionValues& options,
     settings.frameWidth = context->width;
     settings.frameHeight = context->height;
     if (options.fontsdir) settings.fontsDir = options.fontsdir;
+    settings.pixelAspect = PixelAspect(options.sar);
     settings.look = look;
     settings.whiteLevel = context->whiteLevel;
     context->styledRenderer =
@@ -193,15 +202,17 @@ RenderState* StateForFrame(HookContext* context, int frameWidth, int frameHeight
     return state;
 }
 
-// Says once per instance that a text block was moved to stay inside the
-// frame: the position or size asked for does not leave room for it.
+// Warns once that a text block was moved to stay inside the frame: the
+// position or size asked for does not leave room for it. The instances of
+// one burn meet the same blocks, and say it once between them.
 void ReportShiftedBlock(HookContext* context, const RenderState& state) {
     if (!state.blockShifted || context->shiftReported) return;
     context->shiftReported = true;
-    std::fprintf(stderr,
-                 "subburn: a subtitle does not fit between row %d and the frame's edge; it is "
-                 "moved to stay inside the %dx%d frame (options -fy, -fh)\n",
-                 state.textBottom, state.surfaceWidth, state.surfaceHeight);
+    if (context->quiet) return;
+    PrintWarning("a subtitle does not fit between row " + std::to_string(state.textBottom) +
+                 " and the frame's edge; it is moved to stay inside the " +
+                 std::to_string(state.surfaceWidth) + "x" + std::to_string(state.surfaceHeight) +
+                 " frame (options -fy, -fh)");
 }
 
 // Runs `draw`, which writes the frame only once it has drawn everything.

@@ -4,6 +4,7 @@
 // a moment for the compositor. Each renderer has its own libass library,
 // renderer and track, so instances on different threads share nothing.
 
+#include <cstdarg>
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 // The text of a decoded ASS event (what libavcodec's text decoders make of
-// WebVTT, mov_text, MicroDVD and the rest) as SRT text with markup: the
+// mov_text, MicroDVD, SAMI and the rest) as SRT text with markup: the
 // override tags an SRT cue can carry are kept as their SRT spans, the rest
 // are left out.
 //

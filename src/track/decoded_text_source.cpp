@@ -1,9 +1,11 @@
 #include "track/decoded_text_source.h"
 
 #include <climits>
+#include <cstring>
 
 #include "track/ass_text_markup.h"
 #include "track/webvtt_settings.h"
+#include "track/webvtt_text.h"
 
 namespace {
 
@@ -37,8 +39,7 @@ bool DecodedTextSource::Init(const AVStream& stream, std::string* error) {
     return true;
 }
 
-std::string DecodedTextSource::EventText(const AVSubtitle& subtitle,
-                                         const TrackPacket& packet) const {
+std::string DecodedTextSource::EventText(const AVSubtitle& subtitle) const {
     std::string text;
     for (unsigned i = 0; i < subtitle.num_rects; ++i) {
         const AVSubtitleRect& rect = *subtitle.rects[i];
@@ -50,14 +51,29 @@ std::string DecodedTextSource::EventText(const AVSubtitle& subtitle,
         if (!text.empty()) text += "\n";
         text += part;
     }
-    if (webVtt_ && !text.empty()) {
-        const int alignment = WebVttAlignment(WebVttSettings(*packet.packet));
-        if (alignment != 2) text = "{\\an" + std::to_string(alignment) + "}" + text;
-    }
+    return text;
+}
+
+// WebVTT is read here rather than by libavcodec, whose decoder drops the
+// <c> spans and their colours.
+std::string DecodedTextSource::WebVttText(const TrackPacket& packet) const {
+    const AVPacket& data = *packet.packet;
+    std::string text = SrtTextFromWebVtt(std::string(
+        reinterpret_cast<const char*>(data.data),
+        strnlen(reinterpret_cast<const char*>(data.data), static_cast<size_t>(data.size))));
+    const int alignment = WebVttAlignment(WebVttSettings(data));
+    if (alignment != 2 && !text.empty()) text = "{\\an" + std::to_string(alignment) + "}" + text;
     return text;
 }
 
 void DecodedTextSource::Decode(const TrackPacket& packet) {
+    if (webVtt_) {
+        if (!packet.packet->data || packet.packet->size <= 0) return;
+        cues_.push_back({packet.startMs,
+                         packet.durationMs > 0 ? packet.startMs + packet.durationMs : -1,
+                         WebVttText(packet)});
+        return;
+    }
     DecodedSubtitle decoded;
     int got = 0;
     AVPacket* data = const_cast<AVPacket*>(packet.packet);
@@ -71,7 +87,7 @@ void DecodedTextSource::Decode(const TrackPacket& packet) {
                subtitle.end_display_time != UINT32_MAX) {
         end = packet.startMs + subtitle.end_display_time;
     }
-    cues_.push_back({start, end, EventText(subtitle, packet)});
+    cues_.push_back({start, end, EventText(subtitle)});
 }
 
 void DecodedTextSource::Finish() {

@@ -2,8 +2,8 @@
 // Text tracks of every other codec libavcodec decodes (WebVTT, mov_text,
 // MicroDVD, SAMI, MPL2, SubViewer, TTML, plain text...): decoded into ASS
 // events, whose text becomes SRT text with its markup, so that the cues go
-// through the plug-in's own SRT reader. WebVTT cue settings become the
-// cue's alignment.
+// through the plug-in's own SRT reader. WebVTT is converted here, its cue
+// settings becoming the cue's alignment.
 
 #include <vector>
 
@@ -20,7 +20,8 @@ class DecodedTextSource : public SubtitleSource {
     const SubtitleDocument* GetText() const override { return &document_; }
 
   private:
-    std::string EventText(const AVSubtitle& subtitle, const TrackPacket& packet) const;
+    std::string EventText(const AVSubtitle& subtitle) const;
+    std::string WebVttText(const TrackPacket& packet) const;
 
     TrackCodecPtr codec_;
     bool webVtt_ = false;

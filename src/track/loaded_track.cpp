@@ -31,13 +31,14 @@ bool LoadTrack(const std::string& path, const std::string& choiceText, const Rea
     loaded->formatName = file->formatName();
     loaded->fonts = file->AttachedFonts();
     SubtitleSource& reader = *source;
+    const AVCodecID codec = file->stream(*track)->codecpar->codec_id;
     int64_t& events = loaded->track.events;
     // A fault part-way leaves what came before it, and the cause in
     // readProblem for the caller to tell.
     ReadTrackPackets(
         *file, *track,
         [&](const TrackPacket& packet) {
-            ++events;
+            if (!IsEmptyEvent(codec, *packet.packet)) ++events;
             reader.Decode(packet);
         },
         progress, &loaded->readProblem);

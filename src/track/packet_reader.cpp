@@ -59,6 +59,12 @@ bool ReadKeptPackets(const MediaFile& file, Each each, const ReadProgress& progr
 
 }  // namespace
 
+bool IsEmptyEvent(AVCodecID codec, const AVPacket& packet) {
+    if (packet.size <= 0) return true;
+    return codec == AV_CODEC_ID_MOV_TEXT && packet.size >= 2 && packet.data[0] == 0 &&
+           packet.data[1] == 0;
+}
+
 bool ReadTrackPackets(const MediaFile& file, const SubtitleTrack& track,
                       const std::function<void(const TrackPacket&)>& each,
                       const ReadProgress& progress, std::string* error) {
@@ -89,9 +95,11 @@ bool CountTrackEvents(const MediaFile& file, std::vector<SubtitleTrack>* tracks,
     const bool read = ReadKeptPackets(
         file,
         [&](const AVPacket& packet) {
-            if (packet.stream_index >= 0 &&
-                static_cast<size_t>(packet.stream_index) < counts.size())
-                ++counts[static_cast<size_t>(packet.stream_index)];
+            if (packet.stream_index < 0 ||
+                static_cast<size_t>(packet.stream_index) >= counts.size())
+                return;
+            const AVCodecID codec = file.format()->streams[packet.stream_index]->codecpar->codec_id;
+            if (!IsEmptyEvent(codec, packet)) ++counts[static_cast<size_t>(packet.stream_index)];
         },
         progress, error);
     for (SubtitleTrack& track : *tracks)

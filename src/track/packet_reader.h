@@ -29,6 +29,11 @@ bool ReadTrackPackets(const MediaFile& file, const SubtitleTrack& track,
                       const std::function<void(const TrackPacket&)>& each,
                       const ReadProgress& progress, std::string* error);
 
-// Counts the packets of every subtitle stream into the tracks' `events`.
+// Whether a packet of `codec` shows nothing: empty, or a mov_text sample
+// of no text, which MP4 keeps to fill the gaps between cues.
+bool IsEmptyEvent(AVCodecID codec, const AVPacket& packet);
+
+// Counts the packets of every subtitle stream that show something into the
+// tracks' `events`.
 bool CountTrackEvents(const MediaFile& file, std::vector<SubtitleTrack>* tracks,
                       const ReadProgress& progress, std::string* error);

@@ -57,7 +57,9 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
                     // and the track of a media file.
                     {"track", ""},
                     // and the box behind the lines.
-                    {"box", ""}};
+                    {"box", ""},
+                    // and the pixel aspect for styled drawing.
+                    {"sar", ""}};
     const OptionDef* row = PluginOptionTable();
     for (const Expected& e : expected) {
         ASSERT_NE(row->name, nullptr);
@@ -66,7 +68,7 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
         EXPECT_EQ(OptionValueText(*row), e.text) << e.name;
         ++row;
     }
-    EXPECT_EQ(row->name, nullptr) << "the table ends after box";
+    EXPECT_EQ(row->name, nullptr) << "the table ends after sar";
 }
 
 TEST_F(PluginOptionsTest, IntegersFollowAtoi) {

@@ -154,20 +154,26 @@ TEST_F(OverlayTest, AnswersAreComparedWithTheLastText) {
 }
 
 // A block that has no room above the row asked for is moved down, and the
-// instance says so once, however many frames it moves.
+// plug-in says so once, however many frames and instances move it, unless
+// told to be quiet.
 TEST_F(OverlayTest, MovedBlockIsReportedOnce) {
-    const auto messagesFor = [this](const std::string& row) {
-        HookContext* context =
-            Configure({"-width", "96", "-height", "64", "-fh", "8", "-fy", row, "-file", kTwoCues});
-        Frame frame(96, 64);
-        ::testing::internal::CaptureStderr();
-        for (int64_t ms : {500, 600, 2500, 2600}) Process(frame, ms);
-        const std::string output = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(context->renderState->blockShifted, row == "4");
-        return std::count(output.begin(), output.end(), '\n');
+    const auto messagesFor = [this](const std::string& row, bool quiet, int instances) {
+        long lines = 0;
+        for (int i = 0; i < instances; ++i) {
+            HookContext* context = Configure({"-width", "96", "-height", "64", "-fh", "8", "-fy",
+                                              row, "-quiet", quiet ? "1" : "0", "-file", kTwoCues});
+            Frame frame(96, 64);
+            ::testing::internal::CaptureStderr();
+            for (int64_t ms : {500, 600, 2500, 2600}) Process(frame, ms);
+            const std::string output = ::testing::internal::GetCapturedStderr();
+            lines += std::count(output.begin(), output.end(), '\n');
+            EXPECT_EQ(context->renderState->blockShifted, row != "60");
+        }
+        return lines;
     };
-    EXPECT_EQ(messagesFor("4"), 1);
-    EXPECT_EQ(messagesFor("60"), 0);
+    EXPECT_EQ(messagesFor("4", false, 2), 1);
+    EXPECT_EQ(messagesFor("60", false, 1), 0);
+    EXPECT_EQ(messagesFor("5", true, 1), 0);
 }
 
 TEST_F(OverlayTest, Utf16FilesUseTheWideText) {

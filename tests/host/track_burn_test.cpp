@@ -321,7 +321,8 @@ TEST_F(TrackBurnTest, OtherTextFormatsAreReadByTheirContent) {
          "2\t1200\t1600\tSecond cue\\non two lines\\n\n"},
         {vttWithOtherName,
          "format=1 utf16=0 loaded=1\n"
-         "1\t400\t960\tPlain <i>italic</i> <b>bold</b> <u>under</u> classed\\n\n"
+         "1\t400\t960\tPlain <i>italic</i> <b>bold</b> <u>under</u> <font "
+         "color=\"#ffff00\">classed</font>\\n\n"
          "2\t1200\t1600\t{\\\\an7}Top left\\n\n"},
     };
     for (const Case& c : cases) {
@@ -329,6 +330,9 @@ TEST_F(TrackBurnTest, OtherTextFormatsAreReadByTheirContent) {
         const e2e::RunResult run = e2e::RunHost({"cues", c.path});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.listing);
+        const e2e::RunResult tracks = e2e::RunHost({"tracks", c.path});
+        EXPECT_NE(tracks.out.find("events=2\n"), std::string::npos)
+            << tracks.out << "the samples that fill the gaps are no events";
     }
 }
 

@@ -7,6 +7,7 @@
 #include "track/ass_text_markup.h"
 #include "track/timed_text.h"
 #include "track/webvtt_settings.h"
+#include "track/webvtt_text.h"
 
 namespace {
 
@@ -42,6 +43,29 @@ TEST(AssTextMarkupTest, TheTextFieldFollowsTheEighthComma) {
     EXPECT_EQ(AssEventText("3,0,Default,,0,0,0,,Hello, world"), "Hello, world");
     EXPECT_EQ(AssEventText("3,0,Default,,0,0,0,,"), "");
     EXPECT_EQ(AssEventText("no fields"), "no fields");
+}
+
+TEST(WebVttTextTest, CueTextBecomesSrtText) {
+    struct Case {
+        const char* vtt;
+        const char* srt;
+    } cases[] = {
+        {"plain", "plain"},
+        {"<i>a</i> <b>b</b> <u>c</u>", "<i>a</i> <b>b</b> <u>c</u>"},
+        {"<c.yellow>gold</c>", "<font color=\"#ffff00\">gold</font>"},
+        {"<c.loud.cyan>x</c> <c.loud>y</c>", "<font color=\"#00ffff\">x</font> y"},
+        {"<c.red><c.big>nested</c></c>", "<font color=\"#ff0000\">nested</font>"},
+        {"</c>stray", "stray"},
+        {"<v Roger Bingham>We are</v>", "We are"},
+        {"<lang en>hi</lang>", "hi"},
+        {"<ruby>漢<rt>kan</rt></ruby>", "漢"},
+        {"a <00:00:01.500>b", "a b"},
+        {"&lt;i&gt; &amp; &nbsp;", "<i> & \xc2\xa0"},
+        {"AT&T", "AT&T"},
+        {"line one\r\nline two", "line one\nline two"},
+        {"unended <i", "unended "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SrtTextFromWebVtt(c.vtt), c.srt) << c.vtt;
 }
 
 TEST(WebVttSettingsTest, SettingsChooseTheNearestAlignment) {

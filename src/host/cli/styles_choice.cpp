@@ -38,9 +38,9 @@ std::string StylesChoice::Note() const {
 }
 
 PluginOptionList StylesChoice::PluginOptions() const {
-    if (!styled) return {};
-    PluginOptionList options = {{"styled", "1"}};
-    if (!fontsDir.empty()) options.emplace_back("fontsdir", fontsDir);
+    PluginOptionList options;
+    if (styled) options.emplace_back("styled", "1");
+    if (styled && !fontsDir.empty()) options.emplace_back("fontsdir", fontsDir);
     if (quiet) options.emplace_back("quiet", "1");
     return options;
 }

@@ -12,14 +12,14 @@
 struct StylesChoice {
     bool styled = false;
     std::string fontsDir;  // --fonts-dir, empty when not given
-    bool quiet = false;    // --quiet: the plug-in warns of no missing font
+    bool quiet = false;    // --quiet: the plug-in gives no warnings
     // The look options the user gave, which override the file's styles.
     std::vector<std::string> overrides;
 
     // The note that says which look is in force.
     std::string Note() const;
-    // The plug-in options that turn styled mode on, for the argument
-    // vector.
+    // The plug-in options that turn styled mode on, and its warnings off
+    // with --quiet in either look, for the argument vector.
     PluginOptionList PluginOptions() const;
 };
 

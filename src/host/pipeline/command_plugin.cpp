@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "host/cli/box_option.h"
@@ -106,7 +107,11 @@ CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitl
         CheckPluginOptions(options, format.height);
         options.emplace_back("matrix", std::to_string(FrameMatrix(format)));
     }
-    const PluginOptionList styleOptions = styles.PluginOptions();
+    PluginOptionList styleOptions = styles.PluginOptions();
+    // libass draws anamorphic frames squeezed as they will be shown.
+    const AVRational sar = format.sampleAspectRatio;
+    if (styles.styled && sar.num > 0 && sar.den > 0 && sar.num != sar.den)
+        styleOptions.emplace_back("sar", std::to_string(sar.num) + ":" + std::to_string(sar.den));
     options.insert(options.begin(), styleOptions.begin(), styleOptions.end());
     std::vector<std::string> args =
         BuildPluginArguments(options, subtitles, format.width, format.height, ownPlugin,
