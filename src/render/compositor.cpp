@@ -286,6 +286,12 @@ CompositeResult CompositeGroup(RenderState* renderState, FormatBridge* bridge, A
     const int height = renderState->canvasHeight;
     const FrameArea area = AreaOfImages(images, count, width, height);
     if (area.Empty()) return CompositeResult::kDone;
+    // Alpha masks go straight into a 4:2:0 frame: the two conversions of
+    // the band would cost far more than the blend itself.
+    if (format == PIX_FMT_YUV420P && AllAlphaMasks(images, count)) {
+        BlendMasksIntoYuv420(*frame, width, height, images, count);
+        return CompositeResult::kDone;
+    }
     const FrameBand band = BandToComposite(area, width, height);
     if (format == PIX_FMT_YUV420P) {
         return CompositeYuv420(renderState, frame, band, area, images, count);

@@ -184,3 +184,95 @@ void BlendImages(const BlendTarget& target, const FrameArea& area, const Subtitl
     }
     for (size_t i = 0; i < count; ++i) BlendImage(target, images[i]);
 }
+
+namespace {
+
+struct YuvColour {
+    int y, u, v;
+};
+
+// Limited-range BT.601, as libswscale converts the working copy.
+YuvColour ToYuv(RgbColour c) {
+    const int r = c.red, g = c.green, b = c.blue;
+    return YuvColour{((66 * r + 129 * g + 25 * b + 128) >> 8) + 16,
+                     ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128,
+                     ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128};
+}
+
+inline uint8_t Toward(int old, int target, int weight) {
+    return static_cast<uint8_t>(old +
+                                ((target - old) * weight + (target >= old ? 127 : -127)) / 255);
+}
+
+// The coverage row of the image at frame row `y`, or null outside it.
+const uint8_t* CoverageRow(const SubtitleImage& image, const ImageWindow& window, int y) {
+    const int row = y - image.y;
+    if (row < window.firstRow || row >= window.endRow) return nullptr;
+    return image.pixels + row * image.stride;
+}
+
+void BlendMaskYuv420(const AVPicture& frame, int width, int height, const SubtitleImage& image) {
+    const ImageWindow window = WindowInFrame(image, width, height);
+    if (window.Empty() || image.opacity <= 0) return;
+    const int opacity = std::min(image.opacity, 255);
+    const YuvColour colour = ToYuv(image.colour);
+    const int first = window.firstColumn, end = window.endColumn;
+    for (int row = window.firstRow; row < window.endRow; ++row) {
+        uint8_t* luma =
+            frame.data[0] + static_cast<ptrdiff_t>(image.y + row) * frame.linesize[0] + image.x;
+        const uint8_t* coverage = image.pixels + row * image.stride;
+        for (int column = first; column < end; ++column) {
+            if (column + 8 <= end) {
+                uint64_t word;
+                std::memcpy(&word, coverage + column, sizeof(word));
+                if (word == 0) {
+                    column += 7;
+                    continue;
+                }
+            }
+            if (coverage[column] == 0) continue;
+            const int weight = Scale255(coverage[column], opacity);
+            if (weight != 0) luma[column] = Toward(luma[column], colour.y, weight);
+        }
+    }
+    // Chroma samples from the one holding the image's first pixel to the one
+    // holding its last, each by the mean coverage of its two by two pixels
+    // (those outside the image count as uncovered).
+    const int x0 = image.x + first, x1 = image.x + end;
+    const int y0 = image.y + window.firstRow, y1 = image.y + window.endRow;
+    for (int cy = y0 >> 1; cy <= (y1 - 1) >> 1; ++cy) {
+        const uint8_t* top = CoverageRow(image, window, 2 * cy);
+        const uint8_t* bottom = CoverageRow(image, window, 2 * cy + 1);
+        uint8_t* u = frame.data[1] + static_cast<ptrdiff_t>(cy) * frame.linesize[1];
+        uint8_t* v = frame.data[2] + static_cast<ptrdiff_t>(cy) * frame.linesize[2];
+        for (int cx = x0 >> 1; cx <= (x1 - 1) >> 1; ++cx) {
+            int sum = 0;
+            for (int x = 2 * cx; x <= 2 * cx + 1; ++x) {
+                const int column = x - image.x;
+                if (column < first || column >= end) continue;
+                if (top) sum += top[column];
+                if (bottom) sum += bottom[column];
+            }
+            if (sum == 0) continue;
+            const int weight = Scale255((sum + 2) / 4, opacity);
+            if (weight == 0) continue;
+            u[cx] = Toward(u[cx], colour.u, weight);
+            v[cx] = Toward(v[cx], colour.v, weight);
+        }
+    }
+}
+
+}  // namespace
+
+bool AllAlphaMasks(const SubtitleImage* images, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (images[i].kind != SubtitleImageKind::kAlphaMask) return false;
+    }
+    return true;
+}
+
+void BlendMasksIntoYuv420(const AVPicture& frame, int width, int height,
+                          const SubtitleImage* images, size_t count) {
+    if (!frame.data[0] || !frame.data[1] || !frame.data[2]) return;
+    for (size_t i = 0; i < count; ++i) BlendMaskYuv420(frame, width, height, images[i]);
+}

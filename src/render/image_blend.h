@@ -37,3 +37,14 @@ struct BlendTarget {
 // `area` holds every image (AreaOfImages).
 void BlendImages(const BlendTarget& target, const FrameArea& area, const SubtitleImage* images,
                  size_t count);
+
+// Whether every image is an alpha mask, which BlendMasksIntoYuv420 takes.
+bool AllAlphaMasks(const SubtitleImage* images, size_t count);
+
+// Blends alpha masks straight into a planar YUV 4:2:0 frame of width x
+// height, the way the working copy would have them: each mask's colour in
+// limited-range BT.601, luma by each pixel's weight, chroma by the mean
+// weight of the pixels a chroma sample covers. Samples no mask covers keep
+// their bits.
+void BlendMasksIntoYuv420(const AVPicture& frame, int width, int height,
+                          const SubtitleImage* images, size_t count);

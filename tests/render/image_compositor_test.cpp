@@ -160,3 +160,36 @@ TEST(CompositeImages, DrawsIntoEveryFormatAndLeavesOtherRowsAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Alpha masks go straight into a 4:2:0 frame: an opaque pixel takes the
+// colour's limited-range BT.601 samples, a chroma sample the mean weight of
+// its four pixels, and samples beside the mask keep their values.
+TEST(CompositeImages, MasksBlendStraightIntoYuv420) {
+    StatePtr state(CreateRenderState(8, 4));
+    rendertest::YuvFrame frame(8, 4, 100, 128, 128);
+    AVPicture picture{{frame.planes[0], frame.planes[1], frame.planes[2], nullptr},
+                      {frame.lineSizes[0], frame.lineSizes[1], frame.lineSizes[1], 0}};
+    // Pixels (2, 0) and (3, 0) opaque, (2, 1) half covered: one chroma
+    // sample, (1, 0), whose four pixels weigh 255, 255, 128 and 0.
+    const uint8_t coverage[2 * 2] = {255, 255, 128, 0};
+    const SubtitleImage image =
+        MaskImage(2, 0, 2, 2, coverage, RgbColour{255, 0, 0}, 255);  // red: Y 82, U 90, V 240
+    ASSERT_EQ(CompositeImages(state.get(), nullptr, &picture, PIX_FMT_YUV420P, &image, 1),
+              CompositeResult::kDone);
+    EXPECT_EQ(frame.Luma(2, 0), 82);
+    EXPECT_EQ(frame.Luma(3, 0), 82);
+    EXPECT_EQ(frame.Luma(2, 1), 91);  // half way from 100 to 82
+    EXPECT_EQ(frame.Luma(3, 1), 100);
+    EXPECT_EQ(frame.Luma(1, 0), 100);
+    // Weight (255 + 255 + 128 + 0) / 4 = 160: 128 + (90 - 128) x 160 / 255
+    // and 128 + (240 - 128) x 160 / 255, rounded.
+    EXPECT_EQ(frame.cb[1], 104);
+    EXPECT_EQ(frame.cr[1], 198);
+    EXPECT_EQ(frame.cb[0], 128);
+    EXPECT_EQ(frame.cb[2], 128);
+    EXPECT_EQ(frame.cb[frame.chromaWidth + 1], 128);
+}
+
+}  // namespace
