@@ -3,11 +3,11 @@
 // order, a line break tag becoming a line feed: markup never adds or
 // reorders text. The spans of style lie inside the text, in order, apart.
 
+#include "subtitle/srt/srt_markup.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-#include "subtitle/srt/srt_markup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::u16string text;

@@ -1,6 +1,8 @@
 #include "platform/font_face.h"
 
 #include <hb-ft.h>
+
+#include <cmath>
 #include FT_TRUETYPE_TABLES_H
 
 namespace {
@@ -39,6 +41,15 @@ std::unique_ptr<FontFace> FontFace::Open(FT_Library library, const FaceMatch& ma
     result->synthesiseItalic_ = request.italic && !(face->style_flags & FT_STYLE_FLAG_ITALIC);
     result->face_ = std::move(owned);
     return result;
+}
+
+double FontFace::Slant() const {
+    if (synthesiseItalic_) return kObliqueShear / 65536.0;
+    const auto* post =
+        static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face_.get(), FT_SFNT_POST));
+    if (!post || post->italicAngle == 0) return 0.0;
+    // The angle is counted counter-clockwise from the vertical, in degrees.
+    return -std::tan(post->italicAngle / 65536.0 * M_PI / 180.0);
 }
 
 bool FontFace::SetEmSize(FT_F26Dot6 emSize) {

@@ -8,6 +8,9 @@
 #include "platform/font_handles.h"
 #include "platform/font_match.h"
 
+// The slant of synthetic italic: x += 0.2126 y, as FreeType's oblique.
+constexpr FT_Fixed kObliqueShear = 0x0366A;
+
 class FontFace {
   public:
     // Opens the matched file with the given library (which must outlive the
@@ -31,6 +34,9 @@ class FontFace {
     // glyph advances grow by the same amount.
     FT_Pos BoldStrength() const { return boldStrength_; }
     bool SynthesiseItalic() const { return synthesiseItalic_; }
+    // How far the glyphs lean: columns to the right per row above the
+    // baseline, from the face's italic angle or the synthetic slant.
+    double Slant() const;
 
   private:
     FaceMatch match_;

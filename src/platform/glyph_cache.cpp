@@ -11,9 +11,6 @@
 
 namespace {
 
-// The slant of synthetic italic: x += 0.2126 y, as FreeType's oblique.
-constexpr FT_Fixed kObliqueShear = 0x0366A;
-
 // Applies synthetic bold and italic and moves the outline by the sub-pixel
 // part of its position.
 void AdjustOutline(const FontFace& face, FT_Outline& outline, FT_Pos dx, FT_Pos dy) {

@@ -43,6 +43,15 @@ std::vector<FT_Pos> StyledPrefix(std::u16string_view paragraph, size_t offset,
     return advances;
 }
 
+int MaxAscent(const StyledLine& line, const GdiFont& contextFont) {
+    if (line.pieces.empty()) return contextFont.Metrics().ascent;
+    int ascent = 0;
+    for (const StyledPiece& piece : line.pieces) {
+        ascent = std::max(ascent, piece.font->Metrics().ascent);
+    }
+    return ascent;
+}
+
 // A line of the runs' parts between [offset, offset + text.size()), in
 // visual order: right to left paragraphs put their first run rightmost.
 StyledLine MakeStyledLine(std::u16string_view text, size_t offset,
@@ -55,6 +64,7 @@ StyledLine MakeStyledLine(std::u16string_view text, size_t offset,
                        piece.font = RunFont(run, contextFont);
                        piece.run = &run;
                        piece.shaped = ShapeText(*piece.font, text.substr(at, count), direction);
+                       piece.slant = piece.font->Primary().Slant();
                        line.pieces.push_back(std::move(piece));
                    });
     if (direction == ParagraphDirection::RightToLeft) {
@@ -68,16 +78,8 @@ StyledLine MakeStyledLine(std::u16string_view text, size_t offset,
         piece.right = pen;
     }
     line.width = WholePixels(pen);
+    line.ascent = MaxAscent(line, *contextFont);
     return line;
-}
-
-int MaxAscent(const StyledLine& line, const GdiFont& contextFont) {
-    if (line.pieces.empty()) return contextFont.Metrics().ascent;
-    int ascent = 0;
-    for (const StyledPiece& piece : line.pieces) {
-        ascent = std::max(ascent, piece.font->Metrics().ascent);
-    }
-    return ascent;
 }
 
 // A bar across the piece: an underline a little below the baseline, or a
@@ -169,7 +171,7 @@ void PaintStyledText(HDC dc, const StyledTextLayout& layout, const RECT& rect,
             top - layout.lineHeight < target->height && top + 2 * layout.lineHeight > 0;
         if (visible) {
             const int64_t x = StyledTextLayout::LineLeft(rect, line.width, alignment);
-            const int64_t baseline = top + MaxAscent(line, *layout.font);
+            const int64_t baseline = top + line.ascent;
             for (const StyledPiece& piece : line.pieces) {
                 PaintText(piece.shaped, x, baseline, colour, piece.font->Glyphs(), *target);
                 PaintDecorations(piece, x, baseline, colour, *target);

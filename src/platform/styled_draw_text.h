@@ -33,11 +33,15 @@ struct StyledPiece {
     const StyledRun* run = nullptr;
     FT_Pos left = 0;
     FT_Pos right = 0;
+    // How far its glyphs lean: columns to the right per row above the
+    // baseline (0 for upright text).
+    double slant = 0.0;
 };
 
 struct StyledLine {
     std::vector<StyledPiece> pieces;  // left to right
     int width = 0;                    // whole pixels
+    int ascent = 0;                   // of its baseline below the line's top
 };
 
 enum class LineAlignment { Left, Centre, Right };

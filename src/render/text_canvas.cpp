@@ -1,6 +1,7 @@
 #include "render/text_canvas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -243,11 +244,18 @@ void PaintCanvas(RenderState* renderState, const uint8_t* bits, const ScanWindow
         PaintPass(target, bits, clipped, canvasRowOfTop, 0, PaintFill);
     }
     for (const ColourBox& box : colourBoxes) {
-        const ScanWindow inside = Intersect(clipped, box.window);
-        if (inside.firstColumn > inside.lastColumn || inside.firstRow > inside.lastRow) continue;
         target.text = Drawable(box.colour);
-        PaintPass(target, bits, inside, canvasRowOfTop, 0,
-                  target.outlineWidth <= 0 ? PaintPlain : PaintFill);
+        for (int32_t row = box.window.firstRow; row <= box.window.lastRow; ++row) {
+            const auto shift =
+                static_cast<int32_t>(std::lround(box.slant * (box.baselineRow - row)));
+            const ScanWindow leaning{box.window.firstColumn + shift, box.window.lastColumn + shift,
+                                     row, row};
+            const ScanWindow inside = Intersect(clipped, leaning);
+            if (inside.firstColumn > inside.lastColumn || inside.firstRow > inside.lastRow)
+                continue;
+            PaintPass(target, bits, inside, canvasRowOfTop, 0,
+                      target.outlineWidth <= 0 ? PaintPlain : PaintFill);
+        }
     }
     if (target.firstPainted > target.lastPainted) return;
     if (renderState->paintedFirstRow <= renderState->paintedLastRow) {

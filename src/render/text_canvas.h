@@ -20,10 +20,13 @@ struct ScanWindow {
 };
 
 // Pixels of a window drawn in a colour of their own instead of the text
-// colour.
+// colour. The window leans with slanted text: on a row y its columns move
+// by slant x (baselineRow - y).
 struct ColourBox {
     ScanWindow window;
     RgbColour colour;
+    double slant = 0.0;
+    int32_t baselineRow = 0;
 };
 
 // Bytes of one row of a 24-bit bitmap `width` pixels wide: width x 3 rounded

@@ -142,7 +142,8 @@ void AddColourBoxes(const CueLayout& layout, const CueLine& line, const RECT& re
                            static_cast<int32_t>(ClampCoordinate(left + ((piece.right + 63) >> 6))),
                            static_cast<int32_t>(ClampCoordinate(top)),
                            static_cast<int32_t>(ClampCoordinate(top + line.styled.lineHeight))},
-                ColourOfColourRef(colour)});
+                ColourOfColourRef(colour), piece.slant,
+                static_cast<int32_t>(ClampCoordinate(top + wrapped.ascent))});
         }
         top += line.styled.lineHeight;
     }

@@ -7,6 +7,7 @@
 #include "host/run/host_error.h"
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -134,7 +135,19 @@ RunEncoding RunEncoding::For(const GopIndex& index, const AVCodecParameters* sou
     return e;
 }
 
-CodecContextPtr RunEncoding::Open() const {
+namespace {
+// Frame threads for a run: each holds a frame back before the first comes
+// out, so that a short run is mostly the encoder filling and draining; a
+// thread for every six frames keeps it busy, up to the encoder's own choice
+// (one and a half per core) for long runs.
+int ThreadsFor(size_t frames) {
+    const int own = std::max(1, av_cpu_count() * 3 / 2);
+    if (frames == 0) return 0;
+    return static_cast<int>(std::clamp<size_t>(frames / 6, 2, static_cast<size_t>(own)));
+}
+}  // namespace
+
+CodecContextPtr RunEncoding::Open(size_t frames) const {
     CodecContextPtr c(avcodec_alloc_context3(codec));
     if (!c) throw HostError("out of memory");
     c->width = format.width;
@@ -151,7 +164,7 @@ CodecContextPtr RunEncoding::Open() const {
     if (level > 0 && codec->id == AV_CODEC_ID_H264) c->level = level;
     if (refs > 0) c->refs = refs;
     if (globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    c->thread_count = 0;  // as many as the encoder likes, as a full burn's
+    c->thread_count = ThreadsFor(frames);
     av_opt_set_int(c->priv_data, "crf", crf, 0);
     if (!preset.empty() && av_opt_set(c->priv_data, "preset", preset.c_str(), 0) < 0)
         throw HostError("the encoder " + std::string(codec->name) + " has no preset '" + preset +

@@ -33,8 +33,9 @@ struct RunEncoding {
     static RunEncoding For(const GopIndex& index, const AVCodecParameters* source,
                            const VideoFormat& format, const EncoderSettings& settings,
                            bool globalHeader, std::string* why);
-    // A new encoder for one run; HostError when it does not open.
-    CodecContextPtr Open() const;
+    // A new encoder for a run of `frames` frames (0: unknown); HostError
+    // when it does not open.
+    CodecContextPtr Open(size_t frames = 0) const;
 };
 
 // The quality default of runs: close to the source, so that a run's frames

@@ -48,9 +48,7 @@ SplicedVideo::SplicedVideo(OutputVideo& output, const GopIndex& index, const Sma
       videoIndex_(videoIndex),
       inputStartUs_(inputStartUs),
       outputFraming_{!output.globalHeader(), 4},
-      sourceSets_(index.parameterSets),
-      packet_(MakePacket()) {
-    if (!packet_) throw HostError("out of memory");
+      sourceSets_(index.parameterSets) {
     for (size_t i = 0; i < index.packets.size(); ++i) packetAt_[index.packets[i].pts] = i;
     AVCodecParameters* par = avcodec_parameters_alloc();
     if (!par || avcodec_parameters_copy(par, source) < 0) {
@@ -80,7 +78,7 @@ int64_t SplicedVideo::TimeUs(const AVPacket* packet) const {
 }
 
 void SplicedVideo::WriteCopy(AVPacket* packet) {
-    if (encoder_) EndRun();
+    if (runOpen_) CloseRun();
     // The index has the decoding times the demuxer could not give.
     const auto at = packetAt_.find(packet->pts);
     if (at == packetAt_.end()) throw SmartFallback("the input read differently the second time");
@@ -100,21 +98,29 @@ void SplicedVideo::WriteCopy(AVPacket* packet) {
     if (randomAccess && !hasSets && putBack)
         units_.insert(units_.begin(), sourceSets_.begin(), sourceSets_.end());
     afterRun_ = false;
-    Write(units_, packet);
+    Pending copy;
+    copy.copy = Prepare(units_, packet);
+    pending_.push_back(std::move(copy));
+    Flush(false);
 }
 
 void SplicedVideo::WriteFrame(AVFrame* frame) {
-    if (!encoder_) StartRun();
-    if (frame->width != encoder_->width || frame->height != encoder_->height ||
-        frame->format != encoder_->pix_fmt)
+    if (!runOpen_) StartRun();
+    const VideoFormat& format = encoding_.format;
+    if (frame->width != format.width || frame->height != format.height ||
+        frame->format != format.pixelFormat)
         throw SmartFallback("a frame differs in size or format from the stream's first");
-    if (frame->best_effort_timestamp != AV_NOPTS_VALUE) frame->pts = frame->best_effort_timestamp;
-    frame->pict_type = AV_PICTURE_TYPE_NONE;
-    Drain(frame);
+    FramePtr queued(av_frame_clone(frame));
+    if (!queued) throw HostError("out of memory");
+    if (queued->best_effort_timestamp != AV_NOPTS_VALUE)
+        queued->pts = queued->best_effort_timestamp;
+    queued->pict_type = AV_PICTURE_TYPE_NONE;
+    pending_.back().run->Push(std::move(queued));
 }
 
 void SplicedVideo::Finish() {
-    if (encoder_) EndRun();
+    if (runOpen_) CloseRun();
+    Flush(true);
 }
 
 void SplicedVideo::StartRun() {
@@ -124,45 +130,57 @@ void SplicedVideo::StartRun() {
     // A run cut by a segment's start has frames from the latest on: they
     // take the latest decoding times, which lie before them as the
     // earliest do before the whole run's.
-    runDts_.clear();
-    runDurations_.clear();
+    Pending pending;
     for (size_t i = 0; i < run.packetCount; ++i) {
         const SourcePacket& replaced = index_.packets[run.firstPacket + i];
-        if (i >= run.framesBeforeSpan) runDts_.push_back(replaced.dts - Shift());
-        runDurations_[replaced.pts - Shift()] = replaced.duration;
+        if (i >= run.framesBeforeSpan) pending.times.dts.push_back(replaced.dts - Shift());
+        pending.times.durations[replaced.pts - Shift()] = replaced.duration;
     }
-    runPackets_ = 0;
-    encoder_ = encoding_.Open();
+    pending.run = std::make_unique<RunWorker>(encoding_, pending.times.dts.size());
+    pending_.push_back(std::move(pending));
+    runOpen_ = true;
 }
 
-void SplicedVideo::EndRun() {
-    Drain(nullptr);
-    encoder_.reset();
+void SplicedVideo::CloseRun() {
+    pending_.back().run->Close();
+    runOpen_ = false;
     afterRun_ = true;
 }
 
-void SplicedVideo::Drain(const AVFrame* frame) {
-    int rc = avcodec_send_frame(encoder_.get(), frame);
-    if (rc < 0 && rc != AVERROR_EOF) throw HostError("video encoding failed: " + AvError(rc));
-    for (;;) {
-        rc = avcodec_receive_packet(encoder_.get(), packet_.get());
-        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
-        if (rc < 0) throw HostError("video encoding failed: " + AvError(rc));
-        WriteEncoded(packet_.get());
-        av_packet_unref(packet_.get());
+// Too much waits behind the first run: so many runs that they would share
+// the cores thinly, or so many copies held in memory.
+bool SplicedVideo::MustWait() const {
+    constexpr size_t kMostRuns = 4;
+    constexpr size_t kMostPending = 2000;
+    size_t runs = 0;
+    for (const Pending& pending : pending_) runs += pending.run != nullptr;
+    return runs > kMostRuns || pending_.size() > kMostPending;
+}
+
+void SplicedVideo::Flush(bool all) {
+    while (!pending_.empty()) {
+        Pending& front = pending_.front();
+        if (front.copy) {
+            WriteOut(front.copy.get());
+        } else {
+            if (!front.run->closed()) return;
+            if (!all && !front.run->Done() && !MustWait()) return;
+            for (PacketPtr& packet : front.run->Take()) WriteEncoded(packet.get(), front.times);
+        }
+        pending_.pop_front();
     }
 }
 
-void SplicedVideo::WriteEncoded(AVPacket* packet) {
-    if (runPackets_ >= runDts_.size())
+void SplicedVideo::WriteEncoded(AVPacket* packet, RunTimes& times) {
+    if (times.written >= times.dts.size())
         throw SmartFallback("a run came out longer than the frames it replaces");
-    const int64_t dts = runDts_[runPackets_++];
+    const int64_t dts = times.dts[times.written++];
     if (dts > packet->pts)
         throw SmartFallback("the encoder reorders frames more deeply than the source");
     packet->dts = dts;
     // A frame lasts as long as in the source, also the last one (MP4 ends
     // the stream with the last frame's duration).
-    if (auto source = runDurations_.find(packet->pts); source != runDurations_.end())
+    if (auto source = times.durations.find(packet->pts); source != times.durations.end())
         packet->duration = source->second;
     if (!SplitNalUnits(packet->data, static_cast<size_t>(packet->size), NalFraming{}, &units_))
         throw HostError("internal: the encoder wrote a packet of no NAL units");
@@ -172,13 +190,10 @@ void SplicedVideo::WriteEncoded(AVPacket* packet) {
             std::remove_if(units_.begin(), units_.end(),
                            [](const NalUnit& u) { return IsParameterSet(AV_CODEC_ID_H264, u); }),
             units_.end());
-    Write(units_, packet);
+    WriteOut(Prepare(units_, packet).get());
 }
 
-void SplicedVideo::Write(std::vector<NalUnit>& units, AVPacket* packet) {
-    if (packet->dts <= lastDts_)
-        throw SmartFallback("the video's decoding times would not rise across a joint");
-    lastDts_ = packet->dts;
+PacketPtr SplicedVideo::Prepare(const std::vector<NalUnit>& units, const AVPacket* packet) const {
     const std::vector<uint8_t> bytes = JoinNalUnits(units, outputFraming_);
     PacketPtr out = MakePacket();
     if (!out || av_new_packet(out.get(), static_cast<int>(bytes.size())) < 0 ||
@@ -188,5 +203,12 @@ void SplicedVideo::Write(std::vector<NalUnit>& units, AVPacket* packet) {
     out->pts = packet->pts;
     out->dts = packet->dts;
     out->duration = packet->duration;
-    output_.WriteReadyVideo(out.get());
+    return out;
+}
+
+void SplicedVideo::WriteOut(AVPacket* packet) {
+    if (packet->dts <= lastDts_)
+        throw SmartFallback("the video's decoding times would not rise across a joint");
+    lastDts_ = packet->dts;
+    output_.WriteReadyVideo(packet);
 }

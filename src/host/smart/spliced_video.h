@@ -1,7 +1,8 @@
 #pragma once
 // The video stream of a smart burn: packets of copied groups of pictures as
 // the source has them, and between them runs encoded afresh from burnt
-// frames, one new encoder per run. The pieces share one stream:
+// frames, one new encoder per run; a few runs encode side by side, and
+// what follows a run waits for it. The pieces share one stream:
 // - the source's parameter sets stay as they are; H.264 runs bring their
 //   own under ids the source does not use, which MP4 and Matroska keep
 //   together with the source's in the stream's one avcC record, MPEG-TS in
@@ -13,7 +14,9 @@
 //   times rise across every joint.
 
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "host/pipeline/span_filter.h"
 #include "host/smart/gop_index.h"
 #include "host/smart/run_encoder.h"
+#include "host/smart/run_worker.h"
 #include "host/smart/smart_plan.h"
 
 class SplicedVideo {
@@ -48,11 +52,28 @@ class SplicedVideo {
     int64_t TimeUs(const AVPacket* packet) const;
 
   private:
+    // What a run's packets take from the packets they replace.
+    struct RunTimes {
+        std::vector<int64_t> dts;                // decoding times, in order
+        std::map<int64_t, int64_t> durations;  // of the frames, by time
+        size_t written = 0;
+    };
+    // A piece of the stream waiting for the runs before it: a run being
+    // encoded, or a copied packet made ready.
+    struct Pending {
+        std::unique_ptr<RunWorker> run;
+        RunTimes times;
+        PacketPtr copy;
+    };
+
     void StartRun();
-    void EndRun();
-    void Drain(const AVFrame* frame);
-    void WriteEncoded(AVPacket* packet);
-    void Write(std::vector<NalUnit>& units, AVPacket* packet);
+    void CloseRun();
+    // Writes what is ready from the front; with `all`, waits for every run.
+    void Flush(bool all);
+    bool MustWait() const;
+    void WriteEncoded(AVPacket* packet, RunTimes& times);
+    PacketPtr Prepare(const std::vector<NalUnit>& units, const AVPacket* packet) const;
+    void WriteOut(AVPacket* packet);
     int64_t Shift() const { return span_ ? span_->videoShift() : 0; }
 
     OutputVideo& output_;
@@ -63,15 +84,12 @@ class SplicedVideo {
     int64_t inputStartUs_;
     NalFraming outputFraming_;
     std::vector<NalUnit> sourceSets_;  // put back in front of a copy where needed
-    CodecContextPtr encoder_;          // of the open run, null between runs
-    size_t nextRun_ = 0;
     std::unordered_map<int64_t, size_t> packetAt_;  // index of the source packet at a time
     const SpanFilter* span_ = nullptr;
-    std::vector<int64_t> runDts_;  // decoding times of the packets the open run replaces
-    std::map<int64_t, int64_t> runDurations_;  // of the replaced frames, by time
-    size_t runPackets_ = 0;                    // the open run's packets written so far
-    bool afterRun_ = false;                    // the next copy follows a run
+    std::deque<Pending> pending_;
+    bool runOpen_ = false;   // the last pending run still takes frames
+    size_t nextRun_ = 0;
+    bool afterRun_ = false;  // the next copy follows a run
     int64_t lastDts_ = INT64_MIN;
-    PacketPtr packet_;
     std::vector<NalUnit> units_;
 };

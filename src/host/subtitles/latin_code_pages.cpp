@@ -70,9 +70,11 @@ bool IsTextPunctuation(char16_t c) {
 }
 
 // Signs that a wrong code page makes of letters: spacing accents,
-// fractions, superscripts, the currency sign, the broken bar...
+// fractions, superscripts, the currency sign, the broken bar, and the box
+// drawing and block signs of the DOS code page...
 bool IsOddSymbol(char16_t c) {
-    return (c >= 0xA0 && c <= 0xBF && !IsTextPunctuation(c)) || (c >= 0x2C0 && c <= 0x2FF);
+    return (c >= 0xA0 && c <= 0xBF && !IsTextPunctuation(c)) || (c >= 0x2C0 && c <= 0x2FF) ||
+           (c >= 0x2500 && c <= 0x259F);
 }
 
 int LanguageScore(const std::u16string& text, const std::u16string& letters) {
