@@ -1,5 +1,6 @@
 #include "styled/styled_renderer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
