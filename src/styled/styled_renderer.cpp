@@ -1,5 +1,6 @@
 #include "styled/styled_renderer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -115,7 +116,9 @@ bool StyledRenderer::SetUp(const StyledScript& script, const StyledSettings& set
     ass_set_storage_size(
         renderer_.get(), settings.storageWidth > 0 ? settings.storageWidth : settings.frameWidth,
         settings.storageHeight > 0 ? settings.storageHeight : settings.frameHeight);
-    if (settings.pixelAspect > 0) ass_set_pixel_aspect(renderer_.get(), settings.pixelAspect);
+    // libass widens glyphs by the ratio it is given; frame pixels shown wider
+    // than tall need glyphs narrowed by as much to look right on screen.
+    if (settings.pixelAspect > 0) ass_set_pixel_aspect(renderer_.get(), 1.0 / settings.pixelAspect);
     ass_set_fonts(renderer_.get(), nullptr, nullptr, ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
     if (!ReadTrack(script)) return false;
     if (settings.look.Any()) {

@@ -59,7 +59,8 @@ TEST_F(StyledModeTest, FramesWithoutTextKeepEveryBitInEveryFormat) {
     } cases[] = {
         {AV_PIX_FMT_YUV420P, 0x80}, {AV_PIX_FMT_RGB24, 0x64},       {AV_PIX_FMT_YUV444P, 0x80},
         {AV_PIX_FMT_NV12, 0x80},    {AV_PIX_FMT_YUV422P10LE, 0x01}, {AV_PIX_FMT_BGRA, 0x64},
-        {AV_PIX_FMT_GRAY8, 0x64},   {AV_PIX_FMT_YUVJ420P, 0x80},
+        {AV_PIX_FMT_GRAY8, 0x64},   {AV_PIX_FMT_YUVJ420P, 0x80},    {AV_PIX_FMT_PAL8, 0x64},
+        {AV_PIX_FMT_RGB48LE, 0x64}, {AV_PIX_FMT_YUVA420P, 0x80},
     };
     ASSERT_NE(ConfigureStyled()->styledRenderer, nullptr);
     for (const auto& c : cases) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,37 @@ TEST(StyledRendererTest, DrawsATrackWithItsAttachedFont) {
     renderer->Render(1600, false, &changed);
     EXPECT_FALSE(changed) << "a still event is reported unchanged";
     EXPECT_TRUE(renderer->Render(2000, false, &changed).empty()) << "the end is not shown";
+}
+
+// The width the images of `time` span, from the leftmost to the rightmost.
+int32_t DrawnWidth(StyledRenderer& renderer, int64_t time) {
+    bool changed = false;
+    int32_t left = INT32_MAX, right = INT32_MIN;
+    for (const SubtitleImage& image : renderer.Render(time, false, &changed)) {
+        left = std::min(left, image.x);
+        right = std::max(right, image.x + image.width);
+    }
+    return right > left ? right - left : 0;
+}
+
+// Frame pixels shown twice as wide as tall (an anamorphic frame) get text
+// half as wide, so that on screen it has the shape of a square-pixel frame's.
+TEST(StyledRendererTest, WidePixelsGetNarrowerText) {
+    StyledScript track;
+    track.text = kHeader;
+    track.events = {{0, 1000, "0,0,Default,,0,0,0,,Wide pixels"}};
+    track.fonts = {
+        {"test-face.ttf", testpaths::ReadFile(testpaths::Fixture("fonts/DejaVuSans.ttf"))}};
+    auto square = StyledRenderer::Create(track, Frame320(), nullptr);
+    StyledSettings wide = Frame320();
+    wide.pixelAspect = 2.0;
+    auto anamorphic = StyledRenderer::Create(track, wide, nullptr);
+    ASSERT_NE(square, nullptr);
+    ASSERT_NE(anamorphic, nullptr);
+    const int32_t squareWidth = DrawnWidth(*square, 500);
+    const int32_t wideWidth = DrawnWidth(*anamorphic, 500);
+    ASSERT_GT(squareWidth, 40);
+    EXPECT_NEAR(wideWidth, squareWidth / 2, squareWidth / 10);
 }
 
 TEST(StyledRendererTest, UnreadableScriptsGiveNoRenderer) {

@@ -126,6 +126,13 @@ bool Score(const std::string& bytes, const char* codePage, int* score) {
     return true;
 }
 
+// DOS's and the Macintosh's Central European code pages turn almost any
+// byte into a letter, so they read garbage as well as text: the detector
+// may name them, but no other code page is exchanged for them.
+bool IsRareCodePage(const char* name) {
+    return std::string(name) == "IBM852" || std::string(name) == "MAC-CENTRALEUROPE";
+}
+
 bool IsLatinCodePage(const std::string& name) {
     return std::any_of(std::begin(kLatinCodePages), std::end(kLatinCodePages),
                        [&name](const char* page) { return name == page; });
@@ -141,6 +148,7 @@ std::string PlausibleLatinCodePage(const std::string& bytes, const std::string& 
     int bestScore = detectedScore;
     for (const char* page : kLatinCodePages) {
         int score = 0;
+        if (IsRareCodePage(page)) continue;
         if (Score(bytes, page, &score) && score > bestScore) {
             best = page;
             bestScore = score;
