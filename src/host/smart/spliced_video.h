@@ -43,7 +43,7 @@ class SplicedVideo {
     // A burnt frame of a run, in presentation order; starts a run when none
     // is open. SmartFallback when the frame does not fit the run's encoder.
     void WriteFrame(AVFrame* frame);
-    // Ends the last run.
+    // Ends the last run and writes what waits for the runs.
     void Finish();
     // A segment burn: the frames come shifted by `span`, and the copies
     // are shifted alike.
@@ -54,7 +54,7 @@ class SplicedVideo {
   private:
     // What a run's packets take from the packets they replace.
     struct RunTimes {
-        std::vector<int64_t> dts;                // decoding times, in order
+        std::vector<int64_t> dts;              // decoding times, in order
         std::map<int64_t, int64_t> durations;  // of the frames, by time
         size_t written = 0;
     };
@@ -83,11 +83,11 @@ class SplicedVideo {
     int videoIndex_;
     int64_t inputStartUs_;
     NalFraming outputFraming_;
-    std::vector<NalUnit> sourceSets_;  // put back in front of a copy where needed
+    std::vector<NalUnit> sourceSets_;               // put back in front of a copy where needed
     std::unordered_map<int64_t, size_t> packetAt_;  // index of the source packet at a time
     const SpanFilter* span_ = nullptr;
     std::deque<Pending> pending_;
-    bool runOpen_ = false;   // the last pending run still takes frames
+    bool runOpen_ = false;  // the last pending run still takes frames
     size_t nextRun_ = 0;
     bool afterRun_ = false;  // the next copy follows a run
     int64_t lastDts_ = INT64_MIN;
