@@ -357,6 +357,7 @@ TEST_F(ReportTest, SkipExistingBurnsAgainAnOutputThatIsNoVideo) {
         e2e::WriteFile(out, left);
         const e2e::RunResult run = e2e::RunHost(args);
         EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "") << "the probe of what was left says nothing";
         EXPECT_EQ(e2e::DecodeFile(out).frames.size(), 25u);
     }
     std::vector<std::string> loud = args;

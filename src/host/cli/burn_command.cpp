@@ -171,13 +171,19 @@ bool ReportSaysFinished(const std::string& reportPath, const std::string& output
     return BurnReport::SaysFinished(json, output);
 }
 
+// FFmpeg's own complaints about a file that is no video are kept off the
+// terminal: the answer is that the output is burnt again.
 bool OpensAsVideo(const std::string& path) {
+    const int level = av_log_get_level();
+    av_log_set_level(AV_LOG_QUIET);
+    bool opens = true;
     try {
         InputVideo probe(path);
-        return true;
     } catch (const HostError&) {
-        return false;
+        opens = false;
     }
+    av_log_set_level(level);
+    return opens;
 }
 
 // An output a rerun with --skip-existing leaves alone: a file that its
