@@ -42,6 +42,7 @@ TEST_F(StylesOptionTest, FirstLineSaysWhichLookIsInForce) {
         {script,
          {"--styles", "file", "-fh", "20", "-fr", "9"},
          "overriding them on dialogue: -fh -fr"},
+        {script, {"--box", "black@0.6"}, "--box applies to the plain look only"},
         {script, {"--styles", "plain"}, "subburn: styles: plain look of the plug-in options"},
         {testpaths::Fixture("hook/two_cues.srt"), {}, "subburn: styles: plain look"},
     };

@@ -34,6 +34,8 @@ std::string StylesChoice::Note() const {
         note += "; overriding them on dialogue:";
         for (const std::string& name : overrides) note += " -" + name;
     }
+    if (boxIgnored)
+        note += "; --box applies to the plain look only (BorderStyle 3 in a style gives its box)";
     return note;
 }
 
@@ -62,6 +64,7 @@ StylesChoice ChooseStyles(const CommandLine& line, const std::string& subtitles)
         for (const auto& option : line.pluginOptions) {
             if (IsLookOption(option.first)) choice.overrides.push_back(option.first);
         }
+        choice.boxIgnored = line.Has("box");
     }
     return choice;
 }

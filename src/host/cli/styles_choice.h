@@ -15,6 +15,7 @@ struct StylesChoice {
     bool quiet = false;    // --quiet: the plug-in gives no warnings
     // The look options the user gave, which override the file's styles.
     std::vector<std::string> overrides;
+    bool boxIgnored = false;  // --box given, which only the plain look draws
 
     // The note that says which look is in force.
     std::string Note() const;
