@@ -163,9 +163,14 @@ TEST_F(HdrTest, HdrSourcesBecomeHevcMain10WithTheirLevels) {
     RemuxWithHdrLevels(MakeSource("plain.mkv", "smpte2084"), Path("source.mkv"));
     const e2e::RunResult run = e2e::RunHost({"burn", Path("source.mkv"), kCue, Path("out.mkv")});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("HDR video (PQ): encoded as HEVC Main10 with libx265"),
+    // A note, as the host's other notes are, which --quiet silences.
+    EXPECT_NE(run.err.find("subburn: HDR video (PQ): encoded as HEVC Main10 with libx265"),
               std::string::npos)
         << run.err;
+    const e2e::RunResult quiet =
+        e2e::RunHost({"burn", Path("source.mkv"), kCue, Path("quiet.mkv"), "--quiet"});
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
     const std::string probe = Probe(Path("out.mkv"));
     for (const char* expected :
          {"codec_name=hevc", "profile=Main 10", "pix_fmt=yuv420p10le", "color_transfer=smpte2084",

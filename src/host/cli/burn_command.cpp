@@ -291,6 +291,7 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
     settings.keepAudio = !line.Has("no-audio");
     settings.span = span;
     settings.overlapStages = !inTurn;
+    settings.inform = note;
     output = std::make_unique<TemporaryOutput>(outputPath,
                                                std::vector<std::string>{inputPath, subtitles});
     std::unique_ptr<SmartSplice> splice;

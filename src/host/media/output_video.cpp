@@ -9,6 +9,7 @@ extern "C" {
 #include <climits>
 #include <cstring>
 
+#include "host/cli/command_line.h"
 #include "host/media/frame_converter.h"
 #include "host/media/reference_white.h"
 #include "host/run/cancellation.h"
@@ -336,10 +337,10 @@ std::vector<std::string> OutputVideo::AddVideo(const VideoFormat& source,
     const AVCodec* codec =
         settings.encoder.empty() ? HdrEncoder(format_->oformat, source, settings) : nullptr;
     if (codec)
-        notes.push_back(std::string("HDR video (") + HdrTransferName(source.colorTransfer) +
-                        "): encoded as HEVC Main10 with libx265, its colour description, "
-                        "mastering display and content light levels kept; --encoder and "
-                        "--pix-fmt choose another");
+        hdrEncoderNote_ = std::string("HDR video (") + HdrTransferName(source.colorTransfer) +
+                          "): encoded as HEVC Main10 with libx265, its colour description, "
+                          "mastering display and content light levels kept; --encoder and "
+                          "--pix-fmt choose another";
     else
         codec = ChooseEncoder(format_->oformat, settings.encoder);
     if (avformat_query_codec(format_->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
@@ -427,7 +428,9 @@ void OutputVideo::ConfigureVideoEncoder(const AVCodec* codec, const VideoFormat&
     }
     if (!settings.preset.empty()) {
         if (!HasOption(c, "preset"))
-            throw HostError("the encoder " + std::string(codec->name) + " has no --preset setting");
+            throw UsageError("--preset does not apply to the encoder " + std::string(codec->name) +
+                             ", which has no presets: leave --preset out, or choose an encoder "
+                             "that has them with --encoder (libx264, libx265)");
         if (av_opt_set(c->priv_data, "preset", settings.preset.c_str(), 0) < 0)
             throw HostError("the encoder " + std::string(codec->name) + " has no preset '" +
                             settings.preset + "'");

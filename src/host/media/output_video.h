@@ -78,6 +78,9 @@ class OutputVideo {
     int64_t droppedAudioPackets() const;
     // The name of the video encoder AddVideo chose.
     std::string videoEncoderName() const;
+    // What AddVideo chose by default for HDR video, for the user's
+    // information (nothing is lost by it); empty for other video.
+    const std::string& hdrEncoderNote() const { return hdrEncoderNote_; }
 
   private:
     void ConfigureVideoEncoder(const AVCodec* codec, const VideoFormat& source,
@@ -90,6 +93,7 @@ class OutputVideo {
 
     std::string finalPath_;
     std::string writePath_;
+    std::string hdrEncoderNote_;
     OutputFormatPtr format_;
     CodecContextPtr video_;
     AVStream* videoStream_ = nullptr;

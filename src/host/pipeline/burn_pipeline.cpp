@@ -149,6 +149,8 @@ BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
     } else {
         result.notes = output.AddVideo(input.videoFormat(), settings.encoder);
         result.encoder = output.videoEncoderName();
+        if (const std::string& text = output.hdrEncoderNote(); !text.empty())
+            (settings.inform ? settings.inform : note)(text);
     }
     output.CopyMetadataFrom(input.format(), input.videoStream());
     if (settings.keepAudio) {

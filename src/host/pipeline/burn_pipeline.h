@@ -27,6 +27,9 @@ struct BurnSettings {
     // A smart burn: the groups of pictures the splice copies go to the
     // output as they are, the others are burnt and encoded as it says.
     const SmartSplice* splice = nullptr;
+    // Where information goes that changes nothing the user gave (the
+    // default encoder for HDR video); unset, it goes where notes go.
+    std::function<void(const std::string&)> inform;
 };
 
 struct BurnResult {
