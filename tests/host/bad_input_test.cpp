@@ -66,6 +66,7 @@ class BadInputTest : public ::testing::Test {
 TEST_F(BadInputTest, FailuresNameTheProblemAndLeaveNoOutput) {
     e2e::WriteFile(dir_ + "/corrupt.mp4", std::string(4096, '\x5a'));
     e2e::WriteFile(dir_ + "/empty.srt", "");
+    e2e::WriteFile(dir_ + "/notes.txt", "1\nnot a cue\n");
     std::string audioOnly = dir_ + "/tone.wav";
     ASSERT_EQ(std::system(
                   ("ffmpeg -loglevel error -f lavfi -i sine=duration=0.5 -y " + audioOnly).c_str()),
@@ -81,10 +82,17 @@ TEST_F(BadInputTest, FailuresNameTheProblemAndLeaveNoOutput) {
         {{"burn", audioOnly, srt_, out}, 1, "has no video stream"},
         {{"burn", clip_, dir_ + "/missing.srt", out}, 1, "missing.srt"},
         {{"burn", clip_, dir_ + "/empty.srt", out}, 1, "empty.srt"},
+        {{"burn", clip_, dir_ + "/notes.txt", out},
+         1,
+         "notes.txt: extension 'txt' not recognised (SubRip, SSA and ASS are read by the "
+         "extension .srt, .ssa or .ass, other subtitle formats and media files by their content"},
         {{"burn", clip_, srt_, out, "-colour", "red"}, 2, "unknown plug-in option '-colour'"},
         {{"burn", clip_, srt_, out, "-fh"}, 2, "'-fh' needs a value"},
         {{"burn", clip_, srt_, out, "-width", "100"}, 2, "-width is set by subburn"},
         {{"burn", clip_, srt_, out, "--crf"}, 2, "'--crf' needs a value"},
+        {{"burn", clip_, srt_, dir_ + "/out.webm", "--preset", "ultrafast"},
+         2,
+         "--preset does not apply to the encoder libvpx-vp9, which has no presets"},
         {{"burn", clip_, srt_, out, "--crf", "high"}, 2, "--crf wants a whole number"},
         {{"burn", clip_, srt_, out, "--bogus"}, 2, "unknown option '--bogus'"},
         {{"burn", clip_, srt_, out, "--plugin-threads", "-1"}, 2, "--plugin-threads must be"},
@@ -110,7 +118,7 @@ TEST_F(BadInputTest, FailuresNameTheProblemAndLeaveNoOutput) {
         e2e::RunResult run = e2e::RunHost(c.args);
         EXPECT_EQ(run.status, c.status) << label << "\n" << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << label << "\n" << run.err;
-        ExpectOnly({"clip.mkv", "corrupt.mp4", "empty.srt", "tone.wav"});
+        ExpectOnly({"clip.mkv", "corrupt.mp4", "empty.srt", "notes.txt", "tone.wav"});
     }
 }
 

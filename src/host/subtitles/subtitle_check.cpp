@@ -66,19 +66,22 @@ std::string AccessProblem(const std::string& path) {
     return {};
 }
 
+// What is read, for a name the manager chose no parser for: media files and
+// the subtitle formats libavformat knows were already tried by content.
+constexpr char kWhatIsRead[] =
+    "SubRip, SSA and ASS are read by the extension .srt, .ssa or .ass, other subtitle formats "
+    "and media files by their content, and this content is neither";
+
 // Why the manager chose no parser for the name.
 std::string NameProblem(const std::string& path) {
     const size_t point = path.rfind('.');
-    if (point == std::string::npos)
-        return "the name has no extension (expected .srt, .ass or .ssa)";
+    const std::string read = std::string(" (") + kWhatIsRead + ")";
+    if (point == std::string::npos) return "the name has no extension" + read;
     const std::string ext = path.substr(point + 1);
     if (ext.find('/') != std::string::npos)
-        return "the name has no extension: its last '.' is in a directory name "
-               "(expected .srt, .ass or .ssa)";
-    if (ext.empty())
-        return "the name ends in '.' and so has no extension "
-               "(expected .srt, .ass or .ssa)";
-    return "extension '" + ext + "' not recognised (expected srt, ass or ssa)";
+        return "the name has no extension: its last '.' is in a directory name" + read;
+    if (ext.empty()) return "the name ends in '.' and so has no extension" + read;
+    return "extension '" + ext + "' not recognised" + read;
 }
 
 struct LineEnds {
