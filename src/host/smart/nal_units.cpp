@@ -96,6 +96,22 @@ void AppendBig(std::vector<uint8_t>* out, uint32_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
+// `count` units from `*at` on, each after its 2-byte length, as both
+// decoder configuration records list their parameter sets; false when one
+// runs past the end.
+bool ReadPrefixedUnits(const uint8_t* data, size_t size, size_t count, size_t* at,
+                       std::vector<NalUnit>* units) {
+    for (size_t i = 0; i < count; ++i) {
+        if (*at + 2 > size) return false;
+        const size_t length = ReadBig(data + *at, 2);
+        *at += 2;
+        if (*at + length > size) return false;
+        units->emplace_back(data + *at, data + *at + length);
+        *at += length;
+    }
+    return true;
+}
+
 // Units of an avcC record; false when it is not one.
 bool ReadAvcRecord(const uint8_t* data, size_t size, std::vector<NalUnit>* units,
                    NalFraming* framing) {
@@ -107,14 +123,7 @@ bool ReadAvcRecord(const uint8_t* data, size_t size, std::vector<NalUnit>* units
         if (at >= size) return false;
         int count = list == 0 ? data[at] & 0x1F : data[at];
         ++at;
-        for (int i = 0; i < count; ++i) {
-            if (at + 2 > size) return false;
-            size_t length = ReadBig(data + at, 2);
-            at += 2;
-            if (at + length > size) return false;
-            units->emplace_back(data + at, data + at + length);
-            at += length;
-        }
+        if (!ReadPrefixedUnits(data, size, static_cast<size_t>(count), &at, units)) return false;
     }
     return true;
 }
@@ -130,14 +139,7 @@ bool ReadHevcRecord(const uint8_t* data, size_t size, std::vector<NalUnit>* unit
         if (at + 3 > size) return false;
         size_t count = ReadBig(data + at + 1, 2);
         at += 3;
-        for (size_t i = 0; i < count; ++i) {
-            if (at + 2 > size) return false;
-            size_t length = ReadBig(data + at, 2);
-            at += 2;
-            if (at + length > size) return false;
-            units->emplace_back(data + at, data + at + length);
-            at += length;
-        }
+        if (!ReadPrefixedUnits(data, size, count, &at, units)) return false;
     }
     return true;
 }
