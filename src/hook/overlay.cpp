@@ -15,6 +15,7 @@
 #include "hook/styled_source.h"
 #include "platform/colour_text.h"
 #include "render/compositor.h"
+#include "render/cue_to_draw.h"
 #include "render/font_spec.h"
 #include "render/overlay_font.h"
 #include "render/render_state.h"
@@ -190,6 +191,37 @@ const char16_t* TakeDrawnAnswer(HookContext* context, RenderState* state) {
     return answered ? DrawnAnswer(context, state) : nullptr;
 }
 
+// The cues on screen at the frame's time, each drawn on its own, into
+// `cues`; false when the lookup answers null, and nothing is drawn. Sets
+// textUnchanged to whether they are those of the frame before.
+bool TakeDrawnCues(HookContext* context, RenderState* state, std::vector<CueToDraw>* cues) {
+    xcVideoSubTitle& source = *context->subtitleSource;
+    if (!source.manager.IsLoaded()) return false;
+    bool changed = false;
+    const DrawnCues* drawn =
+        source.CuesToDraw(context->timeMapping.FileTime(state->time), &changed);
+    if (!drawn) return false;
+    state->textUnchanged = !changed;
+    for (const DrawnCues::Cue& cue : drawn->Cues()) {
+        cues->push_back(CueToDraw{cue.key, cue.drawn.text.c_str(), &cue.drawn.markup});
+    }
+    return true;
+}
+
+// Looks up what the frame shows and draws it into the canvas when it
+// changed. *answered: whether the lookup answered; then the result tells
+// whether the canvas is ready to be composited (false: no drawing surface).
+bool PrepareShown(HookContext* context, RenderState* state, bool* answered) {
+    if (context->cuesApart) {
+        std::vector<CueToDraw> cues;
+        *answered = TakeDrawnCues(context, state, &cues);
+        return *answered && PrepareCueCanvas(state, cues);
+    }
+    const char16_t* text = TakeDrawnAnswer(context, state);
+    *answered = text != nullptr;
+    return *answered && PrepareCanvas(state, text, true);
+}
+
 // The render state when the frame can get subtitles, after storing its time;
 // null otherwise.
 RenderState* StateForFrame(HookContext* context, int frameWidth, int frameHeight, int64_t time) {
@@ -248,8 +280,9 @@ bool OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineS
     bool drawn = true;
     return DrawGuarded(state,
                        [&] {
-                           const char16_t* text = TakeDrawnAnswer(context, state);
-                           if (text) drawn = RenderFrame(state, planes, lineSizes, text, true);
+                           bool answered = false;
+                           const bool ready = PrepareShown(context, state, &answered);
+                           if (answered) drawn = ready && CompositeCanvas(state, planes, lineSizes);
                            ReportShiftedBlock(context, *state);
                        }) &&
            drawn;
@@ -261,8 +294,8 @@ bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64
     RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
     if (!state) return true;
     return DrawGuarded(state, [&] {
-        const char16_t* text = TakeDrawnAnswer(context, state);
-        *ready = text && PrepareCanvas(state, text, true);
+        bool answered = false;
+        *ready = PrepareShown(context, state, &answered);
         ReportShiftedBlock(context, *state);
     });
 }

@@ -345,24 +345,43 @@ CompositeResult CompositeImages(RenderState* renderState, FormatBridge* bridge, 
     return CompositeResult::kDone;
 }
 
-bool PrepareCanvas(RenderState* renderState, const void* text, bool isWide) {
+namespace {
+
+// Creates the drawing surface when it is missing and, when the text or a
+// style setting changed, runs `redraw` and finds the painted columns anew.
+template <typename Redraw>
+bool PrepareWith(RenderState* renderState, Redraw redraw) {
     if (!renderState->memoryDC || !renderState->bitmap) {
         if (!EnsureSurface(renderState)) return false;
     }
     if (!renderState->textUnchanged || renderState->styleDirty) {
-        RedrawText(renderState, text, isWide);
+        redraw();
         FindPaintedColumns(renderState);
     }
     return true;
+}
+
+}  // namespace
+
+bool PrepareCanvas(RenderState* renderState, const void* text, bool isWide) {
+    return PrepareWith(renderState, [&] { RedrawText(renderState, text, isWide); });
+}
+
+bool PrepareCueCanvas(RenderState* renderState, const std::vector<CueToDraw>& cues) {
+    return PrepareWith(renderState, [&] { RedrawCues(renderState, cues); });
+}
+
+bool CompositeCanvas(RenderState* renderState, uint8_t* const planes[3], const int lineSizes[2]) {
+    AttachFrame(renderState, planes, lineSizes);
+    const std::vector<SubtitleImage> images = TextImages(*renderState);
+    if (images.empty()) return true;  // nothing to blend
+    return CompositeImages(renderState, nullptr, &renderState->framePicture, PIX_FMT_YUV420P,
+                           images.data(), images.size()) == CompositeResult::kDone;
 }
 
 bool RenderFrame(RenderState* renderState, uint8_t* const planes[3], const int lineSizes[2],
                  const void* text, bool isWide) {
     if (!renderState || !renderState->enabled) return false;
     if (!PrepareCanvas(renderState, text, isWide)) return false;
-    AttachFrame(renderState, planes, lineSizes);
-    const std::vector<SubtitleImage> images = TextImages(*renderState);
-    if (images.empty()) return true;  // nothing to blend
-    return CompositeImages(renderState, nullptr, &renderState->framePicture, PIX_FMT_YUV420P,
-                           images.data(), images.size()) == CompositeResult::kDone;
+    return CompositeCanvas(renderState, planes, lineSizes);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/picture.h"
+#include "render/cue_to_draw.h"
 #include "render/subtitle_image.h"
 
 struct FormatBridge;
@@ -28,6 +29,14 @@ bool RenderFrame(RenderState* renderState, uint8_t* const planes[3], const int l
 // when it or a style setting changed, finding the painted columns anew.
 // False when the surface cannot be created.
 bool PrepareCanvas(RenderState* renderState, const void* text, bool isWide);
+
+// The same for cues drawn each on its own (RedrawCues).
+bool PrepareCueCanvas(RenderState* renderState, const std::vector<CueToDraw>& cues);
+
+// Blends the prepared canvas, and the boxes behind its lines, into a YUV
+// 4:2:0 frame (planes and line sizes as for RenderFrame). True when the
+// frame was composited or there was nothing to blend.
+bool CompositeCanvas(RenderState* renderState, uint8_t* const planes[3], const int lineSizes[2]);
 
 // The painted part of the canvas as an image at its overall opacity; false
 // when nothing would be drawn: no canvas, an empty canvas or an opacity of

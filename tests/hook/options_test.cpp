@@ -59,7 +59,9 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
                     // and the box behind the lines.
                     {"box", ""},
                     // and the pixel aspect for styled drawing.
-                    {"sar", ""}};
+                    {"sar", ""},
+                    // and each cue laid out on its own.
+                    {"apart", "0"}};
     const OptionDef* row = PluginOptionTable();
     for (const Expected& e : expected) {
         ASSERT_NE(row->name, nullptr);
@@ -68,7 +70,7 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
         EXPECT_EQ(OptionValueText(*row), e.text) << e.name;
         ++row;
     }
-    EXPECT_EQ(row->name, nullptr) << "the table ends after sar";
+    EXPECT_EQ(row->name, nullptr) << "the table ends after apart";
 }
 
 TEST_F(PluginOptionsTest, IntegersFollowAtoi) {
