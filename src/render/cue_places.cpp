@@ -40,16 +40,15 @@ int64_t FitShift(const CueBox& box, CueStacking stacking, const std::vector<CueB
 }
 
 void Insert(std::vector<CueBox>* taken, const CueBox& box) {
-    const auto at = std::upper_bound(
-        taken->begin(), taken->end(), box,
-        [](const CueBox& a, const CueBox& b) { return a.top < b.top; });
+    const auto at =
+        std::upper_bound(taken->begin(), taken->end(), box,
+                         [](const CueBox& a, const CueBox& b) { return a.top < b.top; });
     taken->insert(at, box);
 }
 
 }  // namespace
 
-std::vector<int64_t> PlaceCues(const std::vector<CueToPlace>& cues,
-                               std::vector<CuePlace>* placed) {
+std::vector<int64_t> PlaceCues(const std::vector<CueToPlace>& cues, std::vector<CuePlace>* placed) {
     std::vector<int64_t> shifts(cues.size(), 0);
     std::vector<bool> fixed(cues.size(), false);
     std::vector<CueBox> taken;

@@ -37,5 +37,4 @@ struct CuePlace {
 // rows, unless it would overlap one kept before it; the others, in order,
 // move from their anchors past every box they meet. `placed` becomes the
 // boxes of this redraw.
-std::vector<int64_t> PlaceCues(const std::vector<CueToPlace>& cues,
-                               std::vector<CuePlace>* placed);
+std::vector<int64_t> PlaceCues(const std::vector<CueToPlace>& cues, std::vector<CuePlace>* placed);

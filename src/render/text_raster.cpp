@@ -407,8 +407,7 @@ void RedrawCues(RenderState* renderState, const std::vector<CueToDraw>& cues) {
         const std::vector<int64_t> shifts = PlaceCues(toPlace, &renderState->cuePlaces);
         if (!renderState->bitmapBits) return;
         for (size_t i = 0; i < anchored.size(); ++i) {
-            DrawCueLines(renderState, MovedDown(anchored[i].rect, shifts[i]),
-                         *anchored[i].layout);
+            DrawCueLines(renderState, MovedDown(anchored[i].rect, shifts[i]), *anchored[i].layout);
         }
     });
 }

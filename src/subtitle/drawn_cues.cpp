@@ -31,8 +31,7 @@ DrawnCues::Cue MakeCue(const xcSubtitleManager& manager, const ShownCue& shown) 
 bool DrawnCues::Update(const xcSubtitleManager& manager, const std::vector<ShownCue>& shown) {
     const size_t count = std::min(shown.size(), kMostDrawnCues);
     // Most frames show what the frame before showed: nothing is made then.
-    if (count == cues_.size() &&
-        std::equal(cues_.begin(), cues_.end(), shown.begin(), SameCue)) {
+    if (count == cues_.size() && std::equal(cues_.begin(), cues_.end(), shown.begin(), SameCue)) {
         return false;
     }
     std::vector<Cue> next;

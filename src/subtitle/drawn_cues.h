@@ -22,9 +22,9 @@ class DrawnCues {
   public:
     struct Cue {
         int32_t key = 0;
-        std::string text;       // the stored text of an 8-bit file
-        std::u16string textW;   // the stored text of a UTF-16 file
-        MarkedText drawn;       // as it is drawn (see DrawnMarkedText)
+        std::string text;      // the stored text of an 8-bit file
+        std::u16string textW;  // the stored text of a UTF-16 file
+        MarkedText drawn;      // as it is drawn (see DrawnMarkedText)
     };
 
     // Makes the cues those of `shown` (key order), from the file `manager`
