@@ -5,8 +5,8 @@
 #include <string>
 
 #include "bitmap/image_timeline.h"
-#include "host/smart/visible_times.h"
 #include "host/subtitles/subtitle_check.h"
+#include "host/subtitles/visible_times.h"
 #include "subtitle/xc_subtitle_manager.h"
 
 // Entries that show after time 0 (start not after end, end above 0) with a
