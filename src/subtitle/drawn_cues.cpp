@@ -37,14 +37,20 @@ bool DrawnCues::Update(const xcSubtitleManager& manager, const std::vector<Shown
     std::vector<Cue> next;
     next.reserve(count);
     size_t kept = 0;
-    for (size_t i = 0; i < count; ++i) {
+    size_t units = 0;
+    bool made = false;
+    for (size_t i = 0; i < count && units < kMostDrawnUnits; ++i) {
         while (kept < cues_.size() && cues_[kept].key < shown[i].key) ++kept;
         if (kept < cues_.size() && SameCue(cues_[kept], shown[i])) {
             next.push_back(std::move(cues_[kept++]));
         } else {
             next.push_back(MakeCue(manager, shown[i]));
+            made = true;
         }
+        units += next.back().drawn.text.size();
     }
+    // Without a cue made anew, the same number of cues is the same cues.
+    const bool changed = made || next.size() != cues_.size();
     cues_ = std::move(next);
-    return true;
+    return changed;
 }

@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "subtitle/drawn_text.h"
 #include "subtitle/shown_cue.h"
 #include "subtitle/srt/srt_markup.h"
 
 class xcSubtitleManager;
 
-// The most cues drawn at once; the later ones by key are left out. A frame
-// holds far fewer at any legible size, and the bound keeps the work of a
-// redraw bounded whatever the file holds.
+// The most cues drawn at once; the later ones by key are left out, and so
+// are those after the cues that reach kMostDrawnUnits together (the bound
+// of one drawn text). A frame holds far fewer at any legible size, and the
+// bounds keep the work of a redraw bounded whatever the file holds.
 constexpr size_t kMostDrawnCues = 64;
 
 class DrawnCues {

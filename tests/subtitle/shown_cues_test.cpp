@@ -112,4 +112,32 @@ TEST(ShownCuesTest, EachCueKeepsItsOwnMarkupWhileOthersComeAndGo) {
     EXPECT_FALSE(changed);
 }
 
+// However many cues a file shows at once, a bounded number is drawn, and
+// a frame that shows the same ones again changes nothing.
+TEST(ShownCuesTest, ManyCuesAtOnceAreBoundedAndStayUnchanged) {
+    const std::string dir = testpaths::MakeTempDir();
+    for (const size_t length : {size_t{4}, size_t{3000}}) {
+        SCOPED_TRACE(length);
+        std::string srt;
+        for (int i = 1; i <= 200; ++i) {
+            srt += std::to_string(i) + "\n00:00:01,000 --> 00:00:09,000\n" +
+                   std::string(length, 'x') + "\n\n";
+        }
+        xcVideoSubTitle source;
+        ASSERT_TRUE(source.manager.Load(Write(dir, "many.srt", srt).c_str()));
+        bool changed = false;
+        const DrawnCues* drawn = source.CuesToDraw(2000, &changed);
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_TRUE(changed);
+        size_t units = 0;
+        for (const DrawnCues::Cue& cue : drawn->Cues()) units += cue.drawn.text.size();
+        EXPECT_LE(drawn->Cues().size(), kMostDrawnCues);
+        EXPECT_LT(units, kMostDrawnUnits + length + 1);
+        EXPECT_EQ(drawn->Cues().size(),
+                  length == 4 ? kMostDrawnCues : kMostDrawnUnits / length + 1);
+        source.CuesToDraw(2040, &changed);
+        EXPECT_FALSE(changed);
+    }
+}
+
 }  // namespace
