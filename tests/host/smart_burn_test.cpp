@@ -88,18 +88,22 @@ TEST_F(SmartBurnTest, CopiesWhatShowsNoCueAndBurnsTheRest) {
     struct Case {
         const char* input;
         const char* output;
+        std::vector<std::string> more;  // naming the source's own encoding keeps it smart
     };
-    const Case cases[] = {{"h264.mp4", "out.mp4"},
-                          {"h264.mp4", "out.mkv"},
-                          {"h264.mp4", "out.ts"},
-                          {"hevc.mkv", "hevc-out.mkv"},
-                          {"hevc.mkv", "hevc-out.mp4"}};
+    const Case cases[] = {{"h264.mp4", "out.mp4", {}},
+                          {"h264.mp4", "out.mkv", {"--encoder", "libx264", "--pix-fmt", "yuv420p"}},
+                          {"h264.mp4", "out.ts", {}},
+                          {"hevc.mkv", "hevc-out.mkv", {"--encoder", "libx265"}},
+                          {"hevc.mkv", "hevc-out.mp4", {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input) + " -> " + c.output);
         const std::string full = std::string("full-") + c.input + ".mkv";
         e2e::RunResult run = Burn(c.input, full, {"--encoder", "ffv1", "--quiet"});
         ASSERT_EQ(run.status, 0) << run.err;
-        run = Burn(c.input, c.output, {"--smart", "--quiet", "--report", Path("report.json")});
+        std::vector<std::string> smartArgs = {"--smart", "--quiet", "--report",
+                                              Path("report.json")};
+        smartArgs.insert(smartArgs.end(), c.more.begin(), c.more.end());
+        run = Burn(c.input, c.output, smartArgs);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         ExpectCleanDecode(Path(c.output));
@@ -142,7 +146,8 @@ TEST_F(SmartBurnTest, WhatDoesNotQualifyIsBurntInFull) {
     };
     const Case cases[] = {
         {"ffv1.mkv", {}, "its video is ffv1, not H.264 or HEVC"},
-        {"h264.mp4", {"--encoder", "libx264"}, "--encoder and --pix-fmt"},
+        {"h264.mp4", {"--encoder", "libx265"}, "--encoder libx265 is not the source's"},
+        {"hevc.mkv", {"--pix-fmt", "yuv420p10le"}, "--pix-fmt yuv420p10le is not the source's"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

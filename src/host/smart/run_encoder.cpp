@@ -5,6 +5,7 @@
 #include <set>
 
 #include "host/run/host_error.h"
+#include "host/smart/smart_fallback.h"
 
 extern "C" {
 #include <libavutil/cpu.h>
@@ -136,14 +137,21 @@ RunEncoding RunEncoding::For(const GopIndex& index, const AVCodecParameters* sou
 }
 
 namespace {
+// The most threads each encoder opens with: x265 refuses more frame threads
+// than its X265_MAX_FRAME_THREADS (16), and x264 advises against more than
+// 16, which cost quality (each frame thread searches a less finished
+// reference) for little speed.
+constexpr size_t kMostEncoderThreads = 16;
+
 // Frame threads for a run: each holds a frame back before the first comes
 // out, so that a short run is mostly the encoder filling and draining; a
-// thread for every six frames keeps it busy, up to the encoder's own choice
-// (one and a half per core) for long runs.
+// thread for every six frames keeps it busy, up to one and a half per core
+// for long runs, and never more than the encoder takes.
 int ThreadsFor(size_t frames) {
-    const int own = std::max(1, av_cpu_count() * 3 / 2);
     if (frames == 0) return 0;
-    return static_cast<int>(std::clamp<size_t>(frames / 6, 2, static_cast<size_t>(own)));
+    const size_t own =
+        std::clamp<size_t>(static_cast<size_t>(av_cpu_count()) * 3 / 2, 2, kMostEncoderThreads);
+    return static_cast<int>(std::clamp<size_t>(frames / 6, 2, own));
 }
 }  // namespace
 
@@ -175,7 +183,7 @@ CodecContextPtr RunEncoding::Open(size_t frames) const {
         throw HostError("the encoder " + std::string(codec->name) + " refuses " + params);
     const int rc = avcodec_open2(c.get(), codec, nullptr);
     if (rc < 0)
-        throw HostError("cannot open the video encoder " + std::string(codec->name) + ": " +
-                        AvError(rc));
+        throw SmartFallback("its runs' encoder " + std::string(codec->name) +
+                            " does not open: " + AvError(rc));
     return c;
 }
