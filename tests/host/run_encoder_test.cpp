@@ -27,11 +27,13 @@ class RunEncoderTest : public ::testing::Test {
     static void SetUpTestSuite() {
         av_log_set_level(AV_LOG_FATAL);
         dir_ = new std::string(testpaths::MakeTempDir());
-        const std::vector<std::string> clip = {"ffmpeg",     "-nostdin", "-v", "error", "-f",
-                                               "lavfi",      "-i",       "testsrc2=size=160x120:rate=25",
-                                               "-t",         "1",        "-pix_fmt", "yuv420p"};
+        const std::vector<std::string> clip = {
+            "ffmpeg", "-nostdin", "-v",       "error",
+            "-f",     "lavfi",    "-i",       "testsrc2=size=160x120:rate=25",
+            "-t",     "1",        "-pix_fmt", "yuv420p"};
         for (const auto& [codec, name] :
-             {std::pair<const char*, const char*>{"libx264", "h264.mp4"}, {"libx265", "hevc.mkv"}}) {
+             {std::pair<const char*, const char*>{"libx264", "h264.mp4"},
+              {"libx265", "hevc.mkv"}}) {
             std::vector<std::string> argv = clip;
             argv.insert(argv.end(), {"-c:v", codec, "-x265-params", "log-level=error", Path(name)});
             const e2e::RunResult made = e2e::RunProgram(argv);

@@ -128,7 +128,11 @@ RunEncoding RunEncoding::For(const GopIndex& index, const AVCodecParameters* sou
     }
     // Opening one shows what a run will be, before anything is written.
     try {
-        const CodecContextPtr probe = e.Open();
+        // With a global header, whatever the container, so that the sets
+        // are at hand for the stream's keyframes.
+        RunEncoding headed = e;
+        headed.globalHeader = true;
+        const CodecContextPtr probe = headed.Open();
         e.headers.assign(probe->extradata, probe->extradata + probe->extradata_size);
     } catch (const HostError& error) {
         *why = error.what();
@@ -174,6 +178,8 @@ CodecContextPtr RunEncoding::Open(size_t frames) const {
     if (globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     c->thread_count = ThreadsFor(frames);
     av_opt_set_int(c->priv_data, "crf", crf, 0);
+    // Frames marked as keyframes start a closed group, as the source's did.
+    av_opt_set_int(c->priv_data, "forced-idr", 1, 0);
     if (!preset.empty() && av_opt_set(c->priv_data, "preset", preset.c_str(), 0) < 0)
         throw HostError("the encoder " + std::string(codec->name) + " has no preset '" + preset +
                         "'");
