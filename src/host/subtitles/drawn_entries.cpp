@@ -67,20 +67,20 @@ size_t DrawnEntryCount(const xcSubtitleManager& manager) {
     return count;
 }
 
-VisibleTimes VisibleTimesOf(const ImageTimeline& images) {
+std::vector<VisibleTimes::Span> DrawnSpans(const ImageTimeline& images) {
     std::vector<VisibleTimes::Span> spans;
     for (int i = 0; i < images.Count(); ++i) {
         const ImageSet& set = images.Set(i);
         spans.emplace_back(set.start, set.end == kOpenEnd ? kOpenEnd : set.end - 1);
     }
-    return VisibleTimes(std::move(spans));
+    return spans;
 }
 
-VisibleTimes VisibleTimesOf(const xcSubtitleManager& manager) {
+std::vector<VisibleTimes::Span> DrawnSpans(const xcSubtitleManager& manager) {
     std::vector<VisibleTimes::Span> spans;
     VisitDrawnEntries(manager,
                       [&spans](int64_t start, int64_t end) { spans.emplace_back(start, end); });
-    return VisibleTimes(std::move(spans));
+    return spans;
 }
 
 std::string LooksLike(const std::string& bytes) {

@@ -3,6 +3,7 @@
 // what the file looks like instead.
 
 #include <string>
+#include <vector>
 
 #include "bitmap/image_timeline.h"
 #include "host/smart/visible_times.h"
@@ -14,10 +15,11 @@
 // spans 0 to 0 and does not count.
 size_t DrawnEntryCount(const xcSubtitleManager& manager);
 
-// When those entries show: each from its start to its end, both included.
-VisibleTimes VisibleTimesOf(const xcSubtitleManager& manager);
-// When an image track's images show, forced or not.
-VisibleTimes VisibleTimesOf(const ImageTimeline& images);
+// When each of those entries shows, in file order: from its start to its
+// end, both included.
+std::vector<VisibleTimes::Span> DrawnSpans(const xcSubtitleManager& manager);
+// When each of an image track's images shows, forced or not.
+std::vector<VisibleTimes::Span> DrawnSpans(const ImageTimeline& images);
 
 // What the user should hear of entries too long to be drawn whole (see
 // kMostDrawnUnits), naming `path`; empty when there are none.

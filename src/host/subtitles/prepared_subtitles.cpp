@@ -78,9 +78,11 @@ void PreparedSubtitles::ReadTrack(const SubtitleOptions& options) {
         options.note("subtitles from " + TrackSummary(*track_) + " of '" + path_ + "'");
 }
 
-VisibleTimes PreparedSubtitles::visibleTimes() const {
+VisibleTimes PreparedSubtitles::visibleTimes() const { return VisibleTimes(drawnSpans()); }
+
+std::vector<VisibleTimes::Span> PreparedSubtitles::drawnSpans() const {
     const ImageTimeline* images = track_ ? track_->source->GetImages() : nullptr;
-    return images ? VisibleTimesOf(*images) : VisibleTimesOf(*manager_);
+    return images ? DrawnSpans(*images) : DrawnSpans(*manager_);
 }
 
 PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOptions& options)

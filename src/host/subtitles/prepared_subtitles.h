@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/run/run_report.h"
 #include "host/smart/visible_times.h"
@@ -46,6 +47,8 @@ class PreparedSubtitles {
     xcSubtitleManager& manager() const { return *manager_; }
     // When what is drawn shows: the manager's entries, or a track's images.
     VisibleTimes visibleTimes() const;
+    // The same, one span per entry or image, in file order.
+    std::vector<VisibleTimes::Span> drawnSpans() const;
     // Why nothing of the file would be drawn, naming it; empty when
     // something would.
     const std::string& nothingDrawn() const { return nothingDrawn_; }
