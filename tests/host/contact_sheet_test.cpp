@@ -1,6 +1,8 @@
 // preview --sheet: one thumbnail per cue, each the frame preview --at shows
 // at the middle of its cue, scaled down; and the command's refusals.
 
+#include "host/media/contact_sheet.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "e2e_support.h"
-#include "host/media/contact_sheet.h"
 #include "support/test_paths.h"
 
 namespace {

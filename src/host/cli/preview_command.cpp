@@ -10,18 +10,21 @@
 #include "bitmap/image_set.h"
 #include "host/cli/box_option.h"
 #include "host/cli/command_line.h"
+#include "host/cli/command_plugin.h"
+#include "host/cli/command_run.h"
 #include "host/cli/commands.h"
 #include "host/cli/plugin_arguments.h"
-#include "host/cli/time_text.h"
+#include "host/cli/plugin_option_help.h"
+#include "host/cli/subtitle_options_line.h"
 #include "host/cli/timing_options.h"
 #include "host/media/contact_sheet.h"
 #include "host/media/frame_at_time.h"
 #include "host/media/frame_fitter.h"
 #include "host/media/picture_writer.h"
-#include "host/pipeline/command_plugin.h"
 #include "host/run/cancellation.h"
 #include "host/run/host_error.h"
 #include "host/run/run_report.h"
+#include "host/run/time_text.h"
 #include "host/subtitles/prepared_subtitles.h"
 #include "host/subtitles/subtitle_check.h"
 
@@ -80,17 +83,15 @@ void PrintPreviewHelp(FILE* out) {
                  kDashNameHint);
 }
 
-// The times a contact sheet shows: the middle of every `every`-th cue as
-// the video shows it (the start of an image that shows until replaced), in
+// The times a contact sheet shows: the middle of every `every`-th cue's
+// span on the video (the start of an image that shows until replaced), in
 // order and each once.
-std::vector<int64_t> SheetTimesUs(std::vector<VisibleTimes::Span> spans,
-                                  const CueTimeMapping& timing, int every) {
+std::vector<int64_t> SheetTimesUs(std::vector<VisibleTimes::Span> spans, int every) {
     std::stable_sort(spans.begin(), spans.end());
     std::vector<int64_t> times;
     for (size_t i = 0; i < spans.size(); i += static_cast<size_t>(every)) {
-        const int64_t start = timing.MediaTime(spans[i].first);
-        const int64_t end = spans[i].second == kOpenEnd ? start : timing.MediaTime(spans[i].second);
-        const int64_t timeUs = (start + (end - start) / 2) * 1000;
+        const auto [start, last] = spans[i];
+        const int64_t timeUs = (last == kOpenEnd ? start : start + (last - start) / 2) * 1000;
         if (times.empty() || times.back() != timeUs) times.push_back(timeUs);
     }
     return times;
@@ -145,7 +146,7 @@ FramePtr BurntFrameAt(InputVideo& input, FrameFitter& fitter, CommandPlugin& plu
 std::vector<int64_t> SheetTimesWithin(const InputVideo& input, const PreparedSubtitles& prepared,
                                       const CommandLine& line, int every) {
     std::vector<int64_t> times =
-        SheetTimesUs(prepared.drawnSpans(), TimingOf(PluginOptionsWithTiming(line)), every);
+        SheetTimesUs(prepared.drawnSpans(TimingOf(PluginOptionsWithTiming(line))), every);
     const int64_t durationUs = input.durationUs();
     if (durationUs > 0)
         times.erase(std::lower_bound(times.begin(), times.end(), durationUs), times.end());

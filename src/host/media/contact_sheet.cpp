@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/cli/time_text.h"
 #include "host/media/time_label.h"
 #include "host/run/host_error.h"
+#include "host/run/time_text.h"
 
 namespace {
 constexpr int kColumns = 4;
@@ -36,8 +36,8 @@ ContactSheet::ContactSheet(int count, int width, int height, AVRational sampleAs
     thumbWidth_ = std::min(width, kThumbnailWidth);
     // A frame taller than wide (or squeezed) still gets a thumbnail of
     // bounded height.
-    thumbHeight_ = std::min(ThumbnailHeight(thumbWidth_, width, height, sampleAspect),
-                            2 * kThumbnailWidth);
+    thumbHeight_ =
+        std::min(ThumbnailHeight(thumbWidth_, width, height, sampleAspect), 2 * kThumbnailWidth);
     cellWidth_ = std::max(thumbWidth_, TimeLabelWidth(kWidestLabel, kLabelScale)) + kGap;
     cellHeight_ = thumbHeight_ + TimeLabelHeight(kLabelScale) + 2 * kGap;
     const int rows = (count + columns_ - 1) / columns_;
@@ -50,8 +50,8 @@ ContactSheet::ContactSheet(int count, int width, int height, AVRational sampleAs
     picture_->colorspace = AVCOL_SPC_RGB;
     picture_->color_range = AVCOL_RANGE_JPEG;
     if (av_frame_get_buffer(picture_.get(), 0) < 0)
-        throw HostError("out of memory for a contact sheet of " +
-                        std::to_string(picture_->width) + "x" + std::to_string(picture_->height));
+        throw HostError("out of memory for a contact sheet of " + std::to_string(picture_->width) +
+                        "x" + std::to_string(picture_->height));
     for (int y = 0; y < picture_->height; ++y)
         std::memset(picture_->data[0] + static_cast<ptrdiff_t>(y) * picture_->linesize[0],
                     kBackground, static_cast<size_t>(picture_->width) * 3);

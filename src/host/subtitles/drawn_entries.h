@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "bitmap/image_timeline.h"
-#include "host/smart/visible_times.h"
 #include "host/subtitles/subtitle_check.h"
+#include "host/subtitles/visible_times.h"
+#include "subtitle/cue_time_mapping.h"
 #include "subtitle/xc_subtitle_manager.h"
 
 // Entries that show after time 0 (start not after end, end above 0) with a
@@ -15,11 +16,14 @@
 // spans 0 to 0 and does not count.
 size_t DrawnEntryCount(const xcSubtitleManager& manager);
 
-// When each of those entries shows, in file order: from its start to its
-// end, both included.
-std::vector<VisibleTimes::Span> DrawnSpans(const xcSubtitleManager& manager);
-// When each of an image track's images shows, forced or not.
-std::vector<VisibleTimes::Span> DrawnSpans(const ImageTimeline& images);
+// When each of those entries shows on the video, in file order, its times
+// mapped by `timing` as the plug-in maps them: from its start to its end,
+// both included.
+std::vector<VisibleTimes::Span> DrawnSpans(const xcSubtitleManager& manager,
+                                           const CueTimeMapping& timing);
+// When each of an image track's images shows on the video, forced or not.
+std::vector<VisibleTimes::Span> DrawnSpans(const ImageTimeline& images,
+                                           const CueTimeMapping& timing);
 
 // What the user should hear of entries too long to be drawn whole (see
 // kMostDrawnUnits), naming `path`; empty when there are none.

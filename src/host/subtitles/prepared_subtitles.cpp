@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "bitmap/image_timeline.h"
-#include "host/cli/command_line.h"
 #include "host/run/run_report.h"
+#include "host/run/usage_error.h"
 #include "host/subtitles/drawn_entries.h"
 #include "host/subtitles/media_track_reading.h"
 #include "host/subtitles/subtitle_check.h"
@@ -78,11 +78,13 @@ void PreparedSubtitles::ReadTrack(const SubtitleOptions& options) {
         options.note("subtitles from " + TrackSummary(*track_) + " of '" + path_ + "'");
 }
 
-VisibleTimes PreparedSubtitles::visibleTimes() const { return VisibleTimes(drawnSpans()); }
+VisibleTimes PreparedSubtitles::visibleTimes(const CueTimeMapping& timing) const {
+    return VisibleTimes(drawnSpans(timing));
+}
 
-std::vector<VisibleTimes::Span> PreparedSubtitles::drawnSpans() const {
+std::vector<VisibleTimes::Span> PreparedSubtitles::drawnSpans(const CueTimeMapping& timing) const {
     const ImageTimeline* images = track_ ? track_->source->GetImages() : nullptr;
-    return images ? DrawnSpans(*images) : DrawnSpans(*manager_);
+    return images ? DrawnSpans(*images, timing) : DrawnSpans(*manager_, timing);
 }
 
 PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOptions& options)
@@ -162,14 +164,4 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
     if (!options.allowEmpty)
         throw HostError(nothingDrawn_ + " (--allow-empty to go on all the same)");
     options.warn(nothingDrawn_);
-}
-
-SubtitleOptions SubtitleOptionsFrom(const CommandLine& line) {
-    SubtitleOptions options;
-    options.charenc = line.Value("charenc");
-    options.allowEmpty = line.Has("allow-empty");
-    options.track = line.Value("track");
-    options.progress = !line.Has("quiet");
-    if (line.Has("quiet")) options.note = [](const std::string&) {};
-    return options;
 }
