@@ -1,0 +1,112 @@
+// What a new user runs into, end to end: each row makes its inputs the way
+// real files are made (clips encoded by ffmpeg, tracks muxed by it,
+// subtitle files as editors write them), runs subburn as typed at a shell
+// and checks its exit status, what it says and what it wrote.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "support/test_paths.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+// The folder every input and output of the suite lives in.
+const std::string& Dir() {
+    static const std::string dir = testpaths::MakeTempDir();
+    return dir;
+}
+
+std::string InDir(const std::string& name) { return Dir() + "/" + name; }
+
+[[maybe_unused]] void Ffmpeg(std::vector<std::string> args) {
+    args.insert(args.begin(), {"ffmpeg", "-nostdin", "-v", "error", "-y"});
+    const e2e::RunResult run = e2e::RunProgram(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+}
+
+// The inputs, each made the first time a row asks for it.
+const std::map<std::string, std::function<void(const std::string&)>>& Makers() {
+    static const std::map<std::string, std::function<void(const std::string&)>> makers = {
+        {"clip.mkv", [](const std::string& path) {
+             e2e::MakeClip(path, kWidth, kHeight, 50, false);
+         }},
+        {"styled.vtt", [](const std::string& path) {
+             e2e::WriteFile(path,
+                            "WEBVTT\n\nSTYLE\n::cue {\n  color: yellow;\n}\n\n"
+                            "NOTE a comment\nover two lines\n\n"
+                            "REGION\nid:top\nwidth:40%\n\n"
+                            "00:00:00.200 --> 00:00:00.900\nHello there\n\n"
+                            "00:00:01.000 --> 00:00:01.800\nSecond cue\n");
+         }},
+    };
+    return makers;
+}
+
+// The path of input `name`, made when it is not there yet.
+std::string Input(const std::string& name) {
+    const std::string path = InDir(name);
+    if (!e2e::Exists(path)) Makers().at(name)(path);
+    return path;
+}
+
+struct UserCase {
+    const char* name;
+    std::function<std::vector<std::string>()> args;
+    int status;
+    std::vector<std::string> said;     // each on stdout or stderr
+    std::vector<std::string> notSaid;  // none of them anywhere
+    // What else the row checks, of the run and of what it wrote.
+    std::function<void(const e2e::RunResult&)> check;
+};
+
+void PrintTo(const UserCase& c, std::ostream* out) { *out << c.name; }
+
+class UserCaseTest : public ::testing::TestWithParam<UserCase> {};
+
+TEST_P(UserCaseTest, RunsAsAUserExpects) {
+    const UserCase& c = GetParam();
+    const std::vector<std::string> args = c.args();
+    ASSERT_FALSE(HasFatalFailure());
+    const e2e::RunResult run = e2e::RunHost(args);
+    const std::string all = run.out + run.err;
+    EXPECT_EQ(run.status, c.status) << all;
+    for (const std::string& text : c.said) EXPECT_NE(all.find(text), std::string::npos) << text;
+    for (const std::string& text : c.notSaid)
+        EXPECT_EQ(all.find(text), std::string::npos) << text << "\n" << all;
+    if (c.check) c.check(run);
+}
+
+const UserCase kCases[] = {
+    {"WebVttStyleRegionAndNoteBlocksAreSkipped",
+     [] { return std::vector<std::string>{"cues", Input("styled.vtt"), "--drawn"}; },
+     0,
+     {"encoding=UTF-8\n", "\t200\t900\tHello there\\n", "\t1000\t1800\tSecond cue\\n"},
+     {"color", "comment", "id:top"},
+     nullptr},
+    {"AWebVttFileWithoutCuesIsAsciiNotALocaleCodePage",
+     [] {
+         e2e::WriteFile(InDir("header.vtt"), "WEBVTT\n\nNOTE nothing yet\n");
+         return std::vector<std::string>{"burn",          Input("clip.mkv"), InDir("header.vtt"),
+                                         InDir("e.mkv"),  "--allow-empty",   "--encoder",
+                                         "ffv1"};
+     },
+     0,
+     {"read as UTF-8 (ASCII only"},
+     {"1252"},
+     nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, UserCaseTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<UserCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+}  // namespace
