@@ -38,6 +38,9 @@ const std::map<std::string, std::function<void(const std::string&)>>& Makers() {
         {"clip.mkv", [](const std::string& path) {
              e2e::MakeClip(path, kWidth, kHeight, 50, false);
          }},
+        {"english.srt", [](const std::string& path) {
+             e2e::WriteFile(path, e2e::ReadFile(testpaths::Fixture("track/english.srt")));
+         }},
         {"styled.vtt", [](const std::string& path) {
              e2e::WriteFile(path,
                             "WEBVTT\n\nSTYLE\n::cue {\n  color: yellow;\n}\n\n"
@@ -55,6 +58,22 @@ std::string Input(const std::string& name) {
     const std::string path = InDir(name);
     if (!e2e::Exists(path)) Makers().at(name)(path);
     return path;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// A burn of the clip with the English file into `output`, and `extra`.
+std::vector<std::string> BurnArgs(const std::string& output,
+                                  const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"burn", Input("clip.mkv"), Input("english.srt"),
+                                     InDir(output)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
 }
 
 struct UserCase {
@@ -101,6 +120,24 @@ const UserCase kCases[] = {
      0,
      {"read as UTF-8 (ASCII only"},
      {"1252"},
+     nullptr},
+    {"AnUnknownPresetIsAUsageMistakeSaidOnce",
+     [] { return BurnArgs("p.mp4", {"--preset", "fastest"}); },
+     2,
+     {"has no preset 'fastest' (ultrafast, "},
+     {"x264 [error]", "[libx264 @"},
+     [](const e2e::RunResult& run) { EXPECT_EQ(Count(run.err, "fastest"), 1u) << run.err; }},
+    {"AnUnknownEncoderIsAUsageMistake",
+     [] { return BurnArgs("e.mp4", {"--encoder", "libx266"}); },
+     2,
+     {"unknown video encoder 'libx266'"},
+     {},
+     nullptr},
+    {"AnOutputWithoutAKnownContainerIsAUsageMistakeInTheHostsWords",
+     [] { return BurnArgs("noextension"); },
+     2,
+     {"cannot tell the container format from the name"},
+     {"[NULL @", "Unable to find a suitable output format"},
      nullptr},
 };
 
