@@ -26,11 +26,13 @@ const std::string& Dir() {
 
 std::string InDir(const std::string& name) { return Dir() + "/" + name; }
 
-[[maybe_unused]] void Ffmpeg(std::vector<std::string> args) {
+void Ffmpeg(std::vector<std::string> args) {
     args.insert(args.begin(), {"ffmpeg", "-nostdin", "-v", "error", "-y"});
     const e2e::RunResult run = e2e::RunProgram(args);
     ASSERT_EQ(run.status, 0) << run.err;
 }
+
+std::string Input(const std::string& name);
 
 // The inputs, each made the first time a row asks for it.
 const std::map<std::string, std::function<void(const std::string&)>>& Makers() {
@@ -40,6 +42,17 @@ const std::map<std::string, std::function<void(const std::string&)>>& Makers() {
          }},
         {"english.srt", [](const std::string& path) {
              e2e::WriteFile(path, e2e::ReadFile(testpaths::Fixture("track/english.srt")));
+         }},
+        {"french.srt", [](const std::string& path) {
+             e2e::WriteFile(path, e2e::ReadFile(testpaths::Fixture("track/french.srt")));
+         }},
+        // An English track flagged default and a French one flagged forced,
+        // tagged with the bibliographic code as muxers often do.
+        {"tracks.mkv", [](const std::string& path) {
+             Ffmpeg({"-i", Input("clip.mkv"), "-i", Input("english.srt"), "-i",
+                     Input("french.srt"), "-map", "0:v", "-map", "1", "-map", "2", "-c", "copy",
+                     "-metadata:s:s:0", "language=eng", "-metadata:s:s:1", "language=fre",
+                     "-disposition:s:0", "default", "-disposition:s:1", "forced", path});
          }},
         {"styled.vtt", [](const std::string& path) {
              e2e::WriteFile(path,
@@ -138,6 +151,24 @@ const UserCase kCases[] = {
      2,
      {"cannot tell the container format from the name"},
      {"[NULL @", "Unable to find a suitable output format"},
+     nullptr},
+    {"ALanguageIsFoundByItsTwoLetterCode",
+     [] {
+         return std::vector<std::string>{"cues", Input("tracks.mkv"), "--track", "lang=fr", "--at",
+                                         "500"};
+     },
+     0,
+     {"Premier"},
+     {},
+     nullptr},
+    {"ALanguageIsFoundByItsTerminologicalCode",
+     [] {
+         return std::vector<std::string>{"cues", Input("tracks.mkv"), "--track", "lang=fra", "--at",
+                                         "500"};
+     },
+     0,
+     {"Premier"},
+     {},
      nullptr},
 };
 
