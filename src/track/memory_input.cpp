@@ -14,9 +14,8 @@ std::unique_ptr<MemoryInput> MemoryInput::Of(std::string bytes) {
     std::unique_ptr<MemoryInput> input(new MemoryInput(std::move(bytes)));
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     if (!buffer) return nullptr;
-    input->context_ =
-        avio_alloc_context(buffer, kBufferSize, 0, input.get(), &MemoryInput::Read, nullptr,
-                           &MemoryInput::Seek);
+    input->context_ = avio_alloc_context(buffer, kBufferSize, 0, input.get(), &MemoryInput::Read,
+                                         nullptr, &MemoryInput::Seek);
     if (!input->context_) {
         av_free(buffer);
         return nullptr;
@@ -46,10 +45,16 @@ int64_t MemoryInput::Seek(void* opaque, int64_t offset, int whence) {
     if (whence & AVSEEK_SIZE) return size;
     int64_t base = 0;
     switch (whence & ~AVSEEK_FORCE) {
-        case SEEK_SET: break;
-        case SEEK_CUR: base = static_cast<int64_t>(input->at_); break;
-        case SEEK_END: base = size; break;
-        default: return AVERROR(EINVAL);
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            base = static_cast<int64_t>(input->at_);
+            break;
+        case SEEK_END:
+            base = size;
+            break;
+        default:
+            return AVERROR(EINVAL);
     }
     if (offset < -base || offset > size - base) return AVERROR(EINVAL);
     input->at_ = static_cast<size_t>(base + offset);

@@ -47,8 +47,8 @@ std::string WithoutWebVttBlocks(const std::string& bytes) {
         const std::string block = bytes.substr(at, end - at);
         const std::string first = block.substr(0, block.find_first_of("\r\n"));
         // A block with a timing line is a cue whatever its identifier says.
-        const bool cueless = !header && NamesCuelessBlock(first) &&
-                             block.find("-->") == std::string::npos;
+        const bool cueless =
+            !header && NamesCuelessBlock(first) && block.find("-->") == std::string::npos;
         if (!cueless) kept += block;
         header = false;
         at = end;

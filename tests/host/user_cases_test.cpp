@@ -37,24 +37,54 @@ std::string Input(const std::string& name);
 // The inputs, each made the first time a row asks for it.
 const std::map<std::string, std::function<void(const std::string&)>>& Makers() {
     static const std::map<std::string, std::function<void(const std::string&)>> makers = {
-        {"clip.mkv", [](const std::string& path) {
-             e2e::MakeClip(path, kWidth, kHeight, 50, false);
-         }},
-        {"english.srt", [](const std::string& path) {
+        {"clip.mkv",
+         [](const std::string& path) { e2e::MakeClip(path, kWidth, kHeight, 50, false); }},
+        {"english.srt",
+         [](const std::string& path) {
              e2e::WriteFile(path, e2e::ReadFile(testpaths::Fixture("track/english.srt")));
          }},
-        {"french.srt", [](const std::string& path) {
+        {"french.srt",
+         [](const std::string& path) {
              e2e::WriteFile(path, e2e::ReadFile(testpaths::Fixture("track/french.srt")));
          }},
         // An English track flagged default and a French one flagged forced,
         // tagged with the bibliographic code as muxers often do.
-        {"tracks.mkv", [](const std::string& path) {
-             Ffmpeg({"-i", Input("clip.mkv"), "-i", Input("english.srt"), "-i",
-                     Input("french.srt"), "-map", "0:v", "-map", "1", "-map", "2", "-c", "copy",
-                     "-metadata:s:s:0", "language=eng", "-metadata:s:s:1", "language=fre",
-                     "-disposition:s:0", "default", "-disposition:s:1", "forced", path});
+        {"tracks.mkv",
+         [](const std::string& path) {
+             Ffmpeg({"-i",
+                     Input("clip.mkv"),
+                     "-i",
+                     Input("english.srt"),
+                     "-i",
+                     Input("french.srt"),
+                     "-map",
+                     "0:v",
+                     "-map",
+                     "1",
+                     "-map",
+                     "2",
+                     "-c",
+                     "copy",
+                     "-metadata:s:s:0",
+                     "language=eng",
+                     "-metadata:s:s:1",
+                     "language=fre",
+                     "-disposition:s:0",
+                     "default",
+                     "-disposition:s:1",
+                     "forced",
+                     path});
          }},
-        {"styled.vtt", [](const std::string& path) {
+        {"unforced.mkv",
+         [](const std::string& path) {
+             Ffmpeg({"-i", Input("clip.mkv"), "-i", Input("english.srt"), "-map", "0:v", "-map",
+                     "1", "-c", "copy", "-metadata:s:s:0", "language=eng", "-disposition:s:0",
+                     "default", path});
+         }},
+        {"header.vtt",
+         [](const std::string& path) { e2e::WriteFile(path, "WEBVTT\n\nNOTE nothing yet\n"); }},
+        {"styled.vtt",
+         [](const std::string& path) {
              e2e::WriteFile(path,
                             "WEBVTT\n\nSTYLE\n::cue {\n  color: yellow;\n}\n\n"
                             "NOTE a comment\nover two lines\n\n"
@@ -80,11 +110,10 @@ size_t Count(const std::string& text, const std::string& what) {
     return count;
 }
 
-// A burn of the clip with the English file into `output`, and `extra`.
-std::vector<std::string> BurnArgs(const std::string& output,
+// A burn of the clip with the input `subtitles` into `output`, and `extra`.
+std::vector<std::string> BurnArgs(const std::string& subtitles, const std::string& output,
                                   const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args = {"burn", Input("clip.mkv"), Input("english.srt"),
-                                     InDir(output)};
+    std::vector<std::string> args = {"burn", Input("clip.mkv"), Input(subtitles), InDir(output)};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
 }
@@ -118,36 +147,39 @@ TEST_P(UserCaseTest, RunsAsAUserExpects) {
 
 const UserCase kCases[] = {
     {"WebVttStyleRegionAndNoteBlocksAreSkipped",
-     [] { return std::vector<std::string>{"cues", Input("styled.vtt"), "--drawn"}; },
+     [] {
+         return std::vector<std::string>{"cues", Input("styled.vtt"), "--drawn"};
+     },
      0,
      {"encoding=UTF-8\n", "\t200\t900\tHello there\\n", "\t1000\t1800\tSecond cue\\n"},
      {"color", "comment", "id:top"},
      nullptr},
     {"AWebVttFileWithoutCuesIsAsciiNotALocaleCodePage",
      [] {
-         e2e::WriteFile(InDir("header.vtt"), "WEBVTT\n\nNOTE nothing yet\n");
-         return std::vector<std::string>{"burn",          Input("clip.mkv"), InDir("header.vtt"),
-                                         InDir("e.mkv"),  "--allow-empty",   "--encoder",
-                                         "ffv1"};
+         return BurnArgs("header.vtt", "e.mkv", {"--allow-empty", "--encoder", "ffv1"});
      },
      0,
      {"read as UTF-8 (ASCII only"},
      {"1252"},
      nullptr},
     {"AnUnknownPresetIsAUsageMistakeSaidOnce",
-     [] { return BurnArgs("p.mp4", {"--preset", "fastest"}); },
+     [] {
+         return BurnArgs("english.srt", "p.mp4", {"--preset", "fastest"});
+     },
      2,
      {"has no preset 'fastest' (ultrafast, "},
      {"x264 [error]", "[libx264 @"},
      [](const e2e::RunResult& run) { EXPECT_EQ(Count(run.err, "fastest"), 1u) << run.err; }},
     {"AnUnknownEncoderIsAUsageMistake",
-     [] { return BurnArgs("e.mp4", {"--encoder", "libx266"}); },
+     [] {
+         return BurnArgs("english.srt", "e.mp4", {"--encoder", "libx266"});
+     },
      2,
      {"unknown video encoder 'libx266'"},
      {},
      nullptr},
     {"AnOutputWithoutAKnownContainerIsAUsageMistakeInTheHostsWords",
-     [] { return BurnArgs("noextension"); },
+     [] { return BurnArgs("english.srt", "noextension"); },
      2,
      {"cannot tell the container format from the name"},
      {"[NULL @", "Unable to find a suitable output format"},
@@ -168,6 +200,34 @@ const UserCase kCases[] = {
      },
      0,
      {"Premier"},
+     {},
+     nullptr},
+    {"ForcedOnlyReadsTheTextTrackFlaggedForced",
+     [] {
+         return BurnArgs("tracks.mkv", "f.mkv", {"--forced-only", "--encoder", "ffv1"});
+     },
+     0,
+     {"subtitles from track 1 (subrip, fre, 1 events)"},
+     {},
+     nullptr},
+    {"ForcedOnlyWithoutAForcedTrackStopsAndListsTheTracks",
+     [] { return BurnArgs("unforced.mkv", "u.mkv", {"--forced-only"}); },
+     1,
+     {"no text track flagged forced", "\n  0  subrip  lang=eng  default"},
+     {"wrote"},
+     [](const e2e::RunResult&) { EXPECT_FALSE(e2e::Exists(InDir("u.mkv"))); }},
+    {"ForcedOnlyInAnotherLanguageThanTheForcedTrackStops",
+     [] {
+         return BurnArgs("tracks.mkv", "g.mkv", {"--forced-only", "--track", "lang=en"});
+     },
+     1,
+     {"that matches --track 'lang=en'", "1  subrip  lang=fre  forced"},
+     {},
+     nullptr},
+    {"ForcedOnlyOnASubtitleFileIsAUsageMistake",
+     [] { return BurnArgs("french.srt", "h.mkv", {"--forced-only"}); },
+     2,
+     {"is read as a subtitle file, which has no such flag"},
      {},
      nullptr},
 };

@@ -14,6 +14,7 @@
 #include "host/pipeline/command_plugin.h"
 #include "host/run/cancellation.h"
 #include "host/run/run_report.h"
+#include "host/subtitles/media_track_reading.h"
 #include "host/subtitles/prepared_subtitles.h"
 #include "host/subtitles/subtitle_check.h"
 
@@ -61,17 +62,18 @@ void PrintPreviewHelp(FILE* out) {
                  kDashNameHint);
 }
 
-int Preview(const CommandLine& line) {
-    if (const std::string mixUp = PositionalMixUp("preview", line.positionals); !mixUp.empty())
+int Preview(const CommandLine& given) {
+    if (const std::string mixUp = PositionalMixUp("preview", given.positionals); !mixUp.empty())
         throw UsageError(mixUp);
-    if (line.positionals.size() != 3)
+    if (given.positionals.size() != 3)
         throw UsageError(std::string("preview needs INPUT, SUBTITLES and OUTPUT.png (see subburn "
                                      "preview --help; ") +
                          kDashNameHint + ")");
-    if (!line.Has("at")) throw UsageError("preview needs --at TIME");
-    const std::string& inputPath = line.positionals[0];
-    const std::string& subtitles = line.positionals[1];
-    const std::string& outputPath = line.positionals[2];
+    if (!given.Has("at")) throw UsageError("preview needs --at TIME");
+    const std::string& inputPath = given.positionals[0];
+    const std::string& subtitles = given.positionals[1];
+    const std::string& outputPath = given.positionals[2];
+    const CommandLine line = WithForcedTrack(given, subtitles);
     int64_t timeUs = ParseTimeText(line.Value("at"));
     CheckPictureName(outputPath);
 

@@ -40,7 +40,8 @@ OutputFormatPtr MakeContainer(const std::string& finalPath, const std::string& c
     }
     AVFormatContext* raw = nullptr;
     int rc = avformat_alloc_output_context2(&raw, muxer, nullptr, finalPath.c_str());
-    if (rc < 0 || !raw) throw HostError("cannot set up the " + std::string(muxer->name) + " output");
+    if (rc < 0 || !raw)
+        throw HostError("cannot set up the " + std::string(muxer->name) + " output");
     OutputFormatPtr format(raw);
     if (HoldsNoVideo(raw->oformat))
         throw HostError("cannot write '" + finalPath + "': the " + raw->oformat->name +
@@ -54,7 +55,7 @@ OutputFormatPtr MakeContainer(const std::string& finalPath, const std::string& c
 // libx264 and libx265 take a preset by name, in any case, or by its number
 // in this list, and check it only when they open, after printing their own
 // complaint (twice, for libx264).
-const char* const kX26xPresets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+const char* const kX26xPresets[] = {"ultrafast", "superfast", "veryfast", "faster",   "fast",
                                     "medium",    "slow",      "slower",   "veryslow", "placebo"};
 
 bool IsX26x(const AVCodec* codec) {
