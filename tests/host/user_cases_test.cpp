@@ -83,6 +83,17 @@ const std::map<std::string, std::function<void(const std::string&)>>& Makers() {
          }},
         {"header.vtt",
          [](const std::string& path) { e2e::WriteFile(path, "WEBVTT\n\nNOTE nothing yet\n"); }},
+        // H.264 with B-frames and one key frame in ten seconds, as encoders
+        // write it, then copied into MPEG-TS: its first timestamp is not 0.
+        {"bframes.mp4",
+         [](const std::string& path) {
+             Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=12", "-c:v",
+                     "libx264", "-bf", "3", "-g", "250", "-pix_fmt", "yuv420p", path});
+         }},
+        {"bframes.ts",
+         [](const std::string& path) {
+             Ffmpeg({"-i", Input("bframes.mp4"), "-c", "copy", path});
+         }},
         {"styled.vtt",
          [](const std::string& path) {
              e2e::WriteFile(path,
@@ -230,6 +241,21 @@ const UserCase kCases[] = {
      {"is read as a subtitle file, which has no such flag"},
      {},
      nullptr},
+    {"PreviewOfAStreamCopyInTransportStreamLandsOnTheAskedFrame",
+     [] {
+         return std::vector<std::string>{
+             "preview", Input("bframes.ts"), Input("english.srt"), InDir("ts.png"), "--at", "2"};
+     },
+     0,
+     {"the frame at 0:00:02.000"},
+     {},
+     [](const e2e::RunResult&) {
+         const e2e::RunResult source =
+             e2e::RunHost({"preview", Input("bframes.mp4"), Input("english.srt"), InDir("mp4.png"),
+                           "--at", "2"});
+         ASSERT_EQ(source.status, 0) << source.err;
+         EXPECT_EQ(e2e::ReadFile(InDir("ts.png")), e2e::ReadFile(InDir("mp4.png")));
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, UserCaseTest, ::testing::ValuesIn(kCases),
