@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
-#include "hook/media_track.h"
-#include "host/cli/command_line.h"
 #include "host/run/host_error.h"
+#include "host/run/usage_error.h"
 #include "host/subtitles/track_progress.h"
 #include "track/document_loading.h"
 #include "track/media_file.h"
+#include "track/media_subtitle_file.h"
 #include "track/track_choice.h"
 
 namespace {
@@ -75,13 +75,6 @@ std::string ForcedTrackChoice(const std::string& path, const std::string& choice
     message += "; its subtitle tracks are:";
     for (const SubtitleTrack& track : tracks) message += "\n  " + DescribeTrack(track);
     throw HostError(message);
-}
-
-CommandLine WithForcedTrack(const CommandLine& line, const std::string& subtitles) {
-    CommandLine resolved = line;
-    if (line.Has("forced-only"))
-        resolved.hostOptions["track"] = ForcedTrackChoice(subtitles, line.Value("track"));
-    return resolved;
 }
 
 std::unique_ptr<LoadedTrack> ReadMediaTrack(const std::string& path, const std::string& choice,

@@ -35,11 +35,6 @@ bool IsScriptTrack(const std::string& path, const std::string& choice);
 // is not a media file that can be read twice.
 std::string ForcedTrackChoice(const std::string& path, const std::string& choice);
 
-// `line` with --track replaced by ForcedTrackChoice when it has
-// --forced-only; SUBTITLES is `subtitles`.
-struct CommandLine;
-CommandLine WithForcedTrack(const CommandLine& line, const std::string& subtitles);
-
 // Reads the track `choice` names (empty: the default one) of the file at
 // `path` and loads its text into `manager`, with a progress line when
 // `progress`; a read that stops early is told to `warn`, the subtitles
