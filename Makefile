@@ -42,12 +42,14 @@ test-sanitize: deps
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # ThreadSanitizer over what runs plug-in instances: the plug-in suites,
-# among them the instances on several threads.
-THREAD_TESTS = '^(PluginThreads|PluginTest|PluginDeathTest|AllocationFailure)\.'
+# among them the instances on several threads, and the frei0r effect's
+# instances on several threads of a C host.
+THREAD_TESTS = '^(PluginThreads|PluginTest|PluginDeathTest|AllocationFailure|Frei0rThreads)\.'
 test-thread: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUBBURN_THREAD_SANITIZE=ON \
 	  -DSUBBURN_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_plugin test_hook
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_plugin test_hook frei0r_threads_host \
+	  subburn_frei0r_effect
 	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -R $(THREAD_TESTS)
 
 fuzz: deps
