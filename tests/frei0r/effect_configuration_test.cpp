@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "host/cli/plugin_option_rows.h"
+#include "options/plugin_option_rows.h"
 #include "host/run/host_error.h"
 #include "support/test_paths.h"
 
