@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "options/plugin_option_rows.h"
 #include "host/run/host_error.h"
+#include "options/plugin_option_rows.h"
 #include "support/test_paths.h"
 
 namespace {
