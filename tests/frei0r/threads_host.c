@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
     free(alone.sums);
     printf("threads_host: %u of %u frames drawn on, %d threads alike\n", drawn, frames, kThreads);
     if (drawn == 0 || drawn == frames) status = 1;
-    dlclose(library);
+    /* The effect stays loaded: what fontconfig keeps for the process stays
+     * with the library names the leak checker's suppressions know. */
     return status;
 }
