@@ -19,15 +19,18 @@ extern "C" {
 
 #include "host/cli/box_option.h"
 #include "host/cli/command_line.h"
+#include "host/cli/command_plugin.h"
+#include "host/cli/command_run.h"
 #include "host/cli/commands.h"
 #include "host/cli/plugin_arguments.h"
-#include "host/cli/time_text.h"
+#include "host/cli/plugin_option_help.h"
+#include "host/cli/subtitle_options_line.h"
 #include "host/cli/timing_options.h"
 #include "host/pipeline/burn_pipeline.h"
-#include "host/pipeline/command_plugin.h"
-#include "host/run/burn_report.h"
+#include "host/pipeline/burn_report.h"
 #include "host/run/cancellation.h"
 #include "host/run/run_report.h"
+#include "host/run/time_text.h"
 #include "host/smart/smart_fallback.h"
 #include "host/smart/smart_splice.h"
 #include "host/subtitles/drawn_entries.h"
@@ -296,8 +299,11 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
                                                std::vector<std::string>{inputPath, subtitles});
     std::unique_ptr<SmartSplice> splice;
     if (line.Has("smart")) {
-        splice = PlanSmartBurn(line, input, outputPath, output->direct(), prepared.visibleTimes(),
-                               encoder, span, note);
+        // The frames to burn are those whose times show a cue once the
+        // plug-in has mapped them, as it does for every frame.
+        const VisibleTimes visible = prepared.visibleTimes(TimingOf(PluginOptionsWithTiming(line)));
+        splice =
+            PlanSmartBurn(line, input, outputPath, output->direct(), visible, encoder, span, note);
         settings.splice = splice.get();
     }
     std::unique_ptr<InputVideo> again;
