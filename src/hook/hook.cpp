@@ -97,7 +97,8 @@ std::optional<CompositeTarget> TargetOfFrame(const HookContext& context, int pix
 
 int HookConfigure(void** ctx, int argc, char* argv[]) {
     if (ctx) *ctx = nullptr;
-    const PluginOptionValues options = ParseOptionValues(argc, argv);
+    GivenPluginOptions given;
+    const PluginOptionValues options = ParseOptionValues(argc, argv, &given);
     std::fprintf(stderr, "Called with argc=%d\n", argc);
     // Without a place to store it, an instance could never be released.
     if (!ctx) return 0;
@@ -105,7 +106,7 @@ int HookConfigure(void** ctx, int argc, char* argv[]) {
     *ctx = context;
     if (!context) return 0;
     CopyOptionValues(context, options);
-    OverlaySetup(context, options, ExplicitLook(options, argc, argv));
+    OverlaySetup(context, options, ExplicitLook(options, given));
     // Without a compositor frames pass without subtitles.
     context->compositor = CreateCompositor(context->width, context->height);
     if (context->compositor && context->renderState && context->renderState->enabled) {
