@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render/compositor.h"
+#include "render/frame_compositor.h"
 #include "render/overlay_font.h"
 #include "render/render_state.h"
 #include "render/yuv_frame.h"  // tests/render
@@ -21,7 +22,8 @@ namespace {
 // The UTF-16 text cut at form feeds into cues, each with its own markup,
 // drawn each on its own; then again without the first, whose neighbours
 // keep their places.
-void RenderApart(RenderState* state, rendertest::YuvFrame& frame, const std::u16string& wide) {
+void RenderApart(RenderState* state, Compositor* compositor, rendertest::YuvFrame& frame,
+                 const std::u16string& wide) {
     std::vector<MarkedText> pieces;
     for (size_t start = 0; start <= wide.size();) {
         size_t end = wide.find(u'\f', start);
@@ -36,7 +38,18 @@ void RenderApart(RenderState* state, rendertest::YuvFrame& frame, const std::u16
     }
     for (int pass = 0; pass < 2 && !cues.empty(); ++pass) {
         state->textUnchanged = false;
-        if (PrepareCueCanvas(state, cues)) CompositeCanvas(state, frame.planes, frame.lineSizes);
+        if (!PrepareCueCanvas(state, cues)) continue;
+        const std::vector<SubtitleImage> images = TextImages(*state);
+        if (images.empty()) continue;
+        LendRenderStateWorkingCopy(compositor, state);
+        AVPicture picture{};
+        for (int plane = 0; plane < 3; ++plane) {
+            picture.data[plane] = frame.planes[plane];
+            picture.linesize[plane] = frame.lineSizes[plane == 0 ? 0 : 1];
+        }
+        CompositeImages(compositor, &picture,
+                        TargetFor(PIX_FMT_YUV420P, frame.width, frame.height, {}), images.data(),
+                        images.size());
         cues.erase(cues.begin());
     }
 }
@@ -80,10 +93,12 @@ void RenderOnce(FuzzedDataProvider& input) {
     }
     rendertest::YuvFrame frame(width, height, 16);
     const void* text = isWide ? static_cast<const void*>(wide.c_str()) : bytes.c_str();
-    RenderFrame(state, frame.planes, frame.lineSizes, text, isWide);
+    Compositor* compositor = CreateCompositor(width, height);
+    RenderFrame(state, compositor, frame.planes, frame.lineSizes, text, isWide);
     state->textUnchanged = true;
-    RenderFrame(state, frame.planes, frame.lineSizes, text, isWide);
-    RenderApart(state, frame, wide);
+    RenderFrame(state, compositor, frame.planes, frame.lineSizes, text, isWide);
+    if (compositor) RenderApart(state, compositor, frame, wide);
+    DestroyCompositor(compositor);
     DestroyRenderState(state);
 }
 

@@ -8,10 +8,13 @@
 #include <set>
 #include <string>
 
+#include "hook/bitmap_look.h"
 #include "hook/bitmap_overlay.h"
 #include "hook/hook_context.h"
 #include "hook/media_track.h"
 #include "hook/options.h"
+#include "hook/plain_look.h"
+#include "hook/styled_look.h"
 #include "hook/styled_source.h"
 #include "platform/colour_text.h"
 #include "render/compositor.h"
@@ -209,17 +212,15 @@ bool TakeDrawnCues(HookContext* context, RenderState* state, std::vector<CueToDr
 }
 
 // Looks up what the frame shows and draws it into the canvas when it
-// changed. *answered: whether the lookup answered; then the result tells
-// whether the canvas is ready to be composited (false: no drawing surface).
-bool PrepareShown(HookContext* context, RenderState* state, bool* answered) {
+// changed. False when the lookup answered null or there is no drawing
+// surface: nothing is to be composited then.
+bool PrepareShown(HookContext* context, RenderState* state) {
     if (context->cuesApart) {
         std::vector<CueToDraw> cues;
-        *answered = TakeDrawnCues(context, state, &cues);
-        return *answered && PrepareCueCanvas(state, cues);
+        return TakeDrawnCues(context, state, &cues) && PrepareCueCanvas(state, cues);
     }
     const char16_t* text = TakeDrawnAnswer(context, state);
-    *answered = text != nullptr;
-    return *answered && PrepareCanvas(state, text, true);
+    return text && PrepareCanvas(state, text, true);
 }
 
 // The render state when the frame can get subtitles, after storing its time;
@@ -267,53 +268,39 @@ void OverlaySetup(HookContext* context, const PluginOptionValues& options,
     try {
         SetUpOverlay(context, options);
         SetUpStyled(context, options, look);
+        ChooseLook(context);
     } catch (...) {
         // Half a set-up is none: the instance passes its frames unchanged.
         OverlayTeardown(context);
     }
 }
 
-bool OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
-                 int frameWidth, int frameHeight, int64_t time) {
-    RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
-    if (!state) return true;
-    bool drawn = true;
-    return DrawGuarded(state,
-                       [&] {
-                           bool answered = false;
-                           const bool ready = PrepareShown(context, state, &answered);
-                           if (answered) drawn = ready && CompositeCanvas(state, planes, lineSizes);
-                           ReportShiftedBlock(context, *state);
-                       }) &&
-           drawn;
-}
-
-bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64_t time,
-                    bool* ready) {
-    *ready = false;
+bool OverlayTextImages(HookContext* context, int frameWidth, int frameHeight, int64_t time,
+                       std::vector<SubtitleImage>* images) {
+    images->clear();
     RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
     if (!state) return true;
     return DrawGuarded(state, [&] {
-        bool answered = false;
-        *ready = PrepareShown(context, state, &answered);
+        if (PrepareShown(context, state)) *images = TextImages(*state);
         ReportShiftedBlock(context, *state);
     });
 }
 
-bool OverlayStyledImages(HookContext* context, int frameWidth, int frameHeight, int64_t time,
-                         bool rgbFrame, const std::vector<SubtitleImage>** images) {
-    *images = nullptr;
-    RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
-    if (!state || !context->styledRenderer) return true;
-    return DrawGuarded(state, [&] {
-        bool changed = false;
-        const std::vector<SubtitleImage>& drawn = context->styledRenderer->Render(
-            context->timeMapping.FileTime(state->time), rgbFrame, &changed);
-        if (!drawn.empty()) *images = &drawn;
-    });
+void ChooseLook(HookContext* context) {
+    delete context->look;
+    context->look = nullptr;
+    if (context->styledRenderer) {
+        context->look = new StyledLook(context);
+    } else if (context->bitmapOverlay) {
+        context->look = new BitmapLook(context);
+    } else if (context->renderState) {
+        context->look = new PlainLook(context);
+    }
 }
 
 void OverlayTeardown(HookContext* context) {
+    delete context->look;
+    context->look = nullptr;
     delete context->styledRenderer;
     context->styledRenderer = nullptr;
     delete context->bitmapOverlay;

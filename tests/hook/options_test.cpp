@@ -60,6 +60,8 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
                     {"box", ""},
                     // and the pixel aspect for styled drawing.
                     {"sar", ""},
+                    // and the range of the frames' samples.
+                    {"range", "0"},
                     // and each cue laid out on its own.
                     {"apart", "0"}};
     const OptionDef* row = PluginOptionTable();
