@@ -100,7 +100,7 @@ TEST(EffectConfiguration, FilesAreReadInTheEncodingBurnChooses) {
 TEST(EffectConfiguration, WarnsOfTheFileAsBurnDoesUnlessQuiet) {
     EffectSettings settings;
     settings.file = testpaths::WriteTempFile(
-        "nul.srt", std::string("1\n00:00:00,400 --> 00:00:01,200\nHel\0lo\n", 38));
+        "nul.srt", std::string("1\n00:00:00,400 --> 00:00:01,200\nHel\0lo\n", 39));
     Warnings.clear();
     Configured(settings);
     ASSERT_EQ(Warnings.size(), 1u);
