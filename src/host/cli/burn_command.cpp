@@ -216,6 +216,8 @@ std::unique_ptr<SmartSplice> PlanSmartBurn(const CommandLine& line, const InputV
     else
         splice = SmartSplice::For(input, output, visible, encoder, span, &why);
     if (!splice) note("burnt in full, not smart: '" + input.path() + "': " + why);
+    if (splice)
+        for (const std::string& text : splice->notes) note(text);
     return splice;
 }
 

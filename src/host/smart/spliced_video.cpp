@@ -5,9 +5,27 @@
 
 #include "host/smart/smart_fallback.h"
 
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
 namespace {
 bool IsMp4Family(const char* container) {
     return !std::strncmp(container, "mov", 3) || std::strstr(container, "mp4") != nullptr;
+}
+
+// The run's packets come before the copied keyframe after it, also those
+// of the leading pictures that follow that keyframe in the source: their
+// decoding times are spread evenly from the run's first up to the
+// keyframe's.
+void FitBefore(int64_t keyframeDts, std::vector<int64_t>* times) {
+    std::vector<int64_t>& dts = *times;
+    const int64_t first = dts.front();
+    const auto count = static_cast<int64_t>(dts.size());
+    if (keyframeDts - first < count)
+        throw SmartFallback("its time base is too coarse for a run's decoding times");
+    for (int64_t j = 0; j < count; ++j)
+        dts[static_cast<size_t>(j)] = first + av_rescale(keyframeDts - first, j, count);
 }
 
 std::vector<NalUnit> SetsOfType(AVCodecID codec, const std::vector<NalUnit>& units, int type) {
@@ -84,10 +102,12 @@ int64_t SplicedVideo::TimeUs(const AVPacket* packet) const {
 }
 
 void SplicedVideo::WriteCopy(AVPacket* packet) {
-    if (runOpen_) CloseRun();
     // The index has the decoding times the demuxer could not give.
     const auto at = packetAt_.find(packet->pts);
     if (at == packetAt_.end()) throw SmartFallback("the input read differently the second time");
+    // A copy that burnt pictures refer to comes while they are still in
+    // the decoder, before the rest of the run's frames.
+    if (open_ && plan_.uses[at->second] != PacketUse::kRefer) CloseRun();
     packet->pts -= Shift();
     packet->dts = index_.packets[at->second].dts - Shift();
     if (!SplitNalUnits(packet->data, static_cast<size_t>(packet->size), index_.framing, &units_))
@@ -102,7 +122,8 @@ void SplicedVideo::WriteCopy(AVPacket* packet) {
     // as a remux to MPEG-TS does, and the runs' H.264 sets beside them, so
     // that a decoder that starts anywhere knows the sets of every picture.
     // HEVC sets share their ids with the runs'.
-    const bool putBack = outputFraming_.annexB || (afterRun_ && index_.codec == AV_CODEC_ID_HEVC);
+    const bool afterRun = afterRun_ || open_;
+    const bool putBack = outputFraming_.annexB || (afterRun && index_.codec == AV_CODEC_ID_HEVC);
     if (randomAccess && putBack) {
         std::vector<NalUnit> sets;
         if (!hasSets) sets = sourceSets_;
@@ -110,6 +131,10 @@ void SplicedVideo::WriteCopy(AVPacket* packet) {
             if (std::find(units_.begin(), units_.end(), set) == units_.end()) sets.push_back(set);
         units_.insert(units_.begin(), sets.begin(), sets.end());
     }
+    // An HEVC CRA after a run is a splice point: as a BLA picture it needs
+    // nothing before it, and its leading pictures are in the run.
+    if (afterRun)
+        for (NalUnit& unit : units_) MarkBrokenLink(index_.codec, &unit);
     afterRun_ = false;
     Pending copy;
     copy.copy = Prepare(units_, packet);
@@ -118,7 +143,6 @@ void SplicedVideo::WriteCopy(AVPacket* packet) {
 }
 
 void SplicedVideo::WriteFrame(AVFrame* frame) {
-    if (!runOpen_) StartRun();
     const VideoFormat& format = encoding_.format;
     if (frame->width != format.width || frame->height != format.height ||
         frame->format != format.pixelFormat)
@@ -127,14 +151,18 @@ void SplicedVideo::WriteFrame(AVFrame* frame) {
     if (!queued) throw HostError("out of memory");
     if (queued->best_effort_timestamp != AV_NOPTS_VALUE)
         queued->pts = queued->best_effort_timestamp;
-    const RunTimes& times = pending_.back().times;
+    // A frame the open run does not hold starts the next one.
+    if (open_ && !open_->times.durations.count(queued->pts)) CloseRun();
+    if (!open_) StartRun();
+    RunTimes& times = open_->times;
     queued->pict_type =
         times.keyframes.count(queued->pts) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    pending_.back().run->Push(std::move(queued));
+    open_->run->Push(std::move(queued));
+    if (++times.pushed == times.dts.size()) CloseRun();
 }
 
 void SplicedVideo::Finish() {
-    if (runOpen_) CloseRun();
+    if (open_) CloseRun();
     Flush(true);
 }
 
@@ -146,25 +174,37 @@ void SplicedVideo::StartRun() {
     // take the latest decoding times, which lie before them as the
     // earliest do before the whole run's.
     Pending pending;
+    RunTimes& times = pending.times;
+    const auto take = [&](size_t i) {
+        const SourcePacket& replaced = index_.packets[i];
+        times.durations[replaced.pts - Shift()] = replaced.duration;
+        if (replaced.keyframe) times.keyframes.insert(replaced.pts - Shift());
+    };
     for (size_t i = 0; i < run.packetCount; ++i) {
-        const SourcePacket& replaced = index_.packets[run.firstPacket + i];
-        if (i >= run.framesBeforeSpan) pending.times.dts.push_back(replaced.dts - Shift());
-        pending.times.durations[replaced.pts - Shift()] = replaced.duration;
+        take(run.firstPacket + i);
+        if (i >= run.framesBeforeSpan)
+            times.dts.push_back(index_.packets[run.firstPacket + i].dts - Shift());
     }
+    for (size_t i = run.copiedKeyframe + 1; i <= run.copiedKeyframe + run.leadingAfter; ++i) {
+        take(i);
+        times.dts.push_back(index_.packets[i].dts - Shift());
+    }
+    if (run.leadingAfter > 0)
+        FitBefore(index_.packets[run.copiedKeyframe].dts - Shift(), &times.dts);
     const size_t end = run.firstPacket + run.packetCount;
     auto gop =
         std::lower_bound(index_.gops.begin(), index_.gops.end(), run.firstPacket,
                          [](const SourceGop& g, size_t packet) { return g.firstPacket < packet; });
     for (; gop != index_.gops.end() && gop->firstPacket < end; ++gop)
-        pending.times.keyframes.insert(index_.packets[gop->firstPacket].pts - Shift());
-    pending.run = std::make_unique<RunWorker>(encoding_, pending.times.dts.size());
+        times.keyframes.insert(index_.packets[gop->firstPacket].pts - Shift());
+    pending.run = std::make_unique<RunWorker>(encoding_, times.dts.size());
     pending_.push_back(std::move(pending));
-    runOpen_ = true;
+    open_ = &pending_.back();
 }
 
 void SplicedVideo::CloseRun() {
-    pending_.back().run->Close();
-    runOpen_ = false;
+    open_->run->Close();
+    open_ = nullptr;
     afterRun_ = true;
 }
 

@@ -11,7 +11,9 @@
 //   gets the source's back in front of it;
 // - every packet keeps the source frame's presentation time, and a run's
 //   packets take the decoding times of the packets they replace, so that
-//   times rise across every joint;
+//   times rise across every joint; a run that takes in the HEVC leading
+//   pictures of the copied keyframe after it fits their decoding times in
+//   before that keyframe's, and a CRA keyframe after a run becomes a BLA;
 // - a run has a keyframe wherever the source had one, so that seeking
 //   finds the same points in the output.
 
@@ -60,6 +62,7 @@ class SplicedVideo {
         std::vector<int64_t> dts;              // decoding times, in order
         std::map<int64_t, int64_t> durations;  // of the frames, by time
         std::set<int64_t> keyframes;           // times of the source's keyframes
+        size_t pushed = 0;                     // frames given to the encoder
         size_t written = 0;
     };
     // A piece of the stream waiting for the runs before it: a run being
@@ -92,7 +95,7 @@ class SplicedVideo {
     std::unordered_map<int64_t, size_t> packetAt_;  // index of the source packet at a time
     const SpanFilter* span_ = nullptr;
     std::deque<Pending> pending_;
-    bool runOpen_ = false;  // the last pending run still takes frames
+    Pending* open_ = nullptr;  // the pending run that still takes frames
     size_t nextRun_ = 0;
     bool afterRun_ = false;  // the next copy follows a run
     int64_t lastDts_ = INT64_MIN;
