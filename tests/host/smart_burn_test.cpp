@@ -128,9 +128,11 @@ TEST_F(SmartBurnTest, CopiesWhatShowsNoCueAndBurnsTheRest) {
         ExpectCleanDecode(Path(c.output));
         const std::string report = e2e::ReadFile(Path("report.json"));
         EXPECT_NE(report.find("\"smart\": {\"gops_copied\": 3, \"gops_reencoded\": 3, "
-                              "\"reencoded_share\": 0.500}"),
+                              "\"reencoded_share\": 0.500, \"scan_seconds\": "),
                   std::string::npos)
             << report;
+        for (const char* part : {"\"copy_seconds\": ", "\"encode_seconds\": "})
+            EXPECT_NE(report.find(part), std::string::npos) << report;
 
         // Every keyframe of the source is one of the output's, runs included.
         const std::vector<int64_t> sourceKeys = e2e::KeyframeTimesUs(Path(c.input));

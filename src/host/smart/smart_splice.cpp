@@ -1,6 +1,7 @@
 #include "host/smart/smart_splice.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "host/media/frame_rotator.h"
@@ -112,6 +113,7 @@ std::unique_ptr<SmartSplice> SmartSplice::For(const InputVideo& input, const std
     if (why->empty()) *why = SettingsMismatch(input, settings);
     if (!why->empty()) return nullptr;
     const bool globalHeader = container->flags & AVFMT_GLOBALHEADER;
+    const auto started = std::chrono::steady_clock::now();
     auto splice = std::make_unique<SmartSplice>();
     splice->index = GopIndex::Scan(input.path(), input.videoIndex());
     *why = IndexUnsuitability(splice->index, globalHeader);
@@ -124,6 +126,8 @@ std::unique_ptr<SmartSplice> SmartSplice::For(const InputVideo& input, const std
         return nullptr;
     }
     splice->plan = SmartPlan::For(splice->index, visible, input.startTimeUs(), span);
+    splice->scanSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double share = splice->plan.ReencodedShare();
     if (const size_t open = KeyframesInsideGroups(splice->index); open > 0)
         splice->notes.push_back(

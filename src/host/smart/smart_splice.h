@@ -18,6 +18,7 @@ struct SmartSplice {
     SmartPlan plan;
     RunEncoding encoding;
     std::vector<std::string> notes;  // how the input's groups shape the runs
+    double scanSeconds = 0;          // to read and plan it
 
     // The splice of `input` into `output` (its container from the name or
     // `settings.container`) for frames drawn at `visible`, of the frames in

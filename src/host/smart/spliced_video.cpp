@@ -6,6 +6,8 @@
 #include "host/smart/smart_fallback.h"
 
 extern "C" {
+#include <libavutil/cpu.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
 }
 
@@ -101,6 +103,19 @@ int64_t SplicedVideo::TimeUs(const AVPacket* packet) const {
     return av_rescale_q(packet->pts, index_.timeBase, AV_TIME_BASE_Q) - inputStartUs_;
 }
 
+double SplicedVideo::EncodeSeconds() const {
+    auto times = encodingSpans_;
+    std::sort(times.begin(), times.end());
+    std::chrono::duration<double> total{0};
+    std::chrono::steady_clock::time_point reached{};
+    for (const auto& [start, end] : times) {
+        const auto from = std::max(start, reached);
+        if (end > from) total += end - from;
+        reached = std::max(reached, end);
+    }
+    return total.count();
+}
+
 void SplicedVideo::WriteCopy(AVPacket* packet) {
     // The index has the decoding times the demuxer could not give.
     const auto at = packetAt_.find(packet->pts);
@@ -138,6 +153,7 @@ void SplicedVideo::WriteCopy(AVPacket* packet) {
     afterRun_ = false;
     Pending copy;
     copy.copy = Prepare(units_, packet);
+    pendingBytes_ += static_cast<size_t>(copy.copy->size);
     pending_.push_back(std::move(copy));
     Flush(false);
 }
@@ -197,7 +213,16 @@ void SplicedVideo::StartRun() {
                          [](const SourceGop& g, size_t packet) { return g.firstPacket < packet; });
     for (; gop != index_.gops.end() && gop->firstPacket < end; ++gop)
         times.keyframes.insert(index_.packets[gop->firstPacket].pts - Shift());
-    pending.run = std::make_unique<RunWorker>(encoding_, times.dts.size());
+    // The cores go to the runs still encoding and this one alike; a run
+    // waits for a place while the most are.
+    size_t encoding = RunsEncoding();
+    for (auto waiting = pending_.begin(); encoding >= MostRunsAtOnce(); --encoding) {
+        while (waiting != pending_.end() && (!waiting->run || waiting->run->Done())) ++waiting;
+        if (waiting == pending_.end()) break;
+        waiting->run->Wait();
+    }
+    const int cores = std::max(1, av_cpu_count() / static_cast<int>(encoding + 1));
+    pending.run = std::make_unique<RunWorker>(encoding_, times.dts.size(), cores);
     pending_.push_back(std::move(pending));
     open_ = &pending_.back();
 }
@@ -208,25 +233,45 @@ void SplicedVideo::CloseRun() {
     afterRun_ = true;
 }
 
-// Too much waits behind the first run: so many runs that they would share
-// the cores thinly, or so many copies held in memory.
+// Too many copies wait behind the first run, in memory.
 bool SplicedVideo::MustWait() const {
-    constexpr size_t kMostRuns = 4;
     constexpr size_t kMostPending = 2000;
+    constexpr size_t kMostPendingBytes = size_t{64} << 20;
+    return pending_.size() > kMostPending || pendingBytes_ > kMostPendingBytes;
+}
+
+size_t SplicedVideo::RunsEncoding() {
     size_t runs = 0;
-    for (const Pending& pending : pending_) runs += pending.run != nullptr;
-    return runs > kMostRuns || pending_.size() > kMostPending;
+    for (Pending& pending : pending_) runs += pending.run && !pending.run->Done();
+    return runs;
+}
+
+// Each run's encoder holds a few dozen frames (its frame threads, its
+// look-ahead, its references, the queue before it): as many runs encode
+// side by side as keep that within a smart burn's budget, which lies below
+// what a full burn's encoder holds at the same size.
+size_t SplicedVideo::MostRunsAtOnce() const {
+    constexpr size_t kFramesPerEncoder = 32;
+    constexpr size_t kRunsBudget = size_t{1} << 30;
+    constexpr size_t kMostRuns = 4;
+    const VideoFormat& f = encoding_.format;
+    const int frameBytes = av_image_get_buffer_size(f.pixelFormat, f.width, f.height, 1);
+    if (frameBytes <= 0) return 1;
+    return std::clamp<size_t>(kRunsBudget / (static_cast<size_t>(frameBytes) * kFramesPerEncoder),
+                              1, kMostRuns);
 }
 
 void SplicedVideo::Flush(bool all) {
     while (!pending_.empty()) {
         Pending& front = pending_.front();
         if (front.copy) {
+            pendingBytes_ -= static_cast<size_t>(front.copy->size);
             WriteOut(front.copy.get());
         } else {
             if (!front.run->closed()) return;
             if (!all && !front.run->Done() && !MustWait()) return;
             for (PacketPtr& packet : front.run->Take()) WriteEncoded(packet.get(), front.times);
+            encodingSpans_.emplace_back(front.run->started(), front.run->finished());
         }
         pending_.pop_front();
     }

@@ -17,12 +17,14 @@
 // - a run has a keyframe wherever the source had one, so that seeking
 //   finds the same points in the output.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/media/ffmpeg_handles.h"
@@ -55,6 +57,8 @@ class SplicedVideo {
     void FollowSpan(const SpanFilter* span) { span_ = span; }
     // Time of a copied packet from the start of the input.
     int64_t TimeUs(const AVPacket* packet) const;
+    // Seconds during which at least one run was encoding (after Finish).
+    double EncodeSeconds() const;
 
   private:
     // What a run's packets take from the packets they replace.
@@ -78,6 +82,8 @@ class SplicedVideo {
     // Writes what is ready from the front; with `all`, waits for every run.
     void Flush(bool all);
     bool MustWait() const;
+    size_t RunsEncoding();
+    size_t MostRunsAtOnce() const;
     void WriteEncoded(AVPacket* packet, RunTimes& times);
     PacketPtr Prepare(const std::vector<NalUnit>& units, const AVPacket* packet) const;
     void WriteOut(AVPacket* packet);
@@ -95,9 +101,14 @@ class SplicedVideo {
     std::unordered_map<int64_t, size_t> packetAt_;  // index of the source packet at a time
     const SpanFilter* span_ = nullptr;
     std::deque<Pending> pending_;
+    size_t pendingBytes_ = 0;  // of the copies in it
     Pending* open_ = nullptr;  // the pending run that still takes frames
     size_t nextRun_ = 0;
     bool afterRun_ = false;  // the next copy follows a run
     int64_t lastDts_ = INT64_MIN;
     std::vector<NalUnit> units_;
+    // When each run encoded, from its encoder's opening to its end.
+    std::vector<
+        std::pair<std::chrono::steady_clock::time_point, std::chrono::steady_clock::time_point>>
+        encodingSpans_;
 };
