@@ -1,5 +1,7 @@
 #include "track/media_file.h"
 
+#include "demux/media_open.h"
+
 extern "C" {
 #include <libavutil/dict.h>
 }
@@ -32,17 +34,14 @@ MediaFile::MediaFile(std::string path, TrackFormatPtr format)
 
 std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path, std::string* error) {
     AVFormatContext* raw = nullptr;
-    // Local files and pipes only, also for what the file itself names: a
-    // playlist among the formats probed must not make the reader fetch
-    // from the network.
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file,pipe,fd", 0);
-    // "-" is the standard input, as for ffmpeg.
-    const std::string url = path == "-" ? "pipe:0" : path;
-    int status = avformat_open_input(&raw, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    // A local file or the standard input ("-"), read by a demuxer that
+    // opens nothing else: a playlist among the formats probed must not pull
+    // in other files or fetch from the network.
+    const MediaOpening local;
+    int status = OpenMediaInput(&raw, path, local);
     if (status < 0) {
-        *error = path + ": cannot be read as a media or subtitle file: " + TrackAvError(status);
+        *error =
+            path + ": cannot be read as a media or subtitle file: " + MediaOpenError(path, status);
         return nullptr;
     }
     TrackFormatPtr format(raw);

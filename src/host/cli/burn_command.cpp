@@ -20,6 +20,7 @@ extern "C" {
 #include "host/cli/box_option.h"
 #include "host/cli/command_line.h"
 #include "host/cli/commands.h"
+#include "host/cli/network_option.h"
 #include "host/cli/plugin_arguments.h"
 #include "host/cli/time_text.h"
 #include "host/cli/timing_options.h"
@@ -45,6 +46,7 @@ const std::vector<HostOption> kBurnOptions = WithTimingOptions({
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},
     {"allow-empty", nullptr, "go on when nothing of SUBTITLES would be drawn"},
+    kAllowNetworkOption,
     {"track", "CHOICE",
      "subtitle track when SUBTITLES is a media file: N (from 0, as subburn tracks lists them), "
      "lang=CODE, title=TEXT or forced (default: the one flagged default, else the first)"},
@@ -278,7 +280,7 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
         report.trackEvents = loaded->track.events;
     }
     CancellationScope cancellation;
-    InputVideo input(inputPath);
+    InputVideo input(inputPath, InputOpeningFrom(line));
     const bool inTurn = pluginThreads == 1;
     if (pluginThreads == 0) pluginThreads = PluginThreadsFor(input.videoFormat());
     CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), pluginThreads, styles);
@@ -307,7 +309,7 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
     } catch (const SmartFallback& e) {
         note("burnt in full, not smart: '" + inputPath + "': " + e.what());
         settings.splice = nullptr;
-        again = std::make_unique<InputVideo>(inputPath);
+        again = std::make_unique<InputVideo>(inputPath, InputOpeningFrom(line));
         result = BurnVideo(*again, plugin.chains(), settings, *output, warn);
     }
     const InputVideo& read = again ? *again : input;

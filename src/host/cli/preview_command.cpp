@@ -5,6 +5,7 @@
 #include "host/cli/box_option.h"
 #include "host/cli/command_line.h"
 #include "host/cli/commands.h"
+#include "host/cli/network_option.h"
 #include "host/cli/plugin_arguments.h"
 #include "host/cli/time_text.h"
 #include "host/cli/timing_options.h"
@@ -30,6 +31,7 @@ const std::vector<HostOption> kPreviewOptions = WithTimingOptions({
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},
     {"allow-empty", nullptr, "go on when nothing of SUBTITLES would be drawn"},
+    kAllowNetworkOption,
     {"track", "CHOICE",
      "subtitle track when SUBTITLES is a media file: N, lang=CODE, title=TEXT or forced"},
     {"quiet", nullptr, "print nothing on success"},
@@ -80,7 +82,7 @@ int Preview(const CommandLine& line) {
     if (!line.Has("quiet")) PrintNote(styles.Note());
     const PreparedSubtitles prepared(subtitles, SubtitleOptionsFrom(line));
     CancellationScope cancellation;
-    InputVideo input(inputPath);
+    InputVideo input(inputPath, InputOpeningFrom(line));
     CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), 1, styles);
     if (!line.Has("quiet"))
         for (const std::string& text : plugin.notes()) PrintNote(text);

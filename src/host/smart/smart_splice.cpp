@@ -55,7 +55,7 @@ std::unique_ptr<SmartSplice> SmartSplice::For(const InputVideo& input, const std
     if (!why->empty()) return nullptr;
     const bool globalHeader = container->flags & AVFMT_GLOBALHEADER;
     auto splice = std::make_unique<SmartSplice>();
-    splice->index = GopIndex::Scan(input.path(), input.videoIndex());
+    splice->index = GopIndex::Scan(input.path(), input.videoIndex(), input.opening());
     *why = IndexUnsuitability(splice->index, globalHeader);
     if (!why->empty()) return nullptr;
     splice->encoding = RunEncoding::For(splice->index, input.videoStream()->codecpar,
