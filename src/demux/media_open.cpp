@@ -8,10 +8,12 @@
 namespace {
 
 // Demuxers that read a file only to open others it names: playlists and
-// manifests, lists of files, image sequences, session descriptions. (A
-// VobSub index opens only the .sub of its own name beside it, and is read.)
-constexpr std::array<const char*, 9> kReferenceFollowing = {
-    "hls", "dash", "concat", "imf", "image2", "sdp", "rtp", "rtsp", "sap"};
+// manifests, lists of files, session descriptions. (A VobSub index opens
+// only the .sub of its own name beside it, and is read. The image demuxer
+// reads a sequence of files only by a pattern in the name, which the open
+// turns off: it reads the one file named.)
+constexpr std::array<const char*, 8> kReferenceFollowing = {"hls", "dash", "concat", "imf",
+                                                            "sdp", "rtp",  "rtsp",   "sap"};
 
 constexpr const char* kLocalProtocols = "file,pipe";
 constexpr const char* kNetworkProtocols = "file,pipe,http,https,tcp,tls";
@@ -88,8 +90,10 @@ const std::string& FormatWhitelist() {
 }
 
 bool IsAllowedDemuxer(const AVInputFormat* format) {
-    return format && format->name && !(format->flags & AVFMT_NOFILE) &&
-           !HasRefusedName(format->name);
+    if (!format || !format->name || HasRefusedName(format->name)) return false;
+    // A demuxer that opens its input itself may open anything; the image
+    // demuxer is the one kept, opening the named file only (above).
+    return !(format->flags & AVFMT_NOFILE) || std::strcmp(format->name, "image2") == 0;
 }
 
 std::string MediaUrl(const std::string& name, const MediaOpening& opening) {
@@ -100,8 +104,7 @@ std::string MediaUrl(const std::string& name, const MediaOpening& opening) {
     return "file:" + name;
 }
 
-int OpenMediaInput(AVFormatContext** format, const std::string& name,
-                   const MediaOpening& opening) {
+int OpenMediaInput(AVFormatContext** format, const std::string& name, const MediaOpening& opening) {
     // The format_whitelist below is what keeps a refused demuxer out; a
     // probe of a regular file first only spares the caller libavformat's
     // message listing every allowed demuxer. A pipe cannot be read twice.
@@ -114,8 +117,8 @@ int OpenMediaInput(AVFormatContext** format, const std::string& name,
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", ProtocolsFor(opening), 0);
     av_dict_set(&options, "format_whitelist", FormatWhitelist().c_str(), 0);
-    const int status =
-        avformat_open_input(format, url.c_str(), nullptr, &options);
+    av_dict_set(&options, "pattern_type", "none", 0);
+    const int status = avformat_open_input(format, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     return status;
 }

@@ -31,8 +31,7 @@ std::string MediaUrl(const std::string& name, const MediaOpening& opening);
 // avformat_open_input of `name` with the allowed demuxers and protocols.
 // `*format` may be null or a context the caller allocated (for its
 // interrupt callback); on failure it is freed and null, as libavformat does.
-int OpenMediaInput(AVFormatContext** format, const std::string& name,
-                   const MediaOpening& opening);
+int OpenMediaInput(AVFormatContext** format, const std::string& name, const MediaOpening& opening);
 
 // For a regular file whose content is of a refused format, the phrase
 // saying so ("it is a playlist or list of other files (hls), ..."); empty

@@ -22,10 +22,10 @@ TEST(MediaOpenTest, DemuxersThatOpenOtherFilesAreRefused) {
         const char* name;
         bool allowed;
     } cases[] = {
-        {"hls", false},     {"dash", false},    {"concat", false}, {"image2", false},
-        {"imf", false},     {"sdp", false},     {"rtsp", false},   {"matroska", true},
-        {"mp4", true},      {"mpegts", true},   {"srt", true},     {"webvtt", true},
-        {"sup", true},      {"vobsub", true},   {"ass", true},     {"image2pipe", true},
+        {"hls", false}, {"dash", false},  {"concat", false}, {"image2", true},
+        {"imf", false}, {"sdp", false},   {"rtsp", false},   {"matroska", true},
+        {"mp4", true},  {"mpegts", true}, {"srt", true},     {"webvtt", true},
+        {"sup", true},  {"vobsub", true}, {"ass", true},     {"image2pipe", true},
     };
     for (const Case& c : cases) {
         const AVInputFormat* format = av_find_input_format(c.name);
