@@ -66,22 +66,6 @@ std::string ErrorText(int status) {
     return text;
 }
 
-// The demuxer libavformat's probe picks for the local file `name`, or null.
-const AVInputFormat* ProbedFormat(const std::string& name) {
-    const MediaOpening local;
-    const std::string url = MediaUrl(name, local);
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", kLocalProtocols, 0);
-    AVIOContext* io = nullptr;
-    const int status = avio_open2(&io, url.c_str(), AVIO_FLAG_READ, nullptr, &options);
-    av_dict_free(&options);
-    if (status < 0) return nullptr;
-    const AVInputFormat* format = nullptr;
-    if (av_probe_input_buffer2(io, &format, url.c_str(), nullptr, 0, 0) < 0) format = nullptr;
-    avio_closep(&io);
-    return format;
-}
-
 }  // namespace
 
 const std::string& FormatWhitelist() {
@@ -123,8 +107,24 @@ int OpenMediaInput(AVFormatContext** format, const std::string& name, const Medi
     return status;
 }
 
+const AVInputFormat* ProbedFormat(const std::string& name) {
+    // A pipe or device would be used up or read without end.
+    if (!IsRegularFile(name)) return nullptr;
+    const MediaOpening local;
+    const std::string url = MediaUrl(name, local);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", kLocalProtocols, 0);
+    AVIOContext* io = nullptr;
+    const int status = avio_open2(&io, url.c_str(), AVIO_FLAG_READ, nullptr, &options);
+    av_dict_free(&options);
+    if (status < 0) return nullptr;
+    const AVInputFormat* format = nullptr;
+    if (av_probe_input_buffer2(io, &format, url.c_str(), nullptr, 0, 0) < 0) format = nullptr;
+    avio_closep(&io);
+    return format;
+}
+
 std::string RefusedFormatProblem(const std::string& name) {
-    if (!IsRegularFile(name)) return {};
     const AVInputFormat* format = ProbedFormat(name);
     if (!format || IsAllowedDemuxer(format)) return {};
     return std::string("it is a playlist or list of other files (") + format->name +

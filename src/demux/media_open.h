@@ -33,6 +33,11 @@ std::string MediaUrl(const std::string& name, const MediaOpening& opening);
 // interrupt callback); on failure it is freed and null, as libavformat does.
 int OpenMediaInput(AVFormatContext** format, const std::string& name, const MediaOpening& opening);
 
+// The demuxer libavformat's probe picks for the content of the regular file
+// `name` (allowed or not), or null when it is no regular file, cannot be
+// read or is of no format libavformat knows.
+const AVInputFormat* ProbedFormat(const std::string& name);
+
 // For a regular file whose content is of a refused format, the phrase
 // saying so ("it is a playlist or list of other files (hls), ..."); empty
 // for anything else.

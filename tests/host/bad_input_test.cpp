@@ -397,6 +397,40 @@ TEST_F(BadInputTest, InputNamesAreLocalPathsUnlessTheNetworkIsAllowed) {
     ExpectOnly({"http:clip.mkv", "out.mkv"});
 }
 
+// The standard input has a subtitle file's caps: an endless stream is
+// refused once it passes 256 MiB (without the cap this never ends), and
+// SubRip with more lines than the reader takes is refused before it is
+// parsed.
+TEST_F(BadInputTest, TheStandardInputHasTheCapsOfASubtitleFile) {
+    std::string many;
+    for (int i = 0; i < 6000; ++i)
+        many += std::to_string(i + 1) + "\n00:00:01,000 --> 00:00:02,000\nline\n\n";
+    e2e::WriteFile(dir_ + "/many.srt", many);
+    const std::string host = testpaths::HostPath();
+    const std::string endless = "(printf '1\\n00:00:00,000 --> 00:00:01,000\\n'; yes 'text') | ";
+    const std::string manyLines = "cat \"$2\"/many.srt | ";
+    struct Case {
+        std::string feed;
+        std::string command;
+        std::string message;
+    } cases[] = {
+        {endless, "cues -", "-: more than 256 MiB, too large for a subtitle file"},
+        {endless, "burn \"$2\"/clip.mkv - \"$2\"/out.mkv",
+         "-: more than 256 MiB, too large for a subtitle file"},
+        {manyLines, "cues -", "-: rejected by the reader: 24000 lines, more than the 20000"},
+        {manyLines, "burn \"$2\"/clip.mkv - \"$2\"/out.mkv",
+         "-: rejected by the reader: 24000 lines, more than the 20000"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.feed + c.command;
+        const e2e::RunResult run =
+            e2e::RunProgram({"sh", "-c", c.feed + "\"$1\" " + c.command, "sh", host, dir_});
+        EXPECT_EQ(run.status, 1) << label << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << label << "\n" << run.err;
+        ExpectOnly({"clip.mkv", "many.srt"});
+    }
+}
+
 TEST_F(BadInputTest, PluginValuesAreCheckedBeforeAnythingIsWritten) {
     const std::string out = dir_ + "/out.mkv";
     const std::string picture = dir_ + "/out.png";
