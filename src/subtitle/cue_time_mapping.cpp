@@ -1,6 +1,7 @@
 #include "subtitle/cue_time_mapping.h"
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,12 @@ int64_t CueTimeMapping::FileTime(int64_t mediaMs) const {
 
 int64_t CueTimeMapping::MediaTime(int64_t fileMs) const {
     return CeilDivide(static_cast<__int128>(fileMs) * scaleNum, scaleDen) + shiftMs;
+}
+
+std::pair<int64_t, int64_t> CueTimeMapping::MediaSpan(int64_t startMs, int64_t lastMs) const {
+    // File time lastMs is shown until file time lastMs + 1 comes on.
+    const int64_t last = lastMs == INT64_MAX ? INT64_MAX : MediaTime(lastMs + 1) - 1;
+    return {MediaTime(startMs), last};
 }
 
 bool ParseFrameRate(const char* text, int64_t* num, int64_t* den) {

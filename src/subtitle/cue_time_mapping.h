@@ -5,6 +5,7 @@
 // A file time f is shown from media time ceil(f * from / to) + shift on.
 
 #include <cstdint>
+#include <utility>
 
 struct CueTimeMapping {
     int64_t shiftMs = 0;
@@ -18,6 +19,11 @@ struct CueTimeMapping {
     int64_t FileTime(int64_t mediaMs) const;
     // The first media time at which file time `fileMs` is on screen.
     int64_t MediaTime(int64_t fileMs) const;
+    // The media times [first, last] (milliseconds, both included) that show
+    // the file times [startMs, lastMs]: what a frame-by-frame look-up
+    // through FileTime finds in that span. Empty (last < first) when no
+    // media time does. `lastMs` may be INT64_MAX, an end never reached.
+    std::pair<int64_t, int64_t> MediaSpan(int64_t startMs, int64_t lastMs) const;
     bool IsIdentity() const { return shiftMs == 0 && scaleNum == scaleDen; }
 };
 

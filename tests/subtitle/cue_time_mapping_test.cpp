@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -62,6 +63,15 @@ TEST(CueTimeMappingTest, EntriesShowOverTheirMappedTimesExactly) {
             const int64_t media = mapping.MediaTime(file);
             EXPECT_GE(mapping.FileTime(media), file) << file;
             EXPECT_LT(mapping.FileTime(media - 1), file) << file;
+        }
+        // MediaSpan holds exactly the media times whose file time lies in
+        // the span, as a frame-by-frame look-up finds them.
+        for (const auto& [first, last] : {std::pair<int64_t, int64_t>{1200, 1599}, {40, 40}}) {
+            const auto [from, to] = mapping.MediaSpan(first, last);
+            for (int64_t t = from - 20; t <= to + 20; ++t) {
+                const int64_t file = mapping.FileTime(t);
+                EXPECT_EQ(t >= from && t <= to, file >= first && file <= last) << t;
+            }
         }
     }
 }

@@ -298,8 +298,11 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
                                                std::vector<std::string>{inputPath, subtitles});
     std::unique_ptr<SmartSplice> splice;
     if (line.Has("smart")) {
-        splice = PlanSmartBurn(line, input, outputPath, output->direct(), prepared.visibleTimes(),
-                               encoder, span, note);
+        // The frames to burn are those whose times show a cue once the
+        // plug-in has mapped them, as it does for every frame.
+        const VisibleTimes visible = prepared.visibleTimes(TimingOf(PluginOptionsWithTiming(line)));
+        splice =
+            PlanSmartBurn(line, input, outputPath, output->direct(), visible, encoder, span, note);
         settings.splice = splice.get();
     }
     std::unique_ptr<InputVideo> again;

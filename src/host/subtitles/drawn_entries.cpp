@@ -67,19 +67,20 @@ size_t DrawnEntryCount(const xcSubtitleManager& manager) {
     return count;
 }
 
-VisibleTimes VisibleTimesOf(const ImageTimeline& images) {
+VisibleTimes VisibleTimesOf(const ImageTimeline& images, const CueTimeMapping& timing) {
     std::vector<VisibleTimes::Span> spans;
     for (int i = 0; i < images.Count(); ++i) {
         const ImageSet& set = images.Set(i);
-        spans.emplace_back(set.start, set.end == kOpenEnd ? kOpenEnd : set.end - 1);
+        spans.push_back(timing.MediaSpan(set.start, set.end == kOpenEnd ? kOpenEnd : set.end - 1));
     }
     return VisibleTimes(std::move(spans));
 }
 
-VisibleTimes VisibleTimesOf(const xcSubtitleManager& manager) {
+VisibleTimes VisibleTimesOf(const xcSubtitleManager& manager, const CueTimeMapping& timing) {
     std::vector<VisibleTimes::Span> spans;
-    VisitDrawnEntries(manager,
-                      [&spans](int64_t start, int64_t end) { spans.emplace_back(start, end); });
+    VisitDrawnEntries(manager, [&spans, &timing](int64_t start, int64_t end) {
+        spans.push_back(timing.MediaSpan(start, end));
+    });
     return VisibleTimes(std::move(spans));
 }
 

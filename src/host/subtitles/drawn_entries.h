@@ -7,6 +7,7 @@
 #include "bitmap/image_timeline.h"
 #include "host/smart/visible_times.h"
 #include "host/subtitles/subtitle_check.h"
+#include "subtitle/cue_time_mapping.h"
 #include "subtitle/xc_subtitle_manager.h"
 
 // Entries that show after time 0 (start not after end, end above 0) with a
@@ -14,10 +15,11 @@
 // spans 0 to 0 and does not count.
 size_t DrawnEntryCount(const xcSubtitleManager& manager);
 
-// When those entries show: each from its start to its end, both included.
-VisibleTimes VisibleTimesOf(const xcSubtitleManager& manager);
-// When an image track's images show, forced or not.
-VisibleTimes VisibleTimesOf(const ImageTimeline& images);
+// When those entries show on the video, their times mapped by `timing` as
+// the plug-in maps them: each from its start to its end, both included.
+VisibleTimes VisibleTimesOf(const xcSubtitleManager& manager, const CueTimeMapping& timing);
+// When an image track's images show on the video, forced or not.
+VisibleTimes VisibleTimesOf(const ImageTimeline& images, const CueTimeMapping& timing);
 
 // What the user should hear of entries too long to be drawn whole (see
 // kMostDrawnUnits), naming `path`; empty when there are none.

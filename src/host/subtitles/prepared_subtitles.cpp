@@ -78,9 +78,9 @@ void PreparedSubtitles::ReadTrack(const SubtitleOptions& options) {
         options.note("subtitles from " + TrackSummary(*track_) + " of '" + path_ + "'");
 }
 
-VisibleTimes PreparedSubtitles::visibleTimes() const {
+VisibleTimes PreparedSubtitles::visibleTimes(const CueTimeMapping& timing) const {
     const ImageTimeline* images = track_ ? track_->source->GetImages() : nullptr;
-    return images ? VisibleTimesOf(*images) : VisibleTimesOf(*manager_);
+    return images ? VisibleTimesOf(*images, timing) : VisibleTimesOf(*manager_, timing);
 }
 
 PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOptions& options)

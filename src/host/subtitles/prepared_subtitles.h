@@ -12,6 +12,7 @@
 #include "host/subtitles/subtitle_check.h"
 #include "host/subtitles/subtitle_copy.h"
 #include "host/subtitles/subtitle_encoding.h"
+#include "subtitle/cue_time_mapping.h"
 #include "subtitle/xc_subtitle_manager.h"
 #include "track/loaded_track.h"
 
@@ -44,8 +45,10 @@ class PreparedSubtitles {
     const SubtitleEncoding& encoding() const { return encoding_; }
     // The manager that has loaded pluginPath(), as the plug-in will.
     xcSubtitleManager& manager() const { return *manager_; }
-    // When what is drawn shows: the manager's entries, or a track's images.
-    VisibleTimes visibleTimes() const;
+    // When what is drawn shows on the video, through the plug-in's mapping
+    // `timing` of file times to media times: the manager's entries, or a
+    // track's images.
+    VisibleTimes visibleTimes(const CueTimeMapping& timing) const;
     // Why nothing of the file would be drawn, naming it; empty when
     // something would.
     const std::string& nothingDrawn() const { return nothingDrawn_; }
