@@ -44,7 +44,8 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 // Whether the plug-in's line reader would read content of this format.
 bool IsReaderFormat(const AVInputFormat* format) {
-    return format && (std::strcmp(format->name, "srt") == 0 || std::strcmp(format->name, "ass") == 0);
+    return format &&
+           (std::strcmp(format->name, "srt") == 0 || std::strcmp(format->name, "ass") == 0);
 }
 
 }  // namespace
