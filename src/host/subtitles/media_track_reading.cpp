@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
-#include "hook/media_track.h"
-#include "host/cli/command_line.h"
 #include "host/run/host_error.h"
 #include "host/subtitles/pipe_spool.h"
+#include "host/run/usage_error.h"
 #include "host/subtitles/track_progress.h"
 #include "track/document_loading.h"
+#include "track/media_subtitle_file.h"
 #include "track/track_choice.h"
 
 namespace {
