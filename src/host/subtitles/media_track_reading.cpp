@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "host/run/host_error.h"
-#include "host/subtitles/pipe_spool.h"
 #include "host/run/usage_error.h"
+#include "host/subtitles/pipe_spool.h"
 #include "host/subtitles/track_progress.h"
 #include "track/document_loading.h"
 #include "track/media_subtitle_file.h"
