@@ -79,8 +79,12 @@ void PreparedSubtitles::ReadTrack(const SubtitleOptions& options) {
 }
 
 VisibleTimes PreparedSubtitles::visibleTimes(const CueTimeMapping& timing) const {
+    return VisibleTimes(drawnSpans(timing));
+}
+
+std::vector<VisibleTimes::Span> PreparedSubtitles::drawnSpans(const CueTimeMapping& timing) const {
     const ImageTimeline* images = track_ ? track_->source->GetImages() : nullptr;
-    return images ? VisibleTimesOf(*images, timing) : VisibleTimesOf(*manager_, timing);
+    return images ? DrawnSpans(*images, timing) : DrawnSpans(*manager_, timing);
 }
 
 PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOptions& options)
