@@ -93,7 +93,11 @@ int OpenMediaInput(AVFormatContext** format, const std::string& name, const Medi
     // probe of a regular file first only spares the caller libavformat's
     // message listing every allowed demuxer. A pipe cannot be read twice.
     const std::string url = MediaUrl(name, opening);
-    if (url.rfind("file:", 0) == 0 && !RefusedFormatProblem(name).empty()) {
+    const bool ownReader = *format && (*format)->pb;
+    const bool refused = known ? !IsAllowedDemuxer(known)
+                               : !ownReader && url.rfind("file:", 0) == 0 &&
+                                     !RefusedFormatProblem(name).empty();
+    if (refused) {
         avformat_free_context(*format);
         *format = nullptr;
         return AVERROR(EINVAL);
@@ -102,7 +106,7 @@ int OpenMediaInput(AVFormatContext** format, const std::string& name, const Medi
     av_dict_set(&options, "protocol_whitelist", ProtocolsFor(opening), 0);
     av_dict_set(&options, "format_whitelist", FormatWhitelist().c_str(), 0);
     av_dict_set(&options, "pattern_type", "none", 0);
-    const int status = avformat_open_input(format, url.c_str(), nullptr, &options);
+    const int status = avformat_open_input(format, url.c_str(), known, &options);
     av_dict_free(&options);
     return status;
 }

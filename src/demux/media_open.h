@@ -28,10 +28,13 @@ bool IsAllowedDemuxer(const AVInputFormat* format);
 // for a network URL the opening allows, else the local file of that name.
 std::string MediaUrl(const std::string& name, const MediaOpening& opening);
 
-// avformat_open_input of `name` with the allowed demuxers and protocols.
-// `*format` may be null or a context the caller allocated (for its
-// interrupt callback); on failure it is freed and null, as libavformat does.
-int OpenMediaInput(AVFormatContext** format, const std::string& name, const MediaOpening& opening);
+// avformat_open_input of `name` with the allowed demuxers and protocols, as
+// `known` when that is not null. `*format` may be null or a context the
+// caller allocated (for its interrupt callback, or with the caller's own
+// reader in its pb, which `name` then only names); on failure it is freed
+// and null, as libavformat does.
+int OpenMediaInput(AVFormatContext** format, const std::string& name, const MediaOpening& opening,
+                   const AVInputFormat* known = nullptr);
 
 // The demuxer libavformat's probe picks for the content of the regular file
 // `name` (allowed or not), or null when it is no regular file, cannot be

@@ -1,6 +1,10 @@
 #include "track/media_file.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "demux/media_open.h"
+#include "track/webvtt_blocks.h"
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -27,24 +31,60 @@ bool IsFontAttachment(const AVStream& stream) {
            mime == "application/vnd.ms-opentype";
 }
 
+// The WebVTT file at `path` without its blocks that hold no cue, in
+// memory, or null when it holds none (or cannot be read again).
+std::unique_ptr<MemoryInput> WebVttCuesOnly(const std::string& path) {
+    // As large as the host's subtitle files may be.
+    constexpr std::streamoff kMostBytes = 256 << 20;
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file || file.tellg() > kMostBytes) return nullptr;
+    file.seekg(0);
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    std::string cues = WithoutWebVttBlocks(bytes);
+    if (cues.size() == bytes.size()) return nullptr;
+    return MemoryInput::Of(std::move(cues));
+}
+
 }  // namespace
 
-MediaFile::MediaFile(std::string path, TrackFormatPtr format)
-    : path_(std::move(path)), format_(std::move(format)) {}
+MediaFile::MediaFile(std::string path, std::unique_ptr<MemoryInput> memory, TrackFormatPtr format)
+    : path_(std::move(path)), memory_(std::move(memory)), format_(std::move(format)) {}
 
-std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path, std::string* error) {
-    AVFormatContext* raw = nullptr;
+int MediaFile::OpenFormat(const std::string& path, const AVInputFormat* known, AVIOContext* io,
+                          TrackFormatPtr* format) {
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) return AVERROR(ENOMEM);
+    raw->pb = io;
     // A local file or the standard input ("-"), read by a demuxer that
     // opens nothing else: a playlist among the formats probed must not pull
     // in other files or fetch from the network.
-    const MediaOpening local;
-    int status = OpenMediaInput(&raw, path, local);
+    const int status = OpenMediaInput(&raw, path, MediaOpening{}, known);
+    if (status >= 0) format->reset(raw);
+    return status;
+}
+
+std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path, std::string* error) {
+    TrackFormatPtr format;
+    int status = OpenFormat(path, nullptr, nullptr, &format);
     if (status < 0) {
-        *error =
-            path + ": cannot be read as a media or subtitle file: " + MediaOpenError(path, status);
+        *error = path + ": cannot be read as a media or subtitle file: " +
+                 MediaOpenError(path, status);
         return nullptr;
     }
-    TrackFormatPtr format(raw);
+    // A WebVTT file is read again without the blocks that stop
+    // libavformat's reader; a pipe cannot be read twice.
+    std::unique_ptr<MemoryInput> memory;
+    if (path != "-" && std::string(format->iformat->name) == "webvtt")
+        memory = WebVttCuesOnly(path);
+    if (memory) {
+        format.reset();
+        status = OpenFormat(path, av_find_input_format("webvtt"), memory->context(), &format);
+        if (status < 0) {
+            *error = path + ": cannot be read as WebVTT: " + TrackAvError(status);
+            return nullptr;
+        }
+    }
     // Stream information is looked for (which decodes a few packets of each
     // stream) only where the header does not list the streams, as in MPEG-TS:
     // a Matroska or MP4 header has all a subtitle track needs, and the
@@ -55,7 +95,7 @@ std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path, std::string*
         *error = path + ": its streams cannot be read: " + TrackAvError(status);
         return nullptr;
     }
-    std::unique_ptr<MediaFile> file(new MediaFile(path, std::move(format)));
+    std::unique_ptr<MediaFile> file(new MediaFile(path, std::move(memory), std::move(format)));
     file->ListTracks();
     return file;
 }
