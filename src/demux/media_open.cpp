@@ -88,7 +88,8 @@ std::string MediaUrl(const std::string& name, const MediaOpening& opening) {
     return "file:" + name;
 }
 
-int OpenMediaInput(AVFormatContext** format, const std::string& name, const MediaOpening& opening) {
+int OpenMediaInput(AVFormatContext** format, const std::string& name, const MediaOpening& opening,
+                   const AVInputFormat* known) {
     // The format_whitelist below is what keeps a refused demuxer out; a
     // probe of a regular file first only spares the caller libavformat's
     // message listing every allowed demuxer. A pipe cannot be read twice.
