@@ -95,9 +95,9 @@ int OpenMediaInput(AVFormatContext** format, const std::string& name, const Medi
     // message listing every allowed demuxer. A pipe cannot be read twice.
     const std::string url = MediaUrl(name, opening);
     const bool ownReader = *format && (*format)->pb;
-    const bool refused = known ? !IsAllowedDemuxer(known)
-                               : !ownReader && url.rfind("file:", 0) == 0 &&
-                                     !RefusedFormatProblem(name).empty();
+    const bool refused =
+        known ? !IsAllowedDemuxer(known)
+              : !ownReader && url.rfind("file:", 0) == 0 && !RefusedFormatProblem(name).empty();
     if (refused) {
         avformat_free_context(*format);
         *format = nullptr;

@@ -68,8 +68,8 @@ std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path, std::string*
     TrackFormatPtr format;
     int status = OpenFormat(path, nullptr, nullptr, &format);
     if (status < 0) {
-        *error = path + ": cannot be read as a media or subtitle file: " +
-                 MediaOpenError(path, status);
+        *error =
+            path + ": cannot be read as a media or subtitle file: " + MediaOpenError(path, status);
         return nullptr;
     }
     // A WebVTT file is read again without the blocks that stop
