@@ -153,9 +153,9 @@ TEST(StyledBudgetTest, TheRendererWarnsAtItsFirstFrame) {
     ASSERT_NE(renderer, nullptr);
     bool changed = false;
     EXPECT_TRUE(warnings.empty()) << "nothing is told before drawing starts";
-    const std::vector<SubtitleImage>& images = renderer->Render(2000, false, &changed);
+    const std::vector<SubtitleImage>& images = renderer->Render(2000, kWorkingCoding, &changed);
     EXPECT_FALSE(images.empty());
-    renderer->Render(3000, false, &changed);
+    renderer->Render(3000, kWorkingCoding, &changed);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("\\fs100000 is drawn as \\fs1152"), std::string::npos);
 }
