@@ -219,6 +219,8 @@ std::unique_ptr<SmartSplice> PlanSmartBurn(const CommandLine& line, const InputV
     else
         splice = SmartSplice::For(input, output, visible, encoder, span, &why);
     if (!splice) note("burnt in full, not smart: '" + input.path() + "': " + why);
+    if (splice)
+        for (const std::string& text : splice->notes) note(text);
     return splice;
 }
 
@@ -338,6 +340,9 @@ int Burn(const CommandLine& given, BurnReport& report, std::unique_ptr<Temporary
         report.copiedGops = result.copiedGops;
         report.reencodedGops = result.reencodedGops;
         report.reencodedShare = result.reencodedShare;
+        report.scanSeconds = settings.splice->scanSeconds;
+        report.encodeSeconds = result.encodeSeconds;
+        report.copySeconds = std::max(0.0, result.seconds - result.encodeSeconds);
     }
     report.kept = result.keptStreams;
     report.dropped = result.droppedStreams;
@@ -351,8 +356,10 @@ int Burn(const CommandLine& given, BurnReport& report, std::unique_ptr<Temporary
     report.reason = "burnt";
     if (settings.splice)
         std::snprintf(summary + std::strlen(summary), sizeof(summary) - std::strlen(summary),
-                      "; %zu groups of pictures copied, %zu encoded again (%.1f%% of the frames)",
-                      result.copiedGops, result.reencodedGops, 100 * result.reencodedShare);
+                      "; %zu groups of pictures copied, %zu encoded again (%.1f%% of the frames); "
+                      "scan %.1f s, copy %.1f s, encode %.1f s",
+                      result.copiedGops, result.reencodedGops, 100 * result.reencodedShare,
+                      report.scanSeconds, report.copySeconds, report.encodeSeconds);
     note("wrote '" + outputPath + "': " + summary);
     return 0;
 }
