@@ -156,11 +156,12 @@ void CheckPositionals(const CommandLine& line) {
 
 // Reads the command line into a burn and runs it (pipeline/burn_run.h),
 // telling the user what it does and keeping it in `report`.
-int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryOutput>& output) {
-    CheckPositionals(line);
-    const std::string& inputPath = line.positionals[0];
-    const std::string& subtitles = line.positionals[1];
-    const std::string& outputPath = line.positionals[2];
+int Burn(const CommandLine& given, BurnReport& report, std::unique_ptr<TemporaryOutput>& output) {
+    CheckPositionals(given);
+    const std::string& inputPath = given.positionals[0];
+    const std::string& subtitles = given.positionals[1];
+    const std::string& outputPath = given.positionals[2];
+    const CommandLine line = WithForcedTrack(given, subtitles);
     report.input = inputPath;
     report.subtitles = subtitles;
     report.output = outputPath;
