@@ -42,12 +42,13 @@ void AddFontHeight(double fraction, int height, PluginOptionList* options) {
 }
 
 // The options the user may give, checked as burn checks them. The frame
-// gives the size, and its RGBA samples the matrix; the file and track are
+// gives the size, and its RGBA samples the matrix and range; the file and track are
 // taken out before, and the pixel aspect is the user's to give.
 void CheckUserOptions(const PluginOptionList& options, int height) {
     PluginOptionList checked;
     for (const auto& option : options) {
-        if (option.first == "width" || option.first == "height" || option.first == "matrix")
+        if (option.first == "width" || option.first == "height" || option.first == "matrix" ||
+            option.first == "range")
             throw HostError("-" + option.first +
                             " is set by the effect from the frames; leave it out");
         if (option.first != "sar") checked.push_back(option);
@@ -84,6 +85,7 @@ EffectConfiguration ConfigureEffect(const EffectSettings& settings, int width, i
     const PluginOptionList styleOptions = styles.PluginOptions();
     options.insert(options.begin(), styleOptions.begin(), styleOptions.end());
     options.emplace_back("matrix", "601");
+    options.emplace_back("range", "0");
     // An empty pixel aspect is square, and replaces another instance's.
     const bool sarGiven = std::any_of(options.begin(), options.end(),
                                       [](const auto& option) { return option.first == "sar"; });
