@@ -17,6 +17,7 @@ extern "C" {
 #include "host/pipeline/burn_pipeline.h"
 #include "host/run/cancellation.h"
 #include "host/run/host_error.h"
+#include "host/run/time_text.h"
 #include "host/smart/smart_fallback.h"
 #include "host/smart/smart_splice.h"
 
@@ -162,6 +163,11 @@ void RunBurn(const BurnJob& job, BurnReport& report, std::unique_ptr<TemporaryOu
         job.warn("'" + job.input + "' ended early, as a truncated or damaged file does: " +
                  std::to_string(result.frames) + " of about " +
                  std::to_string(read.expectedFrames()) + " frames burnt");
+    else if (read.damagedFrames() > 0)
+        job.warn("'" + job.input + "' is damaged at " + FormatTimeUs(read.firstDamagedUs()) + ": " +
+                 std::to_string(read.damagedFrames()) +
+                 (read.damagedFrames() == 1 ? " frame was" : " frames were") +
+                 " decoded with errors and burnt as the decoder mended them");
     Summarise(job, result, settings.splice != nullptr, report);
 }
 
