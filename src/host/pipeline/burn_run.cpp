@@ -76,17 +76,23 @@ std::unique_ptr<SmartSplice> PlanSmartBurn(const BurnJob& job, const InputVideo&
     else if (why.empty())
         splice = SmartSplice::For(input, job.output, visible, job.encoder, job.span, &why);
     if (!splice) job.note("burnt in full, not smart: '" + input.path() + "': " + why);
+    if (splice)
+        for (const std::string& text : splice->notes) job.note(text);
     return splice;
 }
 
 // What the burn did, into the report; the closing summary to the user.
-void Summarise(const BurnJob& job, const BurnResult& result, bool spliced, BurnReport& report) {
+void Summarise(const BurnJob& job, const BurnResult& result, const SmartSplice* splice,
+               BurnReport& report) {
     report.encoder = result.encoder;
-    if (spliced) {
+    if (splice) {
         report.smart = true;
         report.copiedGops = result.copiedGops;
         report.reencodedGops = result.reencodedGops;
         report.reencodedShare = result.reencodedShare;
+        report.scanSeconds = splice->scanSeconds;
+        report.encodeSeconds = result.encodeSeconds;
+        report.copySeconds = std::max(0.0, result.seconds - result.encodeSeconds);
     }
     report.kept = result.keptStreams;
     report.dropped = result.droppedStreams;
@@ -98,10 +104,12 @@ void Summarise(const BurnJob& job, const BurnResult& result, bool spliced, BurnR
                   static_cast<long long>(result.frames), result.seconds,
                   result.seconds > 0 ? result.frames / result.seconds : 0.0);
     report.reason = "burnt";
-    if (spliced)
+    if (splice)
         std::snprintf(summary + std::strlen(summary), sizeof(summary) - std::strlen(summary),
-                      "; %zu groups of pictures copied, %zu encoded again (%.1f%% of the frames)",
-                      result.copiedGops, result.reencodedGops, 100 * result.reencodedShare);
+                      "; %zu groups of pictures copied, %zu encoded again (%.1f%% of the frames); "
+                      "scan %.1f s, copy %.1f s, encode %.1f s",
+                      result.copiedGops, result.reencodedGops, 100 * result.reencodedShare,
+                      report.scanSeconds, report.copySeconds, report.encodeSeconds);
     job.note("wrote '" + job.output + "': " + summary);
 }
 
@@ -168,7 +176,7 @@ void RunBurn(const BurnJob& job, BurnReport& report, std::unique_ptr<TemporaryOu
                  std::to_string(read.damagedFrames()) +
                  (read.damagedFrames() == 1 ? " frame was" : " frames were") +
                  " decoded with errors and burnt as the decoder mended them");
-    Summarise(job, result, settings.splice != nullptr, report);
+    Summarise(job, result, settings.splice, report);
 }
 
 bool IsFinishedOutput(const std::string& path, const std::string& reportPath) {
