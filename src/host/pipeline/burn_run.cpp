@@ -128,7 +128,7 @@ void RunBurn(const BurnJob& job, BurnReport& report, std::unique_ptr<TemporaryOu
         report.trackEvents = loaded->track.events;
     }
     CancellationScope cancellation;
-    InputVideo input(job.input);
+    InputVideo input(job.input, job.opening);
     const bool inTurn = job.pluginThreads == 1;
     const int pluginThreads =
         job.pluginThreads == 0 ? PluginThreadsFor(input.videoFormat()) : job.pluginThreads;
@@ -160,7 +160,7 @@ void RunBurn(const BurnJob& job, BurnReport& report, std::unique_ptr<TemporaryOu
     } catch (const SmartFallback& e) {
         job.note("burnt in full, not smart: '" + job.input + "': " + e.what());
         settings.splice = nullptr;
-        again = std::make_unique<InputVideo>(job.input);
+        again = std::make_unique<InputVideo>(job.input, job.opening);
         result = BurnVideo(*again, chains, settings, *output, job.warn);
     }
     const InputVideo& read = again ? *again : input;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "demux/media_open.h"
 #include "host/media/encoder_settings.h"
 #include "host/media/span_filter.h"
 #include "host/media/video_format.h"
@@ -23,6 +24,7 @@ struct BurnJob {
     std::string input;
     std::string subtitles;
     std::string output;
+    MediaOpening opening;             // how the input is opened
     SubtitleOptions subtitleOptions;  // its warn and note are the job's
     EncoderSettings encoder;
     TimeSpan span;
