@@ -6,8 +6,8 @@
 #include "host/cli/command_line.h"
 #include "host/run/host_error.h"
 #include "host/subtitles/track_progress.h"
-#include "track/document_loading.h"
 #include "track/track_choice.h"
+#include "track/track_loader.h"
 
 namespace {
 
@@ -47,22 +47,22 @@ bool IsScriptTrack(const std::string& path, const std::string& choice) {
     return track && (track->codec == "ass" || track->codec == "ssa");
 }
 
-std::unique_ptr<LoadedTrack> ReadMediaTrack(const std::string& path, const std::string& choice,
-                                            bool progress, xcSubtitleManager& manager,
-                                            const std::function<void(const std::string&)>& warn) {
+std::shared_ptr<const LoadedTrack> ReadMediaTrack(
+    const std::string& path, const std::string& choice, bool progress, xcSubtitleManager& manager,
+    const std::function<void(const std::string&)>& warn) {
     TrackChoice parsed;
     std::string error;
     if (!ParseTrackChoice(choice, &parsed, &error)) throw UsageError(error);
-    auto loaded = std::make_unique<LoadedTrack>();
     TrackProgress line(progress, path);
-    if (!LoadTrack(path, choice, line.Callback(), loaded.get(), &error)) throw HostError(error);
+    TrackReading how;
+    how.progress = line.Callback();
+    // A track without text loads nothing, which the callers' checks of what
+    // is drawn report.
+    std::shared_ptr<const LoadedTrack> loaded = LoadTrackInto(path, choice, how, manager, &error);
+    if (!loaded) throw HostError(error);
     line.Finish();
     if (!loaded->readProblem.empty())
         warn(loaded->readProblem + "; the subtitles before it are kept");
-    // A track without text loads nothing, which the callers' checks of what
-    // is drawn report.
-    if (const SubtitleDocument* document = loaded->source->GetText())
-        LoadSubtitleDocument(manager, *document);
     return loaded;
 }
 

@@ -65,7 +65,7 @@ class PreparedSubtitles {
     void ReadTrack(const SubtitleOptions& options);
 
     std::string path_;
-    std::unique_ptr<LoadedTrack> track_;
+    std::shared_ptr<const LoadedTrack> track_;
     SubtitleCheck check_;
     std::string nothingDrawn_;
     SubtitleEncoding encoding_;
