@@ -63,10 +63,12 @@ bench: build
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
-# Fails on a file that `make format` would change, and shows the change.
+# Fails on a file that `make format` would change, and shows the change;
+# and on an include in src/ that climbs with "..".
 format-check:
 	bash scripts/install-deps --lint
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+	bash scripts/check-includes
 
 # The checks of .clang-tidy over src/, with clang's view of a build that is
 # only configured (the layers' include roots are made then).

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/cli/command_line.h"
-#include "host/run/burn_report.h"
+#include "host/pipeline/burn_report.h"
 #include "host/run/write_destination.h"
 #include "platform/utf8_decoder.h"
 

@@ -5,11 +5,8 @@ extern "C" {
 }
 
 #include "subtitle/xc_subtitle_manager.h"
+#include "track/media_subtitle_file.h"
 #include "track/track_loader.h"
-
-bool IsMediaSubtitleFile(const char* path) {
-    return path && *path && !xcSubtitleManager::HasReaderExtension(path);
-}
 
 bool ReadsMediaTrack(const char* path, const char* track) {
     return track && IsMediaSubtitleFile(path);

@@ -15,10 +15,6 @@ struct MediaTrack {
     std::shared_ptr<const LoadedTrack> loaded;
 };
 
-// Whether -file goes through the media reader rather than straight to the
-// subtitle manager: any name without a reader's extension.
-bool IsMediaSubtitleFile(const char* path);
-
 // Whether an instance reads -file as a media file: only when -track is
 // given (empty for the default track), so that without it -file is read
 // exactly as the subtitle manager reads it.

@@ -18,7 +18,7 @@ namespace {
 const OptionDef kPluginOptions[] = {
 #define PLUGIN_OPTION(name, kind, value, range, sized, argument, help) \
     {#name, HAS_ARG | OPT_##kind, {&gPluginOptions.name}, help, argument},
-#include "hook/plugin_options.def"
+#include "options/plugin_options.def"
 #undef PLUGIN_OPTION
     {nullptr, 0, {nullptr}, nullptr, nullptr},
 };

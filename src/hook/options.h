@@ -2,10 +2,12 @@
 // The plug-in's command-line options: a table of option rows in the style of
 // FFmpeg's command-line tools, the process-wide option values it writes, and
 // the parser. The options themselves are listed once, in
-// hook/plugin_options.def.
+// options/plugin_options.def.
 
 #include <cstdint>
 #include <string>
+
+#include "options/plugin_option_values.h"
 
 // Row flags. Every row of the plug-in's own table has an argument and is a
 // string or an integer; the parser also knows the other kinds.
@@ -29,24 +31,11 @@ struct OptionDef {
     const char* argName;
 };
 
-// The process-wide option values, one member per row of
-// hook/plugin_options.def with the row's default. They keep their values
-// from one Configure to the next and are read only by Configure, through
-// ParseOptionValues.
-#define SUBBURN_OPTION_TYPE_INT int
-#define SUBBURN_OPTION_TYPE_STRING const char*
-struct PluginOptionValues {
-#define PLUGIN_OPTION(name, kind, value, range, sized, argument, help) \
-    SUBBURN_OPTION_TYPE_##kind name = value;
-#include "hook/plugin_options.def"
-#undef PLUGIN_OPTION
-};
-#undef SUBBURN_OPTION_TYPE_INT
-#undef SUBBURN_OPTION_TYPE_STRING
-
+// The process-wide option values. They keep their values from one Configure
+// to the next and are read only by Configure, through ParseOptionValues.
 extern PluginOptionValues gPluginOptions;
 
-// The plug-in's table, one row per option of hook/plugin_options.def, ended
+// The plug-in's table, one row per option of options/plugin_options.def, ended
 // by an all-zero row.
 const OptionDef* PluginOptionTable();
 

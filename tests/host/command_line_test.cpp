@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/cli/plugin_arguments.h"
-#include "host/cli/time_text.h"
+#include "host/run/time_text.h"
 #include "support/arg_vector.h"
 
 namespace {

@@ -1,11 +1,12 @@
 // The README's table of plug-in options is the one the option rows make.
 
-#include "host/cli/plugin_option_rows.h"
+#include "options/plugin_option_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "host/cli/plugin_option_help.h"
 #include "support/test_paths.h"
 
 namespace {

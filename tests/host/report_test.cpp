@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "e2e_support.h"
-#include "host/run/burn_report.h"
+#include "host/pipeline/burn_report.h"
 #include "support/test_paths.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/smart/nal_units.h"
-#include "host/smart/visible_times.h"
+#include "host/subtitles/visible_times.h"
 
 namespace {
 

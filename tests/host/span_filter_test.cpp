@@ -2,7 +2,7 @@
 // and miss none, whatever the order in which a decoder hands the frames
 // over, and each segment's audio ends where its video does.
 
-#include "host/pipeline/span_filter.h"
+#include "host/media/span_filter.h"
 
 #include <gtest/gtest.h>
 

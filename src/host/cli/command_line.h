@@ -9,13 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/run/host_error.h"
-
-// A mistake in how the command was typed: exit status 2.
-class UsageError : public HostError {
-  public:
-    using HostError::HostError;
-};
+#include "host/run/usage_error.h"
 
 struct HostOption {
     const char* name;       // without the dashes

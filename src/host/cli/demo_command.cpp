@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "host/cli/command_line.h"
+#include "host/cli/command_run.h"
 #include "host/cli/commands.h"
 #include "host/cli/plugin_arguments.h"
 #include "host/media/frame_at_time.h"
@@ -20,6 +21,7 @@
 #include "host/run/cancellation.h"
 #include "host/run/run_report.h"
 #include "host/run/temporary_output.h"
+#include "host/subtitles/subtitle_check.h"
 
 namespace {
 constexpr const char* kDefaultOutput = "out/demo.mp4";

@@ -3,6 +3,7 @@
 
 #include "host/cli/commands.h"
 #include "host/cli/plugin_arguments.h"
+#include "host/cli/plugin_option_help.h"
 #include "host/run/run_report.h"
 
 extern "C" {

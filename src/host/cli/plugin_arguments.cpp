@@ -5,11 +5,11 @@
 #include <climits>
 #include <cstdlib>
 
-#include "hook/media_track.h"
-#include "hook/options.h"
 #include "host/cli/command_line.h"
+#include "options/plugin_option_values.h"
 #include "platform/colour_text.h"
 #include "platform/font_match.h"
+#include "track/media_subtitle_file.h"
 
 namespace {
 bool Given(const PluginOptionList& options, const char* name) {

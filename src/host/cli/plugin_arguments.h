@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/cli/plugin_option_rows.h"
+#include "options/plugin_option_rows.h"
 
 using PluginOptionList = std::vector<std::pair<std::string, std::string>>;
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "host/cli/time_text.h"
+#include "host/run/time_text.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/cli/command_line.h"
+#include "host/cli/command_run.h"
 #include "host/cli/commands.h"
 #include "host/run/host_error.h"
 #include "host/run/run_report.h"

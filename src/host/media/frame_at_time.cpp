@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "host/cli/time_text.h"
 #include "host/run/host_error.h"
+#include "host/run/time_text.h"
 
 namespace {
 class FrameSearch {

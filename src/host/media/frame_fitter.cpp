@@ -7,8 +7,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "host/cli/time_text.h"
 #include "host/run/host_error.h"
+#include "host/run/time_text.h"
 
 namespace {
 double PixelAspect(AVRational sar) { return sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0; }

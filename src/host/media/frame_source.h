@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "host/media/burn_item.h"
 #include "host/media/frame_fitter.h"
 #include "host/media/input_video.h"
-#include "host/pipeline/burn_item.h"
-#include "host/pipeline/span_filter.h"
+#include "host/media/span_filter.h"
 
 class FrameSource {
   public:

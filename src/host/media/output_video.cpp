@@ -9,11 +9,11 @@ extern "C" {
 #include <climits>
 #include <cstring>
 
-#include "host/cli/command_line.h"
 #include "host/media/frame_converter.h"
 #include "host/media/reference_white.h"
 #include "host/run/cancellation.h"
 #include "host/run/host_error.h"
+#include "host/run/usage_error.h"
 
 namespace {
 constexpr int kDefaultCrf = 20;     // x264, x265: visually close to the source

@@ -6,13 +6,13 @@
 #include <memory>
 #include <utility>
 
-#include "host/cli/time_text.h"
 #include "host/media/frame_source.h"
 #include "host/media/output_video.h"
 #include "host/pipeline/stage_threads.h"
 #include "host/run/cancellation.h"
 #include "host/run/host_error.h"
 #include "host/run/progress_line.h"
+#include "host/run/time_text.h"
 #include "host/smart/splice_route.h"
 #include "host/smart/spliced_video.h"
 

@@ -10,8 +10,8 @@
 
 #include "host/media/encoder_settings.h"
 #include "host/media/input_video.h"
+#include "host/media/span_filter.h"
 #include "host/pipeline/plugin_chain.h"
-#include "host/pipeline/span_filter.h"
 #include "host/run/temporary_output.h"
 #include "host/smart/smart_splice.h"
 

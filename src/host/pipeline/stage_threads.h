@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/media/burn_item.h"
 #include "host/media/frame_source.h"
-#include "host/pipeline/burn_item.h"
 #include "host/pipeline/ordered_queue.h"
 #include "host/pipeline/plugin_chain.h"
 

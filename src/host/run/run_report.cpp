@@ -6,9 +6,8 @@
 #include <exception>
 #include <new>
 
-#include "host/cli/command_line.h"
 #include "host/run/cancellation.h"
-#include "host/subtitles/subtitle_check.h"
+#include "host/run/usage_error.h"
 
 namespace {
 RunOutcome Failed(const char* command, int status, const std::string& reason) {
@@ -48,24 +47,6 @@ RunOutcome RunCaught(const char* command, const std::function<int()>& body) {
     }
 }
 
-int RunCommand(const char* command, int argc, char** argv, const std::vector<HostOption>& options,
-               void (*printHelp)(FILE*), const std::function<int(const CommandLine&)>& body) {
-    return RunCommandCaught(command, argc, argv, options, printHelp, body).status;
-}
-
-RunOutcome RunCommandCaught(const char* command, int argc, char** argv,
-                            const std::vector<HostOption>& options, void (*printHelp)(FILE*),
-                            const std::function<int(const CommandLine&)>& body) {
-    return RunCaught(command, [&] {
-        const CommandLine line = ParseCommandLine(argc, argv, options);
-        if (line.Has("help")) {
-            printHelp(stdout);
-            return 0;
-        }
-        return body(line);
-    });
-}
-
 void PrintWarning(const std::string& message) {
     std::fprintf(stderr, "subburn: warning: %s\n", message.c_str());
 }
@@ -86,10 +67,4 @@ bool FlushStandardOutput() {
                  cause ? std::strerror(cause) : "write error");
     std::clearerr(stdout);  // reported: a later flush need not say it again
     return false;
-}
-
-void RequireSubtitlesShow(const std::string& path) {
-    SubtitleCheck check = CheckSubtitleFile(path);
-    if (check.level == SubtitleCheckLevel::kError) throw HostError(check.message);
-    if (check.level == SubtitleCheckLevel::kWarning) PrintWarning(check.message);
 }

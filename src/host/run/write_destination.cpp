@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/cli/command_line.h"
 #include "host/run/host_error.h"
+#include "host/run/usage_error.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/pipeline/span_filter.h"
+#include "host/media/span_filter.h"
 #include "host/smart/gop_index.h"
-#include "host/smart/visible_times.h"
+#include "host/subtitles/visible_times.h"
 
 enum class PacketUse : uint8_t { kCopy, kBurn, kLeaveOut };
 

@@ -10,7 +10,7 @@
 #include "host/smart/gop_index.h"
 #include "host/smart/run_encoder.h"
 #include "host/smart/smart_plan.h"
-#include "host/smart/visible_times.h"
+#include "host/subtitles/visible_times.h"
 
 struct SmartSplice {
     GopIndex index;

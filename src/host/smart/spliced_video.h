@@ -22,7 +22,7 @@
 
 #include "host/media/ffmpeg_handles.h"
 #include "host/media/output_video.h"
-#include "host/pipeline/span_filter.h"
+#include "host/media/span_filter.h"
 #include "host/smart/gop_index.h"
 #include "host/smart/run_encoder.h"
 #include "host/smart/run_worker.h"

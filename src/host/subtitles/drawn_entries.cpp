@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <regex>
 
-#include "host/cli/time_text.h"
+#include "host/run/time_text.h"
 #include "subtitle/drawn_text.h"
 
 namespace {

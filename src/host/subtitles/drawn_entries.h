@@ -5,8 +5,8 @@
 #include <string>
 
 #include "bitmap/image_timeline.h"
-#include "host/smart/visible_times.h"
 #include "host/subtitles/subtitle_check.h"
+#include "host/subtitles/visible_times.h"
 #include "subtitle/cue_time_mapping.h"
 #include "subtitle/xc_subtitle_manager.h"
 

@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-#include "hook/media_track.h"
-#include "host/cli/command_line.h"
 #include "host/run/host_error.h"
+#include "host/run/usage_error.h"
 #include "host/subtitles/track_progress.h"
+#include "track/media_subtitle_file.h"
 #include "track/track_choice.h"
 #include "track/track_loader.h"
 

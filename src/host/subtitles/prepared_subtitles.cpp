@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "bitmap/image_timeline.h"
-#include "host/cli/command_line.h"
 #include "host/run/run_report.h"
+#include "host/run/usage_error.h"
 #include "host/subtitles/drawn_entries.h"
 #include "host/subtitles/media_track_reading.h"
 #include "host/subtitles/subtitle_check.h"
@@ -160,14 +160,4 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
     if (!options.allowEmpty)
         throw HostError(nothingDrawn_ + " (--allow-empty to go on all the same)");
     options.warn(nothingDrawn_);
-}
-
-SubtitleOptions SubtitleOptionsFrom(const CommandLine& line) {
-    SubtitleOptions options;
-    options.charenc = line.Value("charenc");
-    options.allowEmpty = line.Has("allow-empty");
-    options.track = line.Value("track");
-    options.progress = !line.Has("quiet");
-    if (line.Has("quiet")) options.note = [](const std::string&) {};
-    return options;
 }

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "host/run/run_report.h"
-#include "host/smart/visible_times.h"
 #include "host/subtitles/subtitle_check.h"
 #include "host/subtitles/subtitle_copy.h"
 #include "host/subtitles/subtitle_encoding.h"
+#include "host/subtitles/visible_times.h"
 #include "subtitle/cue_time_mapping.h"
 #include "subtitle/xc_subtitle_manager.h"
 #include "track/loaded_track.h"
@@ -72,8 +72,3 @@ class PreparedSubtitles {
     std::unique_ptr<SubtitleCopy> copy_;
     std::unique_ptr<xcSubtitleManager> manager_;
 };
-
-// The SubtitleOptions of a command line with --charenc, --allow-empty,
-// --track and --quiet.
-struct CommandLine;
-SubtitleOptions SubtitleOptionsFrom(const CommandLine& line);

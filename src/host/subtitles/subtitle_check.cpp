@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "host/run/host_error.h"
+#include "host/run/run_report.h"
 #include "subtitle/open_subtitle_file.h"
 #include "subtitle/subtitle_line_reader.h"
 
@@ -210,4 +212,10 @@ std::string PositionalMixUp(const std::string& command, const std::vector<std::s
         return "only one subtitle file is taken, and '" + given[1] + "' and '" + given[2] +
                "' are two: burn them one after another, or join them into one file";
     return {};
+}
+
+void RequireSubtitlesShow(const std::string& path) {
+    SubtitleCheck check = CheckSubtitleFile(path);
+    if (check.level == SubtitleCheckLevel::kError) throw HostError(check.message);
+    if (check.level == SubtitleCheckLevel::kWarning) PrintWarning(check.message);
 }

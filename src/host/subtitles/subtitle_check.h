@@ -36,3 +36,7 @@ bool HasSubtitleExtension(const std::string& path);
 // INPUT's place (the two swapped), or a second subtitle file where only one
 // is taken. Empty when neither.
 std::string PositionalMixUp(const std::string& command, const std::vector<std::string>& given);
+
+// HostError unless the subtitle file will show; a file that loads but holds
+// no entry is a warning.
+void RequireSubtitlesShow(const std::string& path);

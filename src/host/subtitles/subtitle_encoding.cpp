@@ -1,6 +1,6 @@
 #include "host/subtitles/subtitle_encoding.h"
 
-#include "host/cli/command_line.h"
+#include "host/run/usage_error.h"
 #include "host/subtitles/charset_detector.h"
 #include "platform/code_page_names.h"
 #include "platform/iconv_decoder.h"

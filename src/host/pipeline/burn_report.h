@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/pipeline/span_filter.h"
+#include "host/media/span_filter.h"
 #include "host/run/temporary_output.h"
 
 struct BurnReport {

@@ -1,4 +1,4 @@
-#include "host/pipeline/command_plugin.h"
+#include "host/cli/command_plugin.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "host/pipeline/span_filter.h"
+#include "host/media/span_filter.h"
 
 #include <algorithm>
 

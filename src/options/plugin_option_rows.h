@@ -1,10 +1,8 @@
 #pragma once
-// The plug-in's options as the host knows them: for every row of
-// hook/plugin_options.def its default, the values the host accepts, the
-// default the host derives from the frame's size, and its help; with the
-// listings made of them (--help, the README's table).
+// The plug-in's options as a host knows them: for every row of
+// options/plugin_options.def its default, the values the host accepts, the
+// default the host derives from the frame's size, and its help.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -55,9 +53,3 @@ int DefaultWrapMargin(int width, int height);
 
 // "0 to 100", "4 to the frame's height"; empty when any value goes.
 std::string RangeText(const OptionRange& range);
-
-// The options with their ranges and defaults, for --help.
-void PrintPluginOptions(FILE* out);
-
-// The same as the Markdown table the README carries.
-std::string PluginOptionsMarkdown();

@@ -1,4 +1,4 @@
-#include "host/run/burn_report.h"
+#include "host/pipeline/burn_report.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

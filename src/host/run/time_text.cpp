@@ -1,11 +1,11 @@
-#include "host/cli/time_text.h"
+#include "host/run/time_text.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "host/cli/command_line.h"
+#include "host/run/usage_error.h"
 
 namespace {
 constexpr int64_t kMaxSeconds = 100LL * 3600;  // far beyond any video, far below overflow

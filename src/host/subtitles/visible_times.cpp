@@ -1,4 +1,4 @@
-#include "host/smart/visible_times.h"
+#include "host/subtitles/visible_times.h"
 
 #include <algorithm>
 #include <iterator>
