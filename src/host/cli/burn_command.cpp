@@ -270,6 +270,7 @@ int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryO
     const StylesChoice styles = ChooseStyles(line, subtitles);
     note(styles.Note());
     SubtitleOptions subtitleOptions = SubtitleOptionsFrom(line);
+    subtitleOptions.styled = styles.styled;
     subtitleOptions.warn = warn;
     subtitleOptions.note = note;
     const PreparedSubtitles prepared(subtitles, subtitleOptions);
