@@ -98,7 +98,8 @@ void RunOverlay(HookContext* context, AVPicture* picture, int width, int height,
 
 int HookConfigure(void** ctx, int argc, char* argv[]) {
     if (ctx) *ctx = nullptr;
-    const PluginOptionValues options = ParseOptionValues(argc, argv);
+    GivenPluginOptions given;
+    const PluginOptionValues options = ParseOptionValues(argc, argv, &given);
     std::fprintf(stderr, "Called with argc=%d\n", argc);
     // Without a place to store it, an instance could never be released.
     if (!ctx) return 0;
@@ -106,7 +107,7 @@ int HookConfigure(void** ctx, int argc, char* argv[]) {
     *ctx = context;
     if (!context) return 0;
     CopyOptionValues(context, options);
-    OverlaySetup(context, options, ExplicitLook(options, argc, argv));
+    OverlaySetup(context, options, ExplicitLook(options, given));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -16,11 +17,19 @@ PluginOptionValues gPluginOptions;
 namespace {
 
 const OptionDef kPluginOptions[] = {
-#define PLUGIN_OPTION(name, kind, value, range, sized, argument, help) \
+#define PLUGIN_OPTION(name, kind, look, value, range, sized, argument, help) \
     {#name, HAS_ARG | OPT_##kind, {&gPluginOptions.name}, help, argument},
 #include "options/plugin_options.def"
 #undef PLUGIN_OPTION
     {nullptr, 0, {nullptr}, nullptr, nullptr},
+};
+
+// The member of GivenPluginOptions for each row of kPluginOptions.
+bool GivenPluginOptions::*const kGivenMembers[] = {
+#define PLUGIN_OPTION(name, kind, look, value, range, sized, argument, help) \
+    &GivenPluginOptions::name,
+#include "options/plugin_options.def"
+#undef PLUGIN_OPTION
 };
 
 // Copies of string arguments live as long as the process, since instance
@@ -107,11 +116,9 @@ void StoreValue(const OptionDef& row, const char* program, const char* element, 
     }
 }
 
-}  // namespace
-
-const OptionDef* PluginOptionTable() { return kPluginOptions; }
-
-void ParseOptionsWithTable(const OptionDef* table, int argc, char** argv) {
+// Calls `found` with every row the parse stores a value for.
+void ParseTable(const OptionDef* table, int argc, char** argv,
+                const std::function<void(const OptionDef&)>& found) {
     if (argc < 2) return;
     const char* program = argv[0] ? argv[0] : "";
     bool handleOptions = true;
@@ -134,7 +141,16 @@ void ParseOptionsWithTable(const OptionDef* table, int argc, char** argv) {
             arg = argv[++i];
         }
         StoreValue(*row, program, element, arg);
+        if (found) found(*row);
     }
+}
+
+}  // namespace
+
+const OptionDef* PluginOptionTable() { return kPluginOptions; }
+
+void ParseOptionsWithTable(const OptionDef* table, int argc, char** argv) {
+    ParseTable(table, argc, argv, nullptr);
 }
 
 void ParseOptions(int argc, char** argv) {
@@ -142,9 +158,13 @@ void ParseOptions(int argc, char** argv) {
     ParseOptionsWithTable(kPluginOptions, argc, argv);
 }
 
-PluginOptionValues ParseOptionValues(int argc, char** argv) {
+PluginOptionValues ParseOptionValues(int argc, char** argv, GivenPluginOptions* given) {
     std::lock_guard<std::mutex> guard(gOptionsLock);
-    ParseOptionsWithTable(kPluginOptions, argc, argv);
+    GivenPluginOptions found;
+    ParseTable(kPluginOptions, argc, argv, [&found](const OptionDef& row) {
+        found.*kGivenMembers[&row - kPluginOptions] = true;
+    });
+    if (given) *given = found;
     return gPluginOptions;
 }
 

@@ -45,8 +45,9 @@ const OptionDef* PluginOptionTable();
 void ParseOptions(int argc, char** argv);
 
 // ParseOptions, then a copy of the values it leaves, taken before another
-// thread's parse can change them. Parses on several threads are serialised.
-PluginOptionValues ParseOptionValues(int argc, char** argv);
+// thread's parse can change them, and, in `given`, the rows this argv gave.
+// Parses on several threads are serialised.
+PluginOptionValues ParseOptionValues(int argc, char** argv, GivenPluginOptions* given = nullptr);
 
 // The same with any table ended by an all-zero row.
 void ParseOptionsWithTable(const OptionDef* table, int argc, char** argv);

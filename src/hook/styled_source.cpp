@@ -1,7 +1,6 @@
 #include "hook/styled_source.h"
 
 #include <climits>
-#include <cstring>
 #include <string>
 
 #include "platform/codepage.h"
@@ -29,13 +28,6 @@ std::string CodePageToUtf8(UINT codePage, const std::string& bytes) {
     std::u16string wide(static_cast<size_t>(units), u'\0');
     MultiByteToWideChar(codePage, 0, bytes.data(), length, wide.data(), units);
     return Utf16ToUtf8(wide);
-}
-
-bool Given(const char* name, int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i] && argv[i][0] == '-' && std::strcmp(argv[i] + 1, name) == 0) return true;
-    }
-    return false;
 }
 
 RgbColour Colour(int red, int green, int blue) {
@@ -74,24 +66,23 @@ bool TrackStyledScript(const LoadedTrack& loaded, const xcSubtitleManager& manag
     return true;
 }
 
-LookOverride ExplicitLook(const PluginOptionValues& options, int argc, char** argv) {
-    auto given = [&](const char* name) { return Given(name, argc, argv); };
+LookOverride ExplicitLook(const PluginOptionValues& options, const GivenPluginOptions& given) {
     LookOverride look;
-    look.fontName = given("fn") && options.fn;
+    look.fontName = given.fn && options.fn;
     if (look.fontName) look.faceName = options.fn;
-    look.fontHeight = given("fh");
+    look.fontHeight = given.fh;
     look.points = options.fh;
-    look.colours = given("fr") || given("fg") || given("fb") || given("lr") || given("lg") ||
-                   given("lb") || given("alpha");
+    look.colours =
+        given.fr || given.fg || given.fb || given.lr || given.lg || given.lb || given.alpha;
     look.text = Colour(options.fr, options.fg, options.fb);
     look.outline = Colour(options.lr, options.lg, options.lb);
     look.transparency = options.alpha >= 0 && options.alpha <= 100 ? options.alpha : 0;
-    look.outlineWidth = given("lwidth");
+    look.outlineWidth = given.lwidth;
     look.outlinePixels = options.lwidth;
-    look.attributes = given("italic") || given("fw");
+    look.attributes = given.italic || given.fw;
     look.italic = (options.italic & 0xFF) != 0;
     look.weight = options.fw;
-    look.position = given("fy");
+    look.position = given.fy;
     look.textBottom = options.fy;
     return look;
 }

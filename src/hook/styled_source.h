@@ -19,5 +19,6 @@ bool ReadStyledScript(const char* path, const xcSubtitleManager& manager, Styled
 bool TrackStyledScript(const LoadedTrack& loaded, const xcSubtitleManager& manager,
                        StyledScript* script);
 
-// The look options among argv[1..argc-1], with their parsed values.
-LookOverride ExplicitLook(const PluginOptionValues& options, int argc, char** argv);
+// The look options a parse gave (the rows with look YES of
+// options/plugin_options.def), with their parsed values.
+LookOverride ExplicitLook(const PluginOptionValues& options, const GivenPluginOptions& given);

@@ -35,10 +35,14 @@ int DefaultWrapMargin(int width, int /*height*/) {
 const std::vector<PluginOptionRow>& PluginOptionRows() {
     static const PluginOptionValues defaults;
     static const std::vector<PluginOptionRow> rows = {
-#define PLUGIN_OPTION(name, kind, value, range, sized, argument, help) \
-    {#name, ValueText(defaults.name), range, sized, argument, help},
+#define SUBBURN_OPTION_LOOK_YES true
+#define SUBBURN_OPTION_LOOK_NO false
+#define PLUGIN_OPTION(name, kind, look, value, range, sized, argument, help) \
+    {#name, SUBBURN_OPTION_LOOK_##look, ValueText(defaults.name), range, sized, argument, help},
 #include "options/plugin_options.def"
 #undef PLUGIN_OPTION
+#undef SUBBURN_OPTION_LOOK_YES
+#undef SUBBURN_OPTION_LOOK_NO
     };
     return rows;
 }

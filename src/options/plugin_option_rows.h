@@ -33,6 +33,9 @@ constexpr SizedDefault Sized(int (*value)(int, int), const char* note) { return 
 
 struct PluginOptionRow {
     const char* name;
+    // Sets how the plain look draws: in styled mode, given by the user, it
+    // overrides the file's styles; left out, it is not passed at all.
+    bool look;
     std::string defaultText;  // the plug-in's default as an argument ("" for none)
     OptionRange range;
     SizedDefault sized;

@@ -1,11 +1,9 @@
 #include "subtitle/xc_subtitle_manager.h"
 
-#include <strings.h>
-
-#include <cstring>
 #include <string>
 
 #include "platform/utf8_decoder.h"
+#include "subtitle/reader_extensions.h"
 #include "subtitle/subtitle_file_bytes.h"
 
 namespace {
@@ -18,21 +16,6 @@ UINT StyleCodePage(int32_t charset) {
     CHARSETINFO info{};
     auto* source = reinterpret_cast<DWORD*>(static_cast<uintptr_t>(static_cast<uint32_t>(charset)));
     return TranslateCharsetInfo(source, &info, TCI_SRCCHARSET) ? info.ciACP : CP_ACP;
-}
-
-// The syntax a path's extension names; in any letter case when `anyCase`.
-int32_t SyntaxOfName(const char* path, bool anyCase) {
-    // The extension is everything after the last point of the whole path,
-    // directory names included, compared byte for byte.
-    const char* point = path ? std::strrchr(path, '.') : nullptr;
-    if (!point) return FORMAT_NONE;
-    const char* extension = point + 1;
-    const auto is = [anyCase, extension](const char* name) {
-        return anyCase ? !strcasecmp(extension, name) : !std::strcmp(extension, name);
-    };
-    if (is("srt")) return FORMAT_SRT;
-    if (is("ass") || is("ssa")) return FORMAT_ASS;
-    return FORMAT_NONE;
 }
 
 }  // namespace
@@ -58,7 +41,7 @@ bool xcSubtitleManager::Load(const char* path) {
     // Read once: the mark, the parser and the UTF-8 test all look at these.
     std::string bytes;
     if (!ReadSubtitleFile(path, bytes) || bytes.size() < 2) return false;
-    return LoadChosen(bytes, SyntaxOfName(path, extensionAnyCase));
+    return LoadChosen(bytes, SyntaxOfPath(path, extensionAnyCase));
 }
 
 bool xcSubtitleManager::LoadBytesAs(const std::string& bytes, int32_t syntax) {
@@ -89,7 +72,7 @@ bool xcSubtitleManager::LoadEntries(int32_t syntax, const std::string& header,
 }
 
 bool xcSubtitleManager::HasReaderExtension(const char* path) {
-    return SyntaxOfName(path, false) != FORMAT_NONE;
+    return SyntaxOfPath(path, false) != FORMAT_NONE;
 }
 
 void xcSubtitleManager::ResetChoice() {

@@ -251,6 +251,20 @@ std::vector<PacketTime> AudioPacketTimes(const std::string& path) {
     return times;
 }
 
+std::vector<int64_t> KeyframeTimesUs(const std::string& path) {
+    std::vector<int64_t> times;
+    InputVideo input(path);
+    PacketPtr packet = MakePacket();
+    while (input.ReadPacket(packet.get())) {
+        const AVStream* stream = input.format()->streams[packet->stream_index];
+        if (packet->stream_index == input.videoIndex() && (packet->flags & AV_PKT_FLAG_KEY))
+            times.push_back(av_rescale_q(packet->pts, stream->time_base, AV_TIME_BASE_Q));
+        av_packet_unref(packet.get());
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
 bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;

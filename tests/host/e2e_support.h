@@ -67,6 +67,9 @@ struct PacketTime {
 };
 std::vector<PacketTime> AudioPacketTimes(const std::string& path);
 
+// Times in microseconds of the video keyframes of a file, in rising order.
+std::vector<int64_t> KeyframeTimesUs(const std::string& path);
+
 // The names in a directory (without . and ..).
 std::vector<std::string> ListDirectory(const std::string& dir);
 bool Exists(const std::string& path);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,7 +41,9 @@ class SmartBurnTest : public ::testing::Test {
     static void SetUpTestSuite() {
         dir_ = new std::string(testpaths::MakeTempDir());
         // H.264 with a B-frame pyramid and AAC audio; HEVC with closed
-        // groups of pictures.
+        // groups of pictures, at a level whose bit rate the runs' higher
+        // quality fits (at the lowest level x265 would choose, the runs
+        // would be starved to keep it).
         const std::string clip =
             "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=160x120:rate=25 -t 6 ";
         Make(clip +
@@ -50,7 +53,7 @@ class SmartBurnTest : public ::testing::Test {
              "h264.mp4");
         Make(clip +
                  "-c:v libx265 -pix_fmt yuv420p -x265-params "
-                 "keyint=25:min-keyint=25:scenecut=0:open-gop=0:log-level=error",
+                 "keyint=25:min-keyint=25:scenecut=0:open-gop=0:level-idc=3:log-level=error",
              "hevc.mkv");
         e2e::WriteFile(Path("cues.srt"), kCues);
     }
@@ -88,18 +91,22 @@ TEST_F(SmartBurnTest, CopiesWhatShowsNoCueAndBurnsTheRest) {
     struct Case {
         const char* input;
         const char* output;
+        std::vector<std::string> more;  // naming the source's own encoding keeps it smart
     };
-    const Case cases[] = {{"h264.mp4", "out.mp4"},
-                          {"h264.mp4", "out.mkv"},
-                          {"h264.mp4", "out.ts"},
-                          {"hevc.mkv", "hevc-out.mkv"},
-                          {"hevc.mkv", "hevc-out.mp4"}};
+    const Case cases[] = {{"h264.mp4", "out.mp4", {}},
+                          {"h264.mp4", "out.mkv", {"--encoder", "libx264", "--pix-fmt", "yuv420p"}},
+                          {"h264.mp4", "out.ts", {}},
+                          {"hevc.mkv", "hevc-out.mkv", {"--encoder", "libx265"}},
+                          {"hevc.mkv", "hevc-out.mp4", {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input) + " -> " + c.output);
         const std::string full = std::string("full-") + c.input + ".mkv";
         e2e::RunResult run = Burn(c.input, full, {"--encoder", "ffv1", "--quiet"});
         ASSERT_EQ(run.status, 0) << run.err;
-        run = Burn(c.input, c.output, {"--smart", "--quiet", "--report", Path("report.json")});
+        std::vector<std::string> smartArgs = {"--smart", "--quiet", "--report",
+                                              Path("report.json")};
+        smartArgs.insert(smartArgs.end(), c.more.begin(), c.more.end());
+        run = Burn(c.input, c.output, smartArgs);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         ExpectCleanDecode(Path(c.output));
@@ -108,6 +115,15 @@ TEST_F(SmartBurnTest, CopiesWhatShowsNoCueAndBurnsTheRest) {
                               "\"reencoded_share\": 0.500}"),
                   std::string::npos)
             << report;
+
+        // Every keyframe of the source is one of the output's, runs included.
+        const std::vector<int64_t> sourceKeys = e2e::KeyframeTimesUs(Path(c.input));
+        const std::vector<int64_t> smartKeys = e2e::KeyframeTimesUs(Path(c.output));
+        ASSERT_FALSE(smartKeys.empty());
+        for (const int64_t key : sourceKeys)
+            EXPECT_TRUE(std::binary_search(smartKeys.begin(), smartKeys.end(),
+                                           key - sourceKeys[0] + smartKeys[0]))
+                << "the keyframe at " << key << " us";
 
         const e2e::Decoded source = e2e::DecodeFile(Path(c.input));
         const e2e::Decoded burnt = e2e::DecodeFile(Path(full));
@@ -142,7 +158,8 @@ TEST_F(SmartBurnTest, WhatDoesNotQualifyIsBurntInFull) {
     };
     const Case cases[] = {
         {"ffv1.mkv", {}, "its video is ffv1, not H.264 or HEVC"},
-        {"h264.mp4", {"--encoder", "libx264"}, "--encoder and --pix-fmt"},
+        {"h264.mp4", {"--encoder", "libx265"}, "--encoder libx265 is not the source's"},
+        {"hevc.mkv", {"--pix-fmt", "yuv420p10le"}, "--pix-fmt yuv420p10le is not the source's"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -153,6 +170,33 @@ TEST_F(SmartBurnTest, WhatDoesNotQualifyIsBurntInFull) {
         EXPECT_NE(run.err.find("burnt in full, not smart"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
         ExpectCleanDecode(Path("fallback.mkv"));
+    }
+}
+
+// The decoder's complaints when ffmpeg starts decoding `path` at `seconds`.
+std::string ErrorsAfterSeek(const std::string& path, const std::string& seconds) {
+    return e2e::RunProgram(
+               {"ffmpeg", "-nostdin", "-v", "error", "-ss", seconds, "-i", path, "-f", "null", "-"})
+        .err;
+}
+
+size_t LineCount(const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST_F(SmartBurnTest, SeekingIntoARunOfATransportStreamIsClean) {
+    e2e::RunResult run = Burn("h264.mp4", "seek.ts", {"--smart", "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = e2e::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", Path("h264.mp4"), "-c",
+                           "copy", Path("source.ts")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Inside the first run, and in both groups of the second.
+    for (const char* seconds : {"1.5", "3.2", "4.5"}) {
+        SCOPED_TRACE(seconds);
+        const std::string smart = ErrorsAfterSeek(Path("seek.ts"), seconds);
+        EXPECT_EQ(smart.find("non-existing"), std::string::npos) << smart;
+        EXPECT_LE(LineCount(smart), LineCount(ErrorsAfterSeek(Path("source.ts"), seconds)))
+            << smart;
     }
 }
 

@@ -122,9 +122,10 @@ void PrintBurnHelp(FILE* out) {
                  "for bit and the others are encoded again with the source's codec and\n"
                  "settings (default --crf 16, close to the source). A source that does not\n"
                  "qualify (not H.264 or HEVC, interlaced, rotated, read from a pipe, or with\n"
-                 "--encoder, --pix-fmt or --plugin) and a damaged or truncated one are burnt\n"
-                 "in full instead, with a note that says why: --smart never fails where a\n"
-                 "plain burn works, nor writes a file that does not decode.\n");
+                 "--plugin, or an --encoder or --pix-fmt other than the source's own) and a\n"
+                 "damaged or truncated one are burnt in full instead, with a note that says\n"
+                 "why: --smart never fails where a plain burn works, nor writes a file that\n"
+                 "does not decode.\n");
     PrintExitStatuses(out);
     std::fprintf(
         out,
@@ -208,9 +209,7 @@ std::unique_ptr<SmartSplice> PlanSmartBurn(const CommandLine& line, const InputV
                                            const std::function<void(const std::string&)>& note) {
     std::string why;
     std::unique_ptr<SmartSplice> splice;
-    if (line.Has("encoder") || line.Has("pix-fmt"))
-        why = "--encoder and --pix-fmt choose another encoding than the source's";
-    else if (line.Has("plugin"))
+    if (line.Has("plugin"))
         why = "another plug-in may draw into any frame";
     else if (directOutput)
         why = "the output is a pipe or a device, which a full burn could not start over";

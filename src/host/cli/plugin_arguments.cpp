@@ -118,12 +118,8 @@ std::string MissingFaceWarning(const PluginOptionList& options) {
 }
 
 bool IsLookOption(const std::string& name) {
-    static const char* const kLook[] = {"fn", "fh", "fw", "fr",    "fg",     "fb",    "lr",
-                                        "lg", "lb", "fy", "alpha", "lwidth", "italic"};
-    for (const char* look : kLook) {
-        if (name == look) return true;
-    }
-    return false;
+    const PluginOptionRow* row = FindPluginOptionRow(name);
+    return row && row->look;
 }
 
 std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
@@ -145,7 +141,7 @@ std::vector<std::string> BuildPluginArguments(const PluginOptionList& options,
     // for this frame size, or, when asked, the plug-in's own.
     for (const PluginOptionRow& row : PluginOptionRows()) {
         if (Given(options, row.name) || row.range.kind == OptionRange::Kind::kSetByHost) continue;
-        if (styled && IsLookOption(row.name)) continue;
+        if (styled && row.look) continue;
         if (!row.sized.value && !spellOutDefaults) continue;
         args.push_back(std::string("-") + row.name);
         args.push_back(row.sized.value ? std::to_string(row.sized.value(width, height))

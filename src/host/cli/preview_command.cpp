@@ -1,7 +1,13 @@
 // subburn preview INPUT SUBTITLES --at TIME OUTPUT.png|.jpg [PLUGIN-OPTIONS...]
+// subburn preview INPUT SUBTITLES --sheet SHEET.png [--every N] [PLUGIN-OPTIONS...]
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "bitmap/image_set.h"
 #include "host/cli/box_option.h"
 #include "host/cli/command_line.h"
 #include "host/cli/command_plugin.h"
@@ -11,10 +17,12 @@
 #include "host/cli/plugin_option_help.h"
 #include "host/cli/subtitle_options_line.h"
 #include "host/cli/timing_options.h"
+#include "host/media/contact_sheet.h"
 #include "host/media/frame_at_time.h"
 #include "host/media/frame_fitter.h"
 #include "host/media/picture_writer.h"
 #include "host/run/cancellation.h"
+#include "host/run/host_error.h"
 #include "host/run/run_report.h"
 #include "host/run/time_text.h"
 #include "host/subtitles/prepared_subtitles.h"
@@ -23,7 +31,12 @@
 namespace {
 const std::vector<HostOption> kPreviewOptions = WithTimingOptions({
     {"at", "TIME",
-     "time of the frame: seconds (12.5), H:MM:SS.mmm (or ,mmm), 1500ms or 1.5s; required"},
+     "time of the frame: seconds (12.5), H:MM:SS.mmm (or ,mmm), 1500ms or 1.5s; required "
+     "unless --sheet"},
+    {"sheet", "SHEET.png",
+     "instead of one frame, a contact sheet: a thumbnail of the middle of each cue, with its "
+     "time, in a grid (PNG or JPEG)"},
+    {"every", "N", "with --sheet, a thumbnail of every N-th cue only (default 1)"},
     {"plugin", "PATH", "frame-hook plug-in to load (default: the built libsubburn.so)"},
     kStylesOption,
     kFontsDirOption,
@@ -46,11 +59,16 @@ const std::vector<HostOption> kPreviewOptions = WithTimingOptions({
 void PrintPreviewHelp(FILE* out) {
     std::fprintf(out,
                  "usage: subburn preview INPUT SUBTITLES --at TIME OUTPUT.png|.jpg "
+                 "[PLUGIN-OPTIONS...]\n"
+                 "       subburn preview INPUT SUBTITLES --sheet SHEET.png [--every N] "
                  "[PLUGIN-OPTIONS...]\n\n"
                  "Writes the frame of INPUT shown at TIME, with its subtitle burnt in, as a\n"
                  "PNG or JPEG picture (by OUTPUT's extension): the quick way to check size\n"
                  "and position before a burn. INPUT may be - for a pipe, which is decoded\n"
                  "from its start up to TIME.\n"
+                 "With --sheet it writes one thumbnail per cue instead, each the frame at the\n"
+                 "middle of its cue with that time beneath, so that a whole file's signs and\n"
+                 "styles can be checked before a long burn; only those frames are decoded.\n"
                  "The plug-in options are those of subburn burn.\n\n"
                  "options:\n");
     PrintHostOptions(out, kPreviewOptions);
@@ -59,24 +77,99 @@ void PrintPreviewHelp(FILE* out) {
     std::fprintf(out,
                  "\nexamples:\n"
                  "  subburn preview movie.mkv movie.srt --at 0:01:23 check.png -fh 28\n"
+                 "  subburn preview movie.mkv movie.ass --sheet sheet.png --every 10\n"
                  "  subburn preview --at 83 -- -movie.mkv movie.srt check.png\n"
                  "    (%s; the options come before it)\n",
                  kDashNameHint);
 }
 
+// The times a contact sheet shows: the middle of every `every`-th cue's
+// span on the video (the start of an image that shows until replaced), in
+// order and each once.
+std::vector<int64_t> SheetTimesUs(std::vector<VisibleTimes::Span> spans, int every) {
+    std::stable_sort(spans.begin(), spans.end());
+    std::vector<int64_t> times;
+    for (size_t i = 0; i < spans.size(); i += static_cast<size_t>(every)) {
+        const auto [start, last] = spans[i];
+        const int64_t timeUs = (last == kOpenEnd ? start : start + (last - start) / 2) * 1000;
+        if (times.empty() || times.back() != timeUs) times.push_back(timeUs);
+    }
+    return times;
+}
+
+// What preview draws: the one frame at --at, or the thumbnails of a sheet.
+struct PreviewTarget {
+    std::string path;
+    bool sheet = false;
+    int64_t timeUs = 0;  // --at
+    int every = 1;       // --every
+};
+
+PreviewTarget TargetOf(const CommandLine& line) {
+    PreviewTarget target;
+    target.sheet = line.Has("sheet");
+    const size_t wanted = target.sheet ? 2 : 3;
+    if (line.positionals.size() != wanted)
+        throw UsageError(std::string(target.sheet
+                                         ? "preview --sheet needs INPUT and SUBTITLES"
+                                         : "preview needs INPUT, SUBTITLES and OUTPUT.png") +
+                         " (see subburn preview --help; " + kDashNameHint + ")");
+    if (target.sheet && line.Has("at")) throw UsageError("--sheet and --at exclude each other");
+    if (!target.sheet && !line.Has("at")) throw UsageError("preview needs --at TIME or --sheet");
+    if (!target.sheet && line.Has("every")) throw UsageError("--every needs --sheet");
+    if (target.sheet && line.positionals[0] == "-")
+        throw UsageError("--sheet seeks to each cue: INPUT cannot be a pipe");
+    target.path = target.sheet ? line.Value("sheet") : line.positionals[2];
+    if (line.Has("at")) target.timeUs = ParseTimeText(line.Value("at"));
+    target.every = line.IntValue("every", 1);
+    if (target.every < 1) throw UsageError("--every needs a whole number of cues from 1 on");
+    CheckPictureName(target.path);
+    return target;
+}
+
+// The frame shown at `timeUs` as the burn draws it; `frameTimeUs` gets the
+// frame's own time.
+FramePtr BurntFrameAt(InputVideo& input, FrameFitter& fitter, CommandPlugin& plugin, int64_t timeUs,
+                      int64_t* frameTimeUs) {
+    FramePtr frame = DecodeFrameAt(input, timeUs, frameTimeUs);
+    FramePtr upright = MakeFrame();
+    if (!upright ||
+        av_frame_ref(upright.get(), fitter.Fit(input.Upright(frame.get()), *frameTimeUs)) < 0)
+        throw HostError("out of memory");
+    plugin.chain().Process(upright.get(), *frameTimeUs);
+    ThrowIfCancelled();
+    return upright;
+}
+
+// The cues' times within the video; HostError when none is, or when there
+// are more than a sheet holds.
+std::vector<int64_t> SheetTimesWithin(const InputVideo& input, const PreparedSubtitles& prepared,
+                                      const CommandLine& line, int every) {
+    std::vector<int64_t> times =
+        SheetTimesUs(prepared.drawnSpans(TimingOf(PluginOptionsWithTiming(line))), every);
+    const int64_t durationUs = input.durationUs();
+    if (durationUs > 0)
+        times.erase(std::lower_bound(times.begin(), times.end(), durationUs), times.end());
+    if (times.empty())
+        throw HostError("no cue of '" + line.positionals[1] + "' shows within '" + input.path() +
+                        "'");
+    if (times.size() > static_cast<size_t>(ContactSheet::kMostThumbnails)) {
+        const size_t enough =
+            (times.size() * static_cast<size_t>(every) + ContactSheet::kMostThumbnails - 1) /
+            ContactSheet::kMostThumbnails;
+        throw UsageError("a sheet holds at most " + std::to_string(ContactSheet::kMostThumbnails) +
+                         " thumbnails, and " + std::to_string(times.size()) +
+                         " cues would show: add --every " + std::to_string(enough));
+    }
+    return times;
+}
+
 int Preview(const CommandLine& line) {
     if (const std::string mixUp = PositionalMixUp("preview", line.positionals); !mixUp.empty())
         throw UsageError(mixUp);
-    if (line.positionals.size() != 3)
-        throw UsageError(std::string("preview needs INPUT, SUBTITLES and OUTPUT.png (see subburn "
-                                     "preview --help; ") +
-                         kDashNameHint + ")");
-    if (!line.Has("at")) throw UsageError("preview needs --at TIME");
+    const PreviewTarget target = TargetOf(line);
     const std::string& inputPath = line.positionals[0];
     const std::string& subtitles = line.positionals[1];
-    const std::string& outputPath = line.positionals[2];
-    int64_t timeUs = ParseTimeText(line.Value("at"));
-    CheckPictureName(outputPath);
 
     CommandPlugin::CheckBeforeInput(line, PrintWarning);
     const StylesChoice styles = ChooseStyles(line, subtitles);
@@ -89,16 +182,30 @@ int Preview(const CommandLine& line) {
     CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), 1, styles);
     if (!line.Has("quiet"))
         for (const std::string& text : plugin.notes()) PrintNote(text);
+    FrameFitter fitter(input.videoFormat(), PrintWarning);
 
     int64_t frameTimeUs = 0;
-    FramePtr frame = DecodeFrameAt(input, timeUs, &frameTimeUs);
-    FrameFitter fitter(input.videoFormat(), PrintWarning);
-    AVFrame* upright = fitter.Fit(input.Upright(frame.get()), frameTimeUs);
-    plugin.chain().Process(upright, frameTimeUs);
-    ThrowIfCancelled();
-    WritePicture(upright, outputPath, {inputPath, subtitles});
+    if (!target.sheet) {
+        FramePtr burnt = BurntFrameAt(input, fitter, plugin, target.timeUs, &frameTimeUs);
+        WritePicture(burnt.get(), target.path, {inputPath, subtitles});
+        if (!line.Has("quiet"))
+            std::fprintf(stderr, "subburn: wrote '%s': the frame at %s\n", target.path.c_str(),
+                         FormatTimeUs(frameTimeUs).c_str());
+        return 0;
+    }
+    const std::vector<int64_t> times = SheetTimesWithin(input, prepared, line, target.every);
+    std::unique_ptr<ContactSheet> sheet;
+    for (int64_t timeUs : times) {
+        FramePtr burnt = BurntFrameAt(input, fitter, plugin, timeUs, &frameTimeUs);
+        if (!sheet)
+            sheet = std::make_unique<ContactSheet>(static_cast<int>(times.size()), burnt->width,
+                                                   burnt->height, burnt->sample_aspect_ratio);
+        sheet->Add(burnt.get(), frameTimeUs);
+    }
+    WritePicture(sheet->picture(), target.path, {inputPath, subtitles});
     if (!line.Has("quiet"))
-        std::fprintf(stderr, "subburn: wrote '%s': the frame at %s\n", outputPath.c_str(),
+        std::fprintf(stderr, "subburn: wrote '%s': %zu thumbnails, %s to %s\n", target.path.c_str(),
+                     times.size(), FormatTimeUs(times.front()).c_str(),
                      FormatTimeUs(frameTimeUs).c_str());
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include "host/subtitles/media_track_reading.h"
+#include "subtitle/reader_extensions.h"
+#include "subtitle/subtitle_format.h"
 
 const HostOption kStylesOption = {"styles", "file|plain",
                                   "look of .ass/.ssa files and tracks: their own styles, drawn by "
@@ -12,12 +14,7 @@ const HostOption kFontsDirOption = {"fonts-dir", "DIR", "folder of extra fonts f
 
 namespace {
 
-bool IsScript(const std::string& path) {
-    const size_t point = path.rfind('.');
-    if (point == std::string::npos) return false;
-    const std::string extension = path.substr(point + 1);
-    return extension == "ass" || extension == "ssa";
-}
+bool IsScript(const std::string& path) { return SyntaxOfPath(path.c_str(), false) == FORMAT_ASS; }
 
 bool IsFolder(const std::string& path) {
     struct stat info {};

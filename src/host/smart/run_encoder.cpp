@@ -5,6 +5,7 @@
 #include <set>
 
 #include "host/run/host_error.h"
+#include "host/smart/smart_fallback.h"
 
 extern "C" {
 #include <libavutil/cpu.h>
@@ -127,7 +128,11 @@ RunEncoding RunEncoding::For(const GopIndex& index, const AVCodecParameters* sou
     }
     // Opening one shows what a run will be, before anything is written.
     try {
-        const CodecContextPtr probe = e.Open();
+        // With a global header, whatever the container, so that the sets
+        // are at hand for the stream's keyframes.
+        RunEncoding headed = e;
+        headed.globalHeader = true;
+        const CodecContextPtr probe = headed.Open();
         e.headers.assign(probe->extradata, probe->extradata + probe->extradata_size);
     } catch (const HostError& error) {
         *why = error.what();
@@ -136,14 +141,21 @@ RunEncoding RunEncoding::For(const GopIndex& index, const AVCodecParameters* sou
 }
 
 namespace {
+// The most threads each encoder opens with: x265 refuses more frame threads
+// than its X265_MAX_FRAME_THREADS (16), and x264 advises against more than
+// 16, which cost quality (each frame thread searches a less finished
+// reference) for little speed.
+constexpr size_t kMostEncoderThreads = 16;
+
 // Frame threads for a run: each holds a frame back before the first comes
 // out, so that a short run is mostly the encoder filling and draining; a
-// thread for every six frames keeps it busy, up to the encoder's own choice
-// (one and a half per core) for long runs.
+// thread for every six frames keeps it busy, up to one and a half per core
+// for long runs, and never more than the encoder takes.
 int ThreadsFor(size_t frames) {
-    const int own = std::max(1, av_cpu_count() * 3 / 2);
     if (frames == 0) return 0;
-    return static_cast<int>(std::clamp<size_t>(frames / 6, 2, static_cast<size_t>(own)));
+    const size_t own =
+        std::clamp<size_t>(static_cast<size_t>(av_cpu_count()) * 3 / 2, 2, kMostEncoderThreads);
+    return static_cast<int>(std::clamp<size_t>(frames / 6, 2, own));
 }
 }  // namespace
 
@@ -166,6 +178,8 @@ CodecContextPtr RunEncoding::Open(size_t frames) const {
     if (globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     c->thread_count = ThreadsFor(frames);
     av_opt_set_int(c->priv_data, "crf", crf, 0);
+    // Frames marked as keyframes start a closed group, as the source's did.
+    av_opt_set_int(c->priv_data, "forced-idr", 1, 0);
     if (!preset.empty() && av_opt_set(c->priv_data, "preset", preset.c_str(), 0) < 0)
         throw HostError("the encoder " + std::string(codec->name) + " has no preset '" + preset +
                         "'");
@@ -175,7 +189,7 @@ CodecContextPtr RunEncoding::Open(size_t frames) const {
         throw HostError("the encoder " + std::string(codec->name) + " refuses " + params);
     const int rc = avcodec_open2(c.get(), codec, nullptr);
     if (rc < 0)
-        throw HostError("cannot open the video encoder " + std::string(codec->name) + ": " +
-                        AvError(rc));
+        throw SmartFallback("its runs' encoder " + std::string(codec->name) +
+                            " does not open: " + AvError(rc));
     return c;
 }

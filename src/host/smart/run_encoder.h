@@ -33,8 +33,9 @@ struct RunEncoding {
     static RunEncoding For(const GopIndex& index, const AVCodecParameters* source,
                            const VideoFormat& format, const EncoderSettings& settings,
                            bool globalHeader, std::string* why);
-    // A new encoder for a run of `frames` frames (0: unknown); HostError
-    // when it does not open.
+    // A new encoder for a run of `frames` frames (0: unknown), with no more
+    // threads than the encoder takes; SmartFallback when it does not open,
+    // HostError when a setting the user gave is refused.
     CodecContextPtr Open(size_t frames = 0) const;
 };
 

@@ -17,7 +17,7 @@
 
 class RunWorker {
   public:
-    // Opens the encoder for a run of `frames` frames (HostError when it
+    // Opens the encoder for a run of `frames` frames (SmartFallback when it
     // does not open) and starts the thread.
     RunWorker(const RunEncoding& encoding, size_t frames);
     // Stops the thread, dropping what it has not encoded.

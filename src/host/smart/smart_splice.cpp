@@ -2,6 +2,10 @@
 
 #include "host/media/frame_rotator.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 namespace {
 // The output's container as OutputVideo will choose it; null when none fits.
 const AVOutputFormat* OutputContainer(const std::string& output, const std::string& container) {
@@ -35,6 +39,24 @@ std::string StreamUnsuitability(const InputVideo& input, const AVOutputFormat* c
     return "";
 }
 
+// Why --encoder or --pix-fmt ask for another encoding than the source's
+// own, which its runs are written in; empty when they ask for none or for
+// the source's.
+std::string SettingsMismatch(const InputVideo& input, const EncoderSettings& settings) {
+    const AVCodecParameters* par = input.videoStream()->codecpar;
+    const std::string own = par->codec_id == AV_CODEC_ID_HEVC ? "libx265" : "libx264";
+    if (!settings.encoder.empty() && settings.encoder != own)
+        return "--encoder " + settings.encoder + " is not the source's encoding, which " + own +
+               " writes";
+    const AVPixelFormat source = input.videoFormat().pixelFormat;
+    if (!settings.pixelFormat.empty() && av_get_pix_fmt(settings.pixelFormat.c_str()) != source) {
+        const char* name = av_get_pix_fmt_name(source);
+        return "--pix-fmt " + settings.pixelFormat + " is not the source's pixel format, " +
+               (name ? name : "(unknown)");
+    }
+    return "";
+}
+
 std::string IndexUnsuitability(const GopIndex& index, bool globalHeader) {
     if (!index.unsuitable.empty()) return index.unsuitable;
     if (index.fieldCoded) return "its video is coded as fields";
@@ -52,6 +74,7 @@ std::unique_ptr<SmartSplice> SmartSplice::For(const InputVideo& input, const std
                                               std::string* why) {
     const AVOutputFormat* container = OutputContainer(output, settings.container);
     *why = StreamUnsuitability(input, container);
+    if (why->empty()) *why = SettingsMismatch(input, settings);
     if (!why->empty()) return nullptr;
     const bool globalHeader = container->flags & AVFMT_GLOBALHEADER;
     auto splice = std::make_unique<SmartSplice>();

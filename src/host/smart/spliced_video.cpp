@@ -49,6 +49,12 @@ SplicedVideo::SplicedVideo(OutputVideo& output, const GopIndex& index, const Sma
       inputStartUs_(inputStartUs),
       outputFraming_{!output.globalHeader(), 4},
       sourceSets_(index.parameterSets) {
+    if (outputFraming_.annexB && index.codec == AV_CODEC_ID_H264) {
+        NalFraming runFraming;
+        for (NalUnit& set : ExtradataParameterSets(AV_CODEC_ID_H264, encoding.headers.data(),
+                                                   encoding.headers.size(), &runFraming))
+            if (IsParameterSet(AV_CODEC_ID_H264, set)) runSets_.push_back(std::move(set));
+    }
     for (size_t i = 0; i < index.packets.size(); ++i) packetAt_[index.packets[i].pts] = i;
     AVCodecParameters* par = avcodec_parameters_alloc();
     if (!par || avcodec_parameters_copy(par, source) < 0) {
@@ -93,10 +99,17 @@ void SplicedVideo::WriteCopy(AVPacket* packet) {
         return IsParameterSet(index_.codec, u);
     });
     // Start codes carry no extradata along: each keyframe brings its sets,
-    // as a remux to MPEG-TS does. HEVC sets share their ids with the runs'.
+    // as a remux to MPEG-TS does, and the runs' H.264 sets beside them, so
+    // that a decoder that starts anywhere knows the sets of every picture.
+    // HEVC sets share their ids with the runs'.
     const bool putBack = outputFraming_.annexB || (afterRun_ && index_.codec == AV_CODEC_ID_HEVC);
-    if (randomAccess && !hasSets && putBack)
-        units_.insert(units_.begin(), sourceSets_.begin(), sourceSets_.end());
+    if (randomAccess && putBack) {
+        std::vector<NalUnit> sets;
+        if (!hasSets) sets = sourceSets_;
+        for (const NalUnit& set : runSets_)
+            if (std::find(units_.begin(), units_.end(), set) == units_.end()) sets.push_back(set);
+        units_.insert(units_.begin(), sets.begin(), sets.end());
+    }
     afterRun_ = false;
     Pending copy;
     copy.copy = Prepare(units_, packet);
@@ -114,7 +127,9 @@ void SplicedVideo::WriteFrame(AVFrame* frame) {
     if (!queued) throw HostError("out of memory");
     if (queued->best_effort_timestamp != AV_NOPTS_VALUE)
         queued->pts = queued->best_effort_timestamp;
-    queued->pict_type = AV_PICTURE_TYPE_NONE;
+    const RunTimes& times = pending_.back().times;
+    queued->pict_type =
+        times.keyframes.count(queued->pts) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     pending_.back().run->Push(std::move(queued));
 }
 
@@ -136,6 +151,12 @@ void SplicedVideo::StartRun() {
         if (i >= run.framesBeforeSpan) pending.times.dts.push_back(replaced.dts - Shift());
         pending.times.durations[replaced.pts - Shift()] = replaced.duration;
     }
+    const size_t end = run.firstPacket + run.packetCount;
+    auto gop =
+        std::lower_bound(index_.gops.begin(), index_.gops.end(), run.firstPacket,
+                         [](const SourceGop& g, size_t packet) { return g.firstPacket < packet; });
+    for (; gop != index_.gops.end() && gop->firstPacket < end; ++gop)
+        pending.times.keyframes.insert(index_.packets[gop->firstPacket].pts - Shift());
     pending.run = std::make_unique<RunWorker>(encoding_, pending.times.dts.size());
     pending_.push_back(std::move(pending));
     runOpen_ = true;

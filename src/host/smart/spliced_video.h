@@ -6,17 +6,20 @@
 // - the source's parameter sets stay as they are; H.264 runs bring their
 //   own under ids the source does not use, which MP4 and Matroska keep
 //   together with the source's in the stream's one avcC record, MPEG-TS in
-//   each run's keyframes; HEVC runs carry theirs (the same ids as the
+//   every keyframe; HEVC runs carry theirs (the same ids as the
 //   source's) in every keyframe, and the first copied keyframe after a run
 //   gets the source's back in front of it;
 // - every packet keeps the source frame's presentation time, and a run's
 //   packets take the decoding times of the packets they replace, so that
-//   times rise across every joint.
+//   times rise across every joint;
+// - a run has a keyframe wherever the source had one, so that seeking
+//   finds the same points in the output.
 
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -56,6 +59,7 @@ class SplicedVideo {
     struct RunTimes {
         std::vector<int64_t> dts;              // decoding times, in order
         std::map<int64_t, int64_t> durations;  // of the frames, by time
+        std::set<int64_t> keyframes;           // times of the source's keyframes
         size_t written = 0;
     };
     // A piece of the stream waiting for the runs before it: a run being
@@ -84,6 +88,7 @@ class SplicedVideo {
     int64_t inputStartUs_;
     NalFraming outputFraming_;
     std::vector<NalUnit> sourceSets_;               // put back in front of a copy where needed
+    std::vector<NalUnit> runSets_;                  // H.264 runs' in MPEG-TS, in every keyframe
     std::unordered_map<int64_t, size_t> packetAt_;  // index of the source packet at a time
     const SpanFilter* span_ = nullptr;
     std::deque<Pending> pending_;

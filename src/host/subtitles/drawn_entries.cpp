@@ -67,21 +67,23 @@ size_t DrawnEntryCount(const xcSubtitleManager& manager) {
     return count;
 }
 
-VisibleTimes VisibleTimesOf(const ImageTimeline& images, const CueTimeMapping& timing) {
+std::vector<VisibleTimes::Span> DrawnSpans(const ImageTimeline& images,
+                                           const CueTimeMapping& timing) {
     std::vector<VisibleTimes::Span> spans;
     for (int i = 0; i < images.Count(); ++i) {
         const ImageSet& set = images.Set(i);
         spans.push_back(timing.MediaSpan(set.start, set.end == kOpenEnd ? kOpenEnd : set.end - 1));
     }
-    return VisibleTimes(std::move(spans));
+    return spans;
 }
 
-VisibleTimes VisibleTimesOf(const xcSubtitleManager& manager, const CueTimeMapping& timing) {
+std::vector<VisibleTimes::Span> DrawnSpans(const xcSubtitleManager& manager,
+                                           const CueTimeMapping& timing) {
     std::vector<VisibleTimes::Span> spans;
     VisitDrawnEntries(manager, [&spans, &timing](int64_t start, int64_t end) {
         spans.push_back(timing.MediaSpan(start, end));
     });
-    return VisibleTimes(std::move(spans));
+    return spans;
 }
 
 std::string LooksLike(const std::string& bytes) {

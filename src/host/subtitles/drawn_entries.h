@@ -3,6 +3,7 @@
 // what the file looks like instead.
 
 #include <string>
+#include <vector>
 
 #include "bitmap/image_timeline.h"
 #include "host/subtitles/subtitle_check.h"
@@ -15,11 +16,14 @@
 // spans 0 to 0 and does not count.
 size_t DrawnEntryCount(const xcSubtitleManager& manager);
 
-// When those entries show on the video, their times mapped by `timing` as
-// the plug-in maps them: each from its start to its end, both included.
-VisibleTimes VisibleTimesOf(const xcSubtitleManager& manager, const CueTimeMapping& timing);
-// When an image track's images show on the video, forced or not.
-VisibleTimes VisibleTimesOf(const ImageTimeline& images, const CueTimeMapping& timing);
+// When each of those entries shows on the video, in file order, its times
+// mapped by `timing` as the plug-in maps them: from its start to its end,
+// both included.
+std::vector<VisibleTimes::Span> DrawnSpans(const xcSubtitleManager& manager,
+                                           const CueTimeMapping& timing);
+// When each of an image track's images shows on the video, forced or not.
+std::vector<VisibleTimes::Span> DrawnSpans(const ImageTimeline& images,
+                                           const CueTimeMapping& timing);
 
 // What the user should hear of entries too long to be drawn whole (see
 // kMostDrawnUnits), naming `path`; empty when there are none.

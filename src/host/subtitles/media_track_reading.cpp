@@ -5,22 +5,11 @@
 #include "host/run/host_error.h"
 #include "host/run/usage_error.h"
 #include "host/subtitles/track_progress.h"
+#include "subtitle/reader_extensions.h"
+#include "subtitle/subtitle_format.h"
 #include "track/media_subtitle_file.h"
 #include "track/track_choice.h"
 #include "track/track_loader.h"
-
-namespace {
-
-bool HasReaderExtensionInAnyCase(const std::string& path) {
-    const size_t point = path.rfind('.');
-    if (point == std::string::npos) return false;
-    std::string extension = path.substr(point + 1);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return extension == "srt" || extension == "ass" || extension == "ssa";
-}
-
-}  // namespace
 
 bool IsRegularFile(const std::string& path) {
     struct stat st;
@@ -31,7 +20,7 @@ bool ReadsAsMediaFile(const std::string& path, const std::string& track) {
     if (path == "-") return true;
     if (!IsMediaSubtitleFile(path.c_str())) return false;
     if (!track.empty()) return true;
-    if (HasReaderExtensionInAnyCase(path) || !IsRegularFile(path)) return false;
+    if (SyntaxOfPath(path.c_str(), true) != FORMAT_NONE || !IsRegularFile(path)) return false;
     std::string error;
     return MediaFile::Open(path, &error) != nullptr;
 }

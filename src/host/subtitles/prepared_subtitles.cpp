@@ -101,9 +101,13 @@ std::string PreparedSubtitles::NothingStyled() const {
 }
 
 VisibleTimes PreparedSubtitles::visibleTimes(const CueTimeMapping& timing) const {
-    if (styledEvents_) return styledEvents_->Visible(timing);
+    return VisibleTimes(drawnSpans(timing));
+}
+
+std::vector<VisibleTimes::Span> PreparedSubtitles::drawnSpans(const CueTimeMapping& timing) const {
+    if (styledEvents_) return styledEvents_->DrawnSpans(timing);
     const ImageTimeline* images = track_ ? track_->source->GetImages() : nullptr;
-    return images ? VisibleTimesOf(*images, timing) : VisibleTimesOf(*manager_, timing);
+    return images ? DrawnSpans(*images, timing) : DrawnSpans(*manager_, timing);
 }
 
 PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOptions& options)

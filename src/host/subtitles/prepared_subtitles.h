@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/run/run_report.h"
 #include "host/subtitles/styled_events.h"
@@ -54,6 +55,8 @@ class PreparedSubtitles {
     // `timing` of file times to media times: the manager's entries, or a
     // track's images.
     VisibleTimes visibleTimes(const CueTimeMapping& timing) const;
+    // The same, one span per entry or image, in file order.
+    std::vector<VisibleTimes::Span> drawnSpans(const CueTimeMapping& timing) const;
     // Why nothing of the file would be drawn, naming it; empty when
     // something would.
     const std::string& nothingDrawn() const { return nothingDrawn_; }

@@ -51,7 +51,7 @@ bool ShowsSomething(const char* text) {
 
 // Each event's span, when it shows something after time 0: libass draws
 // it from its start up to, not including, its end.
-std::vector<VisibleTimes::Span> DrawnSpans(const ASS_Track& track) {
+std::vector<VisibleTimes::Span> ShownSpans(const ASS_Track& track) {
     std::vector<VisibleTimes::Span> spans;
     for (int i = 0; i < track.n_events; ++i) {
         const ASS_Event& event = track.events[i];
@@ -84,7 +84,7 @@ StyledEvents StyledEvents::FromScript(const std::string& bytes) {
         ass_read_memory(library.get(), text.data(), text.size() - 1,
                         utf16 ? const_cast<char*>("UTF-16LE") : nullptr));
     if (!track) return {};
-    return StyledEvents(static_cast<size_t>(track->n_events), DrawnSpans(*track));
+    return StyledEvents(static_cast<size_t>(track->n_events), ShownSpans(*track));
 }
 
 StyledEvents StyledEvents::FromTrack(const std::string& header,
@@ -100,12 +100,12 @@ StyledEvents StyledEvents::FromTrack(const std::string& header,
         ass_process_chunk(track.get(), line.data(), ClampedSize(line.size() - 1), entry.startMs,
                           entry.endMs - entry.startMs);
     }
-    return StyledEvents(static_cast<size_t>(track->n_events), DrawnSpans(*track));
+    return StyledEvents(static_cast<size_t>(track->n_events), ShownSpans(*track));
 }
 
-VisibleTimes StyledEvents::Visible(const CueTimeMapping& timing) const {
+std::vector<VisibleTimes::Span> StyledEvents::DrawnSpans(const CueTimeMapping& timing) const {
     std::vector<VisibleTimes::Span> spans;
     spans.reserve(spans_.size());
     for (const auto& [start, last] : spans_) spans.push_back(timing.MediaSpan(start, last));
-    return VisibleTimes(std::move(spans));
+    return spans;
 }

@@ -24,8 +24,9 @@ class StyledEvents {
     size_t count() const { return count_; }
     // How many of them show something after time 0: text or a drawing.
     size_t drawn() const { return spans_.size(); }
-    // When those show on the video, their times mapped by `timing`.
-    VisibleTimes Visible(const CueTimeMapping& timing) const;
+    // When those show on the video, their times mapped by `timing`: a span
+    // for each, in the script's order.
+    std::vector<VisibleTimes::Span> DrawnSpans(const CueTimeMapping& timing) const;
 
     StyledEvents() = default;
 

@@ -10,6 +10,8 @@
 #include "host/run/host_error.h"
 #include "host/run/run_report.h"
 #include "subtitle/open_subtitle_file.h"
+#include "subtitle/reader_extensions.h"
+#include "subtitle/subtitle_format.h"
 #include "subtitle/subtitle_line_reader.h"
 
 namespace {
@@ -21,17 +23,6 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 SubtitleCheck Error(const std::string& path, const std::string& reason) {
     return {SubtitleCheckLevel::kError, path + ": " + reason};
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
-
-bool IsKnownExtension(const std::string& ext) {
-    return ext == "srt" || ext == "ass" || ext == "ssa";
 }
 
 // What a path that is not a regular file names: reading a device, a pipe
@@ -197,10 +188,7 @@ SubtitleCheck CheckSubtitleFile(const std::string& path) {
 }
 
 bool HasSubtitleExtension(const std::string& path) {
-    const size_t point = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    if (point == std::string::npos || (slash != std::string::npos && slash > point)) return false;
-    return IsKnownExtension(Lower(path.substr(point + 1)));
+    return SyntaxOfPath(path.c_str(), true) != FORMAT_NONE;
 }
 
 std::string PositionalMixUp(const std::string& command, const std::vector<std::string>& given) {
