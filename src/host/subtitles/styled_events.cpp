@@ -93,6 +93,9 @@ StyledEvents StyledEvents::FromTrack(const std::string& header,
     if (!library) return {};
     std::unique_ptr<ASS_Track, TrackDeleter> track(ass_new_track(library.get()));
     if (!track) return {};
+    // As the styled renderer reads a track: every event, read orders
+    // repeated or not.
+    ass_set_check_readorder(track.get(), 0);
     std::vector<char> text = Writable(header);
     ass_process_codec_private(track.get(), text.data(), ClampedSize(text.size() - 1));
     for (const TimedEntry& entry : entries) {
