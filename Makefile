@@ -12,8 +12,8 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps build demo test test-sanitize test-thread install fuzz bench format format-check \
-  tidy lint clean
+.PHONY: all deps build demo test test-sanitize test-thread test-slurm install fuzz bench format \
+  format-check tidy lint clean
 
 all: build
 
@@ -42,13 +42,22 @@ test-sanitize: deps
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # ThreadSanitizer over what runs plug-in instances: the plug-in suites,
-# among them the instances on several threads.
-THREAD_TESTS = '^(PluginThreads|PluginTest|PluginDeathTest|AllocationFailure)\.'
+# among them the instances on several threads, and the frei0r effect's
+# instances on several threads of a C host.
+THREAD_TESTS = '^(PluginThreads|PluginTest|PluginDeathTest|AllocationFailure|Frei0rThreads)\.'
 test-thread: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUBBURN_THREAD_SANITIZE=ON \
 	  -DSUBBURN_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_plugin test_hook
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_plugin test_hook frei0r_threads_host \
+	  subburn_frei0r_effect
 	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -R $(THREAD_TESTS)
+
+# The Slurm recipe of docs/batch.md on a one-node cluster started for it
+# (slurmctld, slurmd and munged on localhost, their state in a temporary
+# folder); needs root. Apart from `make test`, which stays quick.
+test-slurm: build
+	bash scripts/install-deps --slurm
+	bash tests/slurm/job_array_test.sh $(BUILD) .
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \

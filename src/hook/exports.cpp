@@ -3,6 +3,7 @@
 // below them fail cleanly on their own; these handlers are the last stop.
 
 #include "hook/hook.h"
+#include "hook/plugin_entry_points.h"
 
 #define SUBBURN_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -1,5 +1,10 @@
 #include "track/media_file.h"
 
+#include <fstream>
+#include <iterator>
+
+#include "track/webvtt_blocks.h"
+
 extern "C" {
 #include <libavutil/dict.h>
 }
@@ -25,27 +30,64 @@ bool IsFontAttachment(const AVStream& stream) {
            mime == "application/vnd.ms-opentype";
 }
 
+// The WebVTT file at `path` without its blocks that hold no cue, in
+// memory, or null when it holds none (or cannot be read again).
+std::unique_ptr<MemoryInput> WebVttCuesOnly(const std::string& path) {
+    // As large as the host's subtitle files may be.
+    constexpr std::streamoff kMostBytes = 256 << 20;
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file || file.tellg() > kMostBytes) return nullptr;
+    file.seekg(0);
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    std::string cues = WithoutWebVttBlocks(bytes);
+    if (cues.size() == bytes.size()) return nullptr;
+    return MemoryInput::Of(std::move(cues));
+}
+
 }  // namespace
 
-MediaFile::MediaFile(std::string path, TrackFormatPtr format)
-    : path_(std::move(path)), format_(std::move(format)) {}
+MediaFile::MediaFile(std::string path, std::unique_ptr<MemoryInput> memory, TrackFormatPtr format)
+    : path_(std::move(path)), memory_(std::move(memory)), format_(std::move(format)) {}
 
-std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path, std::string* error) {
-    AVFormatContext* raw = nullptr;
+int MediaFile::OpenFormat(const std::string& url, const AVInputFormat* known, AVIOContext* io,
+                          TrackFormatPtr* format) {
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) return AVERROR(ENOMEM);
+    raw->pb = io;
     // Local files and pipes only, also for what the file itself names: a
     // playlist among the formats probed must not make the reader fetch
     // from the network.
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file,pipe,fd", 0);
+    const int status = avformat_open_input(&raw, url.c_str(), known, &options);
+    av_dict_free(&options);
+    if (status >= 0) format->reset(raw);
+    return status;
+}
+
+std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path, std::string* error) {
     // "-" is the standard input, as for ffmpeg.
     const std::string url = path == "-" ? "pipe:0" : path;
-    int status = avformat_open_input(&raw, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    TrackFormatPtr format;
+    int status = OpenFormat(url, nullptr, nullptr, &format);
     if (status < 0) {
         *error = path + ": cannot be read as a media or subtitle file: " + TrackAvError(status);
         return nullptr;
     }
-    TrackFormatPtr format(raw);
+    // A WebVTT file is read again without the blocks that stop
+    // libavformat's reader; a pipe cannot be read twice.
+    std::unique_ptr<MemoryInput> memory;
+    if (path != "-" && std::string(format->iformat->name) == "webvtt")
+        memory = WebVttCuesOnly(path);
+    if (memory) {
+        format.reset();
+        status = OpenFormat(url, av_find_input_format("webvtt"), memory->context(), &format);
+        if (status < 0) {
+            *error = path + ": cannot be read as WebVTT: " + TrackAvError(status);
+            return nullptr;
+        }
+    }
     // Stream information is looked for (which decodes a few packets of each
     // stream) only where the header does not list the streams, as in MPEG-TS:
     // a Matroska or MP4 header has all a subtitle track needs, and the
@@ -56,7 +98,7 @@ std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path, std::string*
         *error = path + ": its streams cannot be read: " + TrackAvError(status);
         return nullptr;
     }
-    std::unique_ptr<MediaFile> file(new MediaFile(path, std::move(format)));
+    std::unique_ptr<MediaFile> file(new MediaFile(path, std::move(memory), std::move(format)));
     file->ListTracks();
     return file;
 }

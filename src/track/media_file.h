@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "track/memory_input.h"
 #include "track/subtitle_track.h"
 #include "track/track_handles.h"
 
@@ -34,10 +35,16 @@ class MediaFile {
     std::vector<AttachedFont> AttachedFonts() const;
 
   private:
-    MediaFile(std::string path, TrackFormatPtr format);
+    MediaFile(std::string path, std::unique_ptr<MemoryInput> memory, TrackFormatPtr format);
+    // Opens `url` (through `io` when not null) as `known`, or as probed when
+    // that is null; a libavformat status.
+    static int OpenFormat(const std::string& url, const AVInputFormat* known, AVIOContext* io,
+                          TrackFormatPtr* format);
     void ListTracks();
 
     std::string path_;
+    // What format_ reads when the file is read from memory; outlives it.
+    std::unique_ptr<MemoryInput> memory_;
     TrackFormatPtr format_;
     std::vector<SubtitleTrack> tracks_;
 };

@@ -4,13 +4,9 @@
 #include <climits>
 #include <cstdlib>
 
-namespace {
+#include "track/language_code.h"
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+namespace {
 
 bool StartsWith(const std::string& text, const char* prefix, std::string* rest) {
     const std::string head(prefix);
@@ -34,7 +30,7 @@ bool Matches(const SubtitleTrack& track, const TrackChoice& choice) {
         case TrackChoice::Kind::kNumber:
             return track.number == choice.number;
         case TrackChoice::Kind::kLanguage:
-            return LowerAscii(track.language) == LowerAscii(choice.text);
+            return SameLanguage(track.language, choice.text);
         case TrackChoice::Kind::kTitle:
             return track.title == choice.text;
         case TrackChoice::Kind::kForced:

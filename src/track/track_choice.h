@@ -20,7 +20,8 @@ struct TrackChoice {
 bool ParseTrackChoice(const std::string& value, TrackChoice* choice, std::string* error);
 
 // The track `choice` names among `tracks`; null when there is none.
-// Languages compare without regard to ASCII case; titles exactly. Of
+// Languages compare as codes of one language (fr, fre and fra, in any
+// case); titles exactly. Of
 // several matches the one flagged default wins, else the first.
 const SubtitleTrack* ChooseTrack(const std::vector<SubtitleTrack>& tracks,
                                  const TrackChoice& choice);

@@ -98,10 +98,10 @@ TEST_F(BadInputTest, FailuresNameTheProblemAndLeaveNoOutput) {
         {{"burn", clip_, srt_, out, "--plugin-threads", "-1"}, 2, "--plugin-threads must be"},
         {{"burn", clip_, srt_, out, "--plugin-threads", "99"}, 2, "--plugin-threads must be"},
         {{"burn", clip_, srt_}, 2, "needs INPUT, SUBTITLES and OUTPUT"},
-        {{"burn", clip_, srt_, out, "--encoder", "nosuch"}, 1, "unknown video encoder 'nosuch'"},
-        {{"burn", clip_, srt_, out, "--pix-fmt", "nosuch"}, 1, "unknown pixel format"},
+        {{"burn", clip_, srt_, out, "--encoder", "nosuch"}, 2, "unknown video encoder 'nosuch'"},
+        {{"burn", clip_, srt_, out, "--pix-fmt", "nosuch"}, 2, "unknown pixel format"},
         {{"burn", clip_, srt_, dir_ + "/no-such-dir/out.mkv"}, 1, "no-such-dir/out.mkv"},
-        {{"burn", clip_, srt_, dir_ + "/out.unknownext"}, 1, "cannot tell the container format"},
+        {{"burn", clip_, srt_, dir_ + "/out.unknownext"}, 2, "cannot tell the container format"},
         {{"burn", clip_, srt_, clip_}, 1, "is the input file"},
         {{"burn", clip_, srt_, srt_}, 1, "is the input file"},
         {{"burn", clip_, srt_, dir_}, 1, "is a directory"},
@@ -181,7 +181,7 @@ TEST_F(BadInputTest, AFailedRunKeepsAnExistingOutput) {
     std::string out = dir_ + "/out.mkv";
     e2e::WriteFile(out, "what the user had");
     e2e::RunResult run = e2e::RunHost({"burn", clip_, srt_, out, "--encoder", "nosuch"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     EXPECT_EQ(e2e::ReadFile(out), "what the user had");
     ExpectOnly({"clip.mkv", "out.mkv"});
 }

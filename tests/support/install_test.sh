@@ -13,11 +13,12 @@ trap 'rm -rf "$stage"' EXIT
 
 DESTDIR="$stage/root" cmake --install "$build" --prefix /opt/subburn >/dev/null
 prefix="$stage/root/opt/subburn"
-for file in bin/subburn lib/subburn/libsubburn.so share/subburn/demo/demo.srt \
+for file in bin/subburn lib/subburn/libsubburn.so lib/frei0r-1/subburn.so \
+            share/subburn/demo/demo.srt \
             share/subburn/demo/demo.ass; do
     [ -f "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
-for binary in bin/subburn lib/subburn/libsubburn.so; do
+for binary in bin/subburn lib/subburn/libsubburn.so lib/frei0r-1/subburn.so; do
     if [ "$check_paths" = check-paths ] && grep -q -F "$source" "$prefix/$binary"; then
         echo "$binary holds the source path $source"
         exit 1

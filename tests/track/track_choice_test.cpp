@@ -31,16 +31,45 @@ TEST(TrackChoiceTest, PicksTheTrackEachFormNames) {
     } cases[] = {
         {"", 1},   // the first flagged default
         {"0", 0},  // numbers count subtitle streams only
-        {"3", 3},         {"4", -1},          {"lang=eng", 3},      // of several, the default one
-        {"lang=JPN", 1},                                            // languages regardless of case
-        {"lang=fre", -1}, {"title=Signs", 1}, {"title=signs", -1},  // titles exactly
+        {"3", 3},
+        {"4", -1},
+        {"lang=eng", 3},  // of several, the default one
+        {"lang=JPN", 1},  // languages regardless of case
+        {"lang=fre", -1},
+        {"title=Signs", 1},
+        {"title=signs", -1},  // titles exactly
         {"forced", 2},
+        // ISO 639-1 and 639-2/B and /T name one language.
+        {"lang=en", 3},
+        {"lang=ja", 1},
+        {"lang=jp", -1},
+        {"lang=e", -1},
     };
     for (const Case& c : cases) {
         TrackChoice choice;
         std::string error;
         ASSERT_TRUE(ParseTrackChoice(c.value, &choice, &error)) << c.value << ": " << error;
         const SubtitleTrack* chosen = ChooseTrack(kTracks, choice);
+        EXPECT_EQ(chosen ? chosen->number : -1, c.expected) << c.value;
+    }
+}
+
+TEST(TrackChoiceTest, LanguagesMatchByAnyOfTheirCodes) {
+    const std::vector<SubtitleTrack> tagged = {
+        Track(0, "subrip", "fre", "", false, false), Track(1, "subrip", "de", "", false, false),
+        Track(2, "subrip", "zho", "", false, false), Track(3, "subrip", "qaa", "", false, false)};
+    const struct {
+        const char* value;
+        int expected;
+    } cases[] = {
+        {"lang=fr", 0},  {"lang=fra", 0}, {"lang=FRE", 0}, {"lang=ger", 1},  {"lang=deu", 1},
+        {"lang=chi", 2}, {"lang=zh", 2},  {"lang=qaa", 3}, {"lang=qab", -1}, {"lang=fr-CA", -1},
+    };
+    for (const auto& c : cases) {
+        TrackChoice choice;
+        std::string error;
+        ASSERT_TRUE(ParseTrackChoice(c.value, &choice, &error)) << error;
+        const SubtitleTrack* chosen = ChooseTrack(tagged, choice);
         EXPECT_EQ(chosen ? chosen->number : -1, c.expected) << c.value;
     }
 }

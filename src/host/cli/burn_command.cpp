@@ -221,20 +221,21 @@ std::unique_ptr<SmartSplice> PlanSmartBurn(const CommandLine& line, const InputV
 
 // `output` receives the burnt output, uncommitted: the caller puts it in
 // place once the report is written.
-int Burn(const CommandLine& line, BurnReport& report, std::unique_ptr<TemporaryOutput>& output) {
-    if (const std::string mixUp = PositionalMixUp("burn", line.positionals); !mixUp.empty())
+int Burn(const CommandLine& given, BurnReport& report, std::unique_ptr<TemporaryOutput>& output) {
+    if (const std::string mixUp = PositionalMixUp("burn", given.positionals); !mixUp.empty())
         throw UsageError(mixUp);
-    if (line.positionals.size() != 3)
+    if (given.positionals.size() != 3)
         throw UsageError(std::string("burn needs INPUT, SUBTITLES and OUTPUT (see subburn burn "
                                      "--help; ") +
                          kDashNameHint + ")");
-    const std::string& inputPath = line.positionals[0];
-    const std::string& subtitles = line.positionals[1];
-    const std::string& outputPath = line.positionals[2];
+    const std::string& inputPath = given.positionals[0];
+    const std::string& subtitles = given.positionals[1];
+    const std::string& outputPath = given.positionals[2];
     if (inputPath == "-" && subtitles == "-")
         throw UsageError("INPUT and SUBTITLES cannot both be the standard input");
-    if (outputPath == "-" && !line.Has("format"))
+    if (outputPath == "-" && !given.Has("format"))
         throw UsageError("OUTPUT '-' (the standard output) needs --format, e.g. --format matroska");
+    const CommandLine line = WithForcedTrack(given, subtitles);
     report.input = inputPath;
     report.subtitles = subtitles;
     report.output = outputPath;

@@ -17,8 +17,9 @@
 
 const HostOption kForcedOnlyOption = {
     "forced-only", nullptr,
-    "image subtitles (PGS, VobSub): draw only the objects flagged forced; a track flagged "
-    "forced draws all of its own"};
+    "image subtitles (PGS, VobSub): draw only the objects flagged forced, a track flagged "
+    "forced all of its own; text tracks: read the one flagged forced (in the language of "
+    "--track lang=)"};
 
 namespace {
 // The plug-in options the user gave, either way.

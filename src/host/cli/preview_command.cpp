@@ -164,12 +164,13 @@ std::vector<int64_t> SheetTimesWithin(const InputVideo& input, const PreparedSub
     return times;
 }
 
-int Preview(const CommandLine& line) {
-    if (const std::string mixUp = PositionalMixUp("preview", line.positionals); !mixUp.empty())
+int Preview(const CommandLine& given) {
+    if (const std::string mixUp = PositionalMixUp("preview", given.positionals); !mixUp.empty())
         throw UsageError(mixUp);
-    const PreviewTarget target = TargetOf(line);
-    const std::string& inputPath = line.positionals[0];
-    const std::string& subtitles = line.positionals[1];
+    const PreviewTarget target = TargetOf(given);
+    const std::string& inputPath = given.positionals[0];
+    const std::string& subtitles = given.positionals[1];
+    const CommandLine line = WithForcedTrack(given, subtitles);
 
     CommandPlugin::CheckBeforeInput(line, PrintWarning);
     const StylesChoice styles = ChooseStyles(line, subtitles);

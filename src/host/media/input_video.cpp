@@ -162,8 +162,12 @@ bool InputVideo::EndedEarly(int64_t framesDecoded) const {
 // An MPEG-TS file is a run of whole packets of 188 bytes (192 with the
 // time codes of M2TS): a file of another length was cut, and the demuxer
 // leaves the broken packet out without a word.
+bool InputVideo::IsTransportStream() const {
+    return std::strcmp(format_->iformat->name, "mpegts") == 0;
+}
+
 bool InputVideo::CutInsideATransportPacket() const {
-    if (std::strcmp(format_->iformat->name, "mpegts") != 0 || !format_->pb) return false;
+    if (!IsTransportStream() || !format_->pb) return false;
     const int64_t size = avio_size(format_->pb);
     return size > 0 && size % 188 != 0 && size % 192 != 0;
 }
@@ -225,7 +229,14 @@ bool InputVideo::seekable() const {
 
 void InputVideo::SeekBefore(int64_t timeUs) {
     int64_t target = timeUs + startTimeUs_;
-    int rc = avformat_seek_file(format_.get(), -1, INT64_MIN, target, target, 0);
+    // MPEG-TS has no index: a seek by time to its first timestamp can land
+    // past the first key frame (a stream copied from MP4 with B-frames starts
+    // its decoding times before that timestamp), and decoding would then
+    // start at the next one. Its start is its first byte.
+    int rc = timeUs <= 0 && IsTransportStream()
+                 ? av_seek_frame(format_.get(), -1, 0, AVSEEK_FLAG_BYTE)
+                 : -1;
+    if (rc < 0) rc = avformat_seek_file(format_.get(), -1, INT64_MIN, target, target, 0);
     if (rc < 0) rc = av_seek_frame(format_.get(), -1, target, AVSEEK_FLAG_BACKWARD);
     if (rc < 0) throw HostError("cannot seek in '" + path_ + "': " + AvError(rc));
     avcodec_flush_buffers(decoder_.get());

@@ -76,6 +76,7 @@ class InputVideo {
     int64_t startTimeUs_ = 0;
     int64_t damagedPackets_ = 0;
     int packetsToKeyframe_ = -1;  // after a seek: packets skipped waiting for a keyframe
+    bool IsTransportStream() const;
     bool CutInsideATransportPacket() const;
 
     int64_t lastFrameTimeUs_ = 0;        // of the latest frame ReceiveFrame gave

@@ -1,5 +1,7 @@
 #include "host/media/output_video.h"
 
+#include <strings.h>
+
 extern "C" {
 #include <libavutil/mathematics.h>
 #include <libavutil/opt.h>
@@ -26,14 +28,20 @@ bool HoldsNoVideo(const AVOutputFormat* format) {
 }
 
 OutputFormatPtr MakeContainer(const std::string& finalPath, const std::string& container) {
-    AVFormatContext* raw = nullptr;
-    int rc = avformat_alloc_output_context2(
-        &raw, nullptr, container.empty() ? nullptr : container.c_str(), finalPath.c_str());
-    if (rc < 0 || !raw) {
-        if (!container.empty()) throw HostError("unknown output format '" + container + "'");
-        throw HostError("cannot tell the container format from the name '" + finalPath +
-                        "': use an extension such as .mp4 or .mkv, or --format NAME");
+    // Asked first, so that a name no muxer takes is the host's message
+    // alone, without libavformat's own.
+    const AVOutputFormat* muxer =
+        av_guess_format(container.empty() ? nullptr : container.c_str(),
+                        container.empty() ? finalPath.c_str() : nullptr, nullptr);
+    if (!muxer) {
+        if (!container.empty()) throw UsageError("unknown output format '" + container + "'");
+        throw UsageError("cannot tell the container format from the name '" + finalPath +
+                         "': use an extension such as .mp4 or .mkv, or --format NAME");
     }
+    AVFormatContext* raw = nullptr;
+    int rc = avformat_alloc_output_context2(&raw, muxer, nullptr, finalPath.c_str());
+    if (rc < 0 || !raw)
+        throw HostError("cannot set up the " + std::string(muxer->name) + " output");
     OutputFormatPtr format(raw);
     if (HoldsNoVideo(raw->oformat))
         throw HostError("cannot write '" + finalPath + "': the " + raw->oformat->name +
@@ -42,6 +50,31 @@ OutputFormatPtr MakeContainer(const std::string& finalPath, const std::string& c
                                                                    : " (subburn preview writes "
                                                                      "a single picture)"));
     return format;
+}
+
+// libx264 and libx265 take a preset by name, in any case, or by its number
+// in this list, and check it only when they open, after printing their own
+// complaint (twice, for libx264).
+const char* const kX26xPresets[] = {"ultrafast", "superfast", "veryfast", "faster",   "fast",
+                                    "medium",    "slow",      "slower",   "veryslow", "placebo"};
+
+bool IsX26x(const AVCodec* codec) {
+    return !std::strcmp(codec->name, "libx264") || !std::strcmp(codec->name, "libx265");
+}
+
+bool TakesPreset(const AVCodec* codec, const std::string& preset) {
+    if (!IsX26x(codec)) return true;
+    if (preset.size() == 1 && preset[0] >= '0' && preset[0] <= '9') return true;
+    for (const char* name : kX26xPresets)
+        if (!strcasecmp(preset.c_str(), name)) return true;
+    return false;
+}
+
+std::string PresetHint(const AVCodec* codec) {
+    if (!IsX26x(codec)) return "";
+    std::string hint = " (";
+    for (const char* name : kX26xPresets) hint += std::string(hint.size() > 2 ? ", " : "") + name;
+    return hint + ")";
 }
 
 // MPEG-TS answers no codec query but carries H.264 and HEVC.
@@ -66,7 +99,7 @@ const AVCodec* ChooseEncoder(const AVOutputFormat* format, const std::string& wa
     if (!wanted.empty()) {
         const AVCodec* codec = avcodec_find_encoder_by_name(wanted.c_str());
         if (!codec || codec->type != AVMEDIA_TYPE_VIDEO)
-            throw HostError("unknown video encoder '" + wanted + "'");
+            throw UsageError("unknown video encoder '" + wanted + "'");
         return codec;
     }
     bool takesH264 = Takes(format, AV_CODEC_ID_H264);
@@ -126,10 +159,10 @@ AVPixelFormat ChoosePixelFormat(const AVCodec* codec, const VideoFormat& source,
                                 const std::string& wanted, std::vector<std::string>* notes) {
     if (!wanted.empty()) {
         AVPixelFormat format = av_get_pix_fmt(wanted.c_str());
-        if (format == AV_PIX_FMT_NONE) throw HostError("unknown pixel format '" + wanted + "'");
+        if (format == AV_PIX_FMT_NONE) throw UsageError("unknown pixel format '" + wanted + "'");
         if (!Supports(codec, format))
-            throw HostError("the encoder " + std::string(codec->name) +
-                            " does not take the pixel format " + wanted);
+            throw UsageError("the encoder " + std::string(codec->name) +
+                             " does not take the pixel format " + wanted);
         return format;
     }
     if (IsDeliveryCodec(codec->id) && codec->id != AV_CODEC_ID_H264 &&
@@ -407,7 +440,7 @@ void OutputVideo::ConfigureVideoEncoder(const AVCodec* codec, const VideoFormat&
 
     bool hasCrf = HasOption(c, "crf");
     if (settings.crf >= 0 && !hasCrf)
-        throw HostError("the encoder " + std::string(codec->name) + " has no --crf setting");
+        throw UsageError("the encoder " + std::string(codec->name) + " has no --crf setting");
     bool vp9 = codec->id == AV_CODEC_ID_VP9;
     if (hasCrf) {
         av_opt_set_int(c->priv_data, "crf",
@@ -431,9 +464,10 @@ void OutputVideo::ConfigureVideoEncoder(const AVCodec* codec, const VideoFormat&
             throw UsageError("--preset does not apply to the encoder " + std::string(codec->name) +
                              ", which has no presets: leave --preset out, or choose an encoder "
                              "that has them with --encoder (libx264, libx265)");
-        if (av_opt_set(c->priv_data, "preset", settings.preset.c_str(), 0) < 0)
-            throw HostError("the encoder " + std::string(codec->name) + " has no preset '" +
-                            settings.preset + "'");
+        if (!TakesPreset(codec, settings.preset) ||
+            av_opt_set(c->priv_data, "preset", settings.preset.c_str(), 0) < 0)
+            throw UsageError("the encoder " + std::string(codec->name) + " has no preset '" +
+                             settings.preset + "'" + PresetHint(codec));
     }
 }
 

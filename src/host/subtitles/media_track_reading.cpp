@@ -7,6 +7,7 @@
 #include "host/subtitles/track_progress.h"
 #include "subtitle/reader_extensions.h"
 #include "subtitle/subtitle_format.h"
+#include "track/media_file.h"
 #include "track/media_subtitle_file.h"
 #include "track/track_choice.h"
 #include "track/track_loader.h"
@@ -34,6 +35,35 @@ bool IsScriptTrack(const std::string& path, const std::string& choice) {
     const std::unique_ptr<MediaFile> file = MediaFile::Open(path, &error);
     const SubtitleTrack* track = file ? ChooseTrack(file->tracks(), parsed) : nullptr;
     return track && (track->codec == "ass" || track->codec == "ssa");
+}
+
+std::string ForcedTrackChoice(const std::string& path, const std::string& choice) {
+    if (!ReadsAsMediaFile(path, choice))
+        throw UsageError("--forced-only picks the track flagged forced of a media file; '" + path +
+                         "' is read as a subtitle file, which has no such flag");
+    if (!IsRegularFile(path))
+        throw UsageError(
+            "--forced-only looks at the tracks of a media file before it is read, "
+            "which a pipe does not allow: name the file, or choose with --track N");
+    TrackChoice parsed;
+    std::string error;
+    if (!ParseTrackChoice(choice, &parsed, &error)) throw UsageError(error);
+    const std::unique_ptr<MediaFile> file = MediaFile::Open(path, &error);
+    if (!file) throw HostError(error);
+    const std::vector<SubtitleTrack>& tracks = file->tracks();
+    const SubtitleTrack* chosen = ChooseTrack(tracks, parsed);
+    if (chosen && chosen->isBitmap) return choice;
+    std::vector<SubtitleTrack> forced;
+    for (const SubtitleTrack& track : tracks)
+        if (track.isForced && !track.isBitmap) forced.push_back(track);
+    if (const SubtitleTrack* found = ChooseTrack(forced, parsed))
+        return std::to_string(found->number);
+    std::string message = path + ": --forced-only found no text track flagged forced";
+    if (!choice.empty()) message += " that matches --track '" + choice + "'";
+    if (tracks.empty()) throw HostError(message + ": it has no subtitle streams");
+    message += "; its subtitle tracks are:";
+    for (const SubtitleTrack& track : tracks) message += "\n  " + DescribeTrack(track);
+    throw HostError(message);
 }
 
 std::shared_ptr<const LoadedTrack> ReadMediaTrack(

@@ -27,6 +27,14 @@ bool IsRegularFile(const std::string& path);
 // header is read; false for a pipe, which cannot be read twice.
 bool IsScriptTrack(const std::string& path, const std::string& choice);
 
+// The --track choice --forced-only makes of the file at `path` with
+// `choice`: unchanged when that choice reads an image track (whose forced
+// objects the plug-in picks); else the number of the text track flagged
+// forced among those `choice` matches (in its language, with lang=).
+// HostError listing the tracks when there is none; UsageError when `path`
+// is not a media file that can be read twice.
+std::string ForcedTrackChoice(const std::string& path, const std::string& choice);
+
 // Reads the track `choice` names (empty: the default one) of the file at
 // `path` and loads its text into `manager`, with a progress line when
 // `progress`; a read that stops early is told to `warn`, the subtitles

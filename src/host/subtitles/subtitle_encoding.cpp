@@ -33,6 +33,12 @@ bool ForeignMark(const std::string& bytes, SubtitleEncoding& encoding) {
     return false;
 }
 
+bool IsAscii(const std::string& bytes) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 std::string AnsiCodePageName() {
     const UINT codePage = GetACP();
     return IconvNameForCodePage(codePage == CP_ACP ? kWindows1252 : codePage);
@@ -61,6 +67,9 @@ SubtitleEncoding ChooseSubtitleEncoding(const std::string& bytes, const xcSubtit
     if (codePage != CP_ACP)
         return {"style", "code page " + std::to_string(codePage) + ", which the ASS styles name",
                 false, 0};
+    // Text the readers did not take (a track without cues) is still ASCII,
+    // which every 8-bit encoding reads alike.
+    if (IsAscii(bytes)) return {"UTF-8", "ASCII only", false, 0};
     const std::string detected = DetectCharset(bytes);
     if (!detected.empty()) return {detected, "detected", true, 0};
     return {AnsiCodePageName(), "nothing detected: the locale's code page", false, 0};

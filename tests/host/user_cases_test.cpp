@@ -1,0 +1,266 @@
+// What a new user runs into, end to end: each row makes its inputs the way
+// real files are made (clips encoded by ffmpeg, tracks muxed by it,
+// subtitle files as editors write them), runs subburn as typed at a shell
+// and checks its exit status, what it says and what it wrote.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "support/test_paths.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+// The folder every input and output of the suite lives in.
+const std::string& Dir() {
+    static const std::string dir = testpaths::MakeTempDir();
+    return dir;
+}
+
+std::string InDir(const std::string& name) { return Dir() + "/" + name; }
+
+void Ffmpeg(std::vector<std::string> args) {
+    args.insert(args.begin(), {"ffmpeg", "-nostdin", "-v", "error", "-y"});
+    const e2e::RunResult run = e2e::RunProgram(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+}
+
+std::string Input(const std::string& name);
+
+// The inputs, each made the first time a row asks for it.
+const std::map<std::string, std::function<void(const std::string&)>>& Makers() {
+    static const std::map<std::string, std::function<void(const std::string&)>> makers = {
+        {"clip.mkv",
+         [](const std::string& path) { e2e::MakeClip(path, kWidth, kHeight, 50, false); }},
+        {"english.srt",
+         [](const std::string& path) {
+             e2e::WriteFile(path, e2e::ReadFile(testpaths::Fixture("track/english.srt")));
+         }},
+        {"french.srt",
+         [](const std::string& path) {
+             e2e::WriteFile(path, e2e::ReadFile(testpaths::Fixture("track/french.srt")));
+         }},
+        // An English track flagged default and a French one flagged forced,
+        // tagged with the bibliographic code as muxers often do.
+        {"tracks.mkv",
+         [](const std::string& path) {
+             Ffmpeg({"-i",
+                     Input("clip.mkv"),
+                     "-i",
+                     Input("english.srt"),
+                     "-i",
+                     Input("french.srt"),
+                     "-map",
+                     "0:v",
+                     "-map",
+                     "1",
+                     "-map",
+                     "2",
+                     "-c",
+                     "copy",
+                     "-metadata:s:s:0",
+                     "language=eng",
+                     "-metadata:s:s:1",
+                     "language=fre",
+                     "-disposition:s:0",
+                     "default",
+                     "-disposition:s:1",
+                     "forced",
+                     path});
+         }},
+        {"unforced.mkv",
+         [](const std::string& path) {
+             Ffmpeg({"-i", Input("clip.mkv"), "-i", Input("english.srt"), "-map", "0:v", "-map",
+                     "1", "-c", "copy", "-metadata:s:s:0", "language=eng", "-disposition:s:0",
+                     "default", path});
+         }},
+        {"header.vtt",
+         [](const std::string& path) { e2e::WriteFile(path, "WEBVTT\n\nNOTE nothing yet\n"); }},
+        // H.264 with B-frames and one key frame in ten seconds, as encoders
+        // write it, then copied into MPEG-TS: its first timestamp is not 0.
+        {"bframes.mp4",
+         [](const std::string& path) {
+             Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=12", "-c:v",
+                     "libx264", "-bf", "3", "-g", "250", "-pix_fmt", "yuv420p", path});
+         }},
+        {"bframes.ts",
+         [](const std::string& path) {
+             Ffmpeg({"-i", Input("bframes.mp4"), "-c", "copy", path});
+         }},
+        {"styled.vtt",
+         [](const std::string& path) {
+             e2e::WriteFile(path,
+                            "WEBVTT\n\nSTYLE\n::cue {\n  color: yellow;\n}\n\n"
+                            "NOTE a comment\nover two lines\n\n"
+                            "REGION\nid:top\nwidth:40%\n\n"
+                            "00:00:00.200 --> 00:00:00.900\nHello there\n\n"
+                            "00:00:01.000 --> 00:00:01.800\nSecond cue\n");
+         }},
+    };
+    return makers;
+}
+
+// The path of input `name`, made when it is not there yet.
+std::string Input(const std::string& name) {
+    const std::string path = InDir(name);
+    if (!e2e::Exists(path)) Makers().at(name)(path);
+    return path;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// A burn of the clip with the input `subtitles` into `output`, and `extra`.
+std::vector<std::string> BurnArgs(const std::string& subtitles, const std::string& output,
+                                  const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"burn", Input("clip.mkv"), Input(subtitles), InDir(output)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+struct UserCase {
+    const char* name;
+    std::function<std::vector<std::string>()> args;
+    int status;
+    std::vector<std::string> said;     // each on stdout or stderr
+    std::vector<std::string> notSaid;  // none of them anywhere
+    // What else the row checks, of the run and of what it wrote.
+    std::function<void(const e2e::RunResult&)> check;
+};
+
+void PrintTo(const UserCase& c, std::ostream* out) { *out << c.name; }
+
+class UserCaseTest : public ::testing::TestWithParam<UserCase> {};
+
+TEST_P(UserCaseTest, RunsAsAUserExpects) {
+    const UserCase& c = GetParam();
+    const std::vector<std::string> args = c.args();
+    ASSERT_FALSE(HasFatalFailure());
+    const e2e::RunResult run = e2e::RunHost(args);
+    const std::string all = run.out + run.err;
+    EXPECT_EQ(run.status, c.status) << all;
+    for (const std::string& text : c.said) EXPECT_NE(all.find(text), std::string::npos) << text;
+    for (const std::string& text : c.notSaid)
+        EXPECT_EQ(all.find(text), std::string::npos) << text << "\n" << all;
+    if (c.check) c.check(run);
+}
+
+const UserCase kCases[] = {
+    {"WebVttStyleRegionAndNoteBlocksAreSkipped",
+     [] {
+         return std::vector<std::string>{"cues", Input("styled.vtt"), "--drawn"};
+     },
+     0,
+     {"encoding=UTF-8\n", "\t200\t900\tHello there\\n", "\t1000\t1800\tSecond cue\\n"},
+     {"color", "comment", "id:top"},
+     nullptr},
+    {"AWebVttFileWithoutCuesIsAsciiNotALocaleCodePage",
+     [] {
+         return BurnArgs("header.vtt", "e.mkv", {"--allow-empty", "--encoder", "ffv1"});
+     },
+     0,
+     {"read as UTF-8 (ASCII only"},
+     {"1252"},
+     nullptr},
+    {"AnUnknownPresetIsAUsageMistakeSaidOnce",
+     [] {
+         return BurnArgs("english.srt", "p.mp4", {"--preset", "fastest"});
+     },
+     2,
+     {"has no preset 'fastest' (ultrafast, "},
+     {"x264 [error]", "[libx264 @"},
+     [](const e2e::RunResult& run) { EXPECT_EQ(Count(run.err, "fastest"), 1u) << run.err; }},
+    {"AnUnknownEncoderIsAUsageMistake",
+     [] {
+         return BurnArgs("english.srt", "e.mp4", {"--encoder", "libx266"});
+     },
+     2,
+     {"unknown video encoder 'libx266'"},
+     {},
+     nullptr},
+    {"AnOutputWithoutAKnownContainerIsAUsageMistakeInTheHostsWords",
+     [] { return BurnArgs("english.srt", "noextension"); },
+     2,
+     {"cannot tell the container format from the name"},
+     {"[NULL @", "Unable to find a suitable output format"},
+     nullptr},
+    {"ALanguageIsFoundByItsTwoLetterCode",
+     [] {
+         return std::vector<std::string>{"cues", Input("tracks.mkv"), "--track", "lang=fr", "--at",
+                                         "500"};
+     },
+     0,
+     {"Premier"},
+     {},
+     nullptr},
+    {"ALanguageIsFoundByItsTerminologicalCode",
+     [] {
+         return std::vector<std::string>{"cues", Input("tracks.mkv"), "--track", "lang=fra", "--at",
+                                         "500"};
+     },
+     0,
+     {"Premier"},
+     {},
+     nullptr},
+    {"ForcedOnlyReadsTheTextTrackFlaggedForced",
+     [] {
+         return BurnArgs("tracks.mkv", "f.mkv", {"--forced-only", "--encoder", "ffv1"});
+     },
+     0,
+     {"subtitles from track 1 (subrip, fre, 1 events)"},
+     {},
+     nullptr},
+    {"ForcedOnlyWithoutAForcedTrackStopsAndListsTheTracks",
+     [] { return BurnArgs("unforced.mkv", "u.mkv", {"--forced-only"}); },
+     1,
+     {"no text track flagged forced", "\n  0  subrip  lang=eng  default"},
+     {"wrote"},
+     [](const e2e::RunResult&) { EXPECT_FALSE(e2e::Exists(InDir("u.mkv"))); }},
+    {"ForcedOnlyInAnotherLanguageThanTheForcedTrackStops",
+     [] {
+         return BurnArgs("tracks.mkv", "g.mkv", {"--forced-only", "--track", "lang=en"});
+     },
+     1,
+     {"that matches --track 'lang=en'", "1  subrip  lang=fre  forced"},
+     {},
+     nullptr},
+    {"ForcedOnlyOnASubtitleFileIsAUsageMistake",
+     [] { return BurnArgs("french.srt", "h.mkv", {"--forced-only"}); },
+     2,
+     {"is read as a subtitle file, which has no such flag"},
+     {},
+     nullptr},
+    {"PreviewOfAStreamCopyInTransportStreamLandsOnTheAskedFrame",
+     [] {
+         return std::vector<std::string>{
+             "preview", Input("bframes.ts"), Input("english.srt"), InDir("ts.png"), "--at", "2"};
+     },
+     0,
+     {"the frame at 0:00:02.000"},
+     {},
+     [](const e2e::RunResult&) {
+         const e2e::RunResult source =
+             e2e::RunHost({"preview", Input("bframes.mp4"), Input("english.srt"), InDir("mp4.png"),
+                           "--at", "2"});
+         ASSERT_EQ(source.status, 0) << source.err;
+         EXPECT_EQ(e2e::ReadFile(InDir("ts.png")), e2e::ReadFile(InDir("mp4.png")));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, UserCaseTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<UserCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+}  // namespace
