@@ -53,6 +53,8 @@ bool xcSubtitleManager::LoadBytesAs(const std::string& bytes, int32_t syntax) {
 bool xcSubtitleManager::LoadEntries(int32_t syntax, const std::string& header,
                                     const std::vector<TimedEntry>& entries) {
     ResetChoice();
+    // Nothing to read chooses no parser, as an empty file does.
+    if (entries.empty() && header.empty()) return false;
     isUtf16 = false;
     bool loaded = false;
     if (syntax == FORMAT_SRT) {

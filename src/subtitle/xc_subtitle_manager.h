@@ -37,6 +37,7 @@ class xcSubtitleManager {
     // as a cue's; FORMAT_ASS reads `header` (the script's info and styles)
     // and each entry as an event as the track stores it. Times are kept to
     // the millisecond and no line limit applies: that limit is a file's.
+    // Without entries or header it chooses no parser, as an empty file.
     bool LoadEntries(int32_t syntax, const std::string& header,
                      const std::vector<TimedEntry>& entries);
     // Whether Load chooses a parser by the path's extension (.srt, .ass,
