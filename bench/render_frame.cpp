@@ -42,11 +42,12 @@ void BM_RenderFrameUnchangedText(benchmark::State& bench) {
     const int width = static_cast<int>(bench.range(0));
     const int height = static_cast<int>(bench.range(1));
     auto state = MakeState(width, height);
+    const rendertest::CompositorPtr compositor = rendertest::MakeCompositor(state.get());
     Frame frame(width, height);
-    RenderFrame(state.get(), frame.planes, frame.lineSizes, kTexts[0], false);
+    RenderFrame(state.get(), compositor.get(), frame.planes, frame.lineSizes, kTexts[0], false);
     state->textUnchanged = true;
     for (auto _ : bench) {
-        RenderFrame(state.get(), frame.planes, frame.lineSizes, kTexts[0], false);
+        RenderFrame(state.get(), compositor.get(), frame.planes, frame.lineSizes, kTexts[0], false);
         benchmark::ClobberMemory();
     }
 }
@@ -55,11 +56,13 @@ void BM_RenderFrameChangingText(benchmark::State& bench) {
     const int width = static_cast<int>(bench.range(0));
     const int height = static_cast<int>(bench.range(1));
     auto state = MakeState(width, height);
+    const rendertest::CompositorPtr compositor = rendertest::MakeCompositor(state.get());
     Frame frame(width, height);
     int frameIndex = 0;
     for (auto _ : bench) {
         state->textUnchanged = false;
-        RenderFrame(state.get(), frame.planes, frame.lineSizes, kTexts[frameIndex++ & 1], false);
+        RenderFrame(state.get(), compositor.get(), frame.planes, frame.lineSizes,
+                    kTexts[frameIndex++ & 1], false);
         benchmark::ClobberMemory();
     }
 }
@@ -115,10 +118,11 @@ void BM_BlendCanvas(benchmark::State& bench) {
     const int width = static_cast<int>(bench.range(0));
     const int height = static_cast<int>(bench.range(1));
     auto state = MakeState(width, height);
+    const rendertest::CompositorPtr compositor = rendertest::MakeCompositor(state.get());
     Frame frame(width, height);
-    RenderFrame(state.get(), frame.planes, frame.lineSizes, kTexts[0], false);
+    RenderFrame(state.get(), compositor.get(), frame.planes, frame.lineSizes, kTexts[0], false);
     for (auto _ : bench) {
-        BlendCanvas(state.get());
+        BlendCanvas(state.get(), compositor.get());
         benchmark::ClobberMemory();
     }
 }

@@ -8,10 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "render/compositor.h"
-#include "render/format_bridge.h"
-#include "render/render_state.h"
-#include "render/yuv_frame.h"  // tests/render
+#include "render/frame_compositor.h"
+#include "render/styled_state.h"  // tests/render
+#include "render/yuv_frame.h"     // tests/render
 #include "styled/styled_renderer.h"
 
 namespace {
@@ -38,28 +37,25 @@ void RunStyled(benchmark::State& bench, int64_t firstMs, bool composite = true) 
     settings.frameWidth = kWidth;
     settings.frameHeight = kHeight;
     auto renderer = StyledRenderer::Create(script, settings, nullptr);
-    std::unique_ptr<RenderState, decltype(&DestroyRenderState)> state(
-        CreateRenderState(kWidth, kHeight), &DestroyRenderState);
-    if (!renderer || !state) {
+    const rendertest::CompositorPtr compositor(CreateCompositor(kWidth, kHeight));
+    if (!renderer || !compositor) {
         bench.SkipWithError("no styled renderer");
         return;
     }
     rendertest::YuvFrame frame(kWidth, kHeight, 90);
     AVPicture picture{{frame.planes[0], frame.planes[1], frame.planes[2], nullptr},
                       {frame.lineSizes[0], frame.lineSizes[1], frame.lineSizes[1], 0}};
-    FormatBridge bridge{};
+    const CompositeTarget target = TargetFor(PIX_FMT_YUV420P, kWidth, kHeight, {});
     int64_t time = firstMs;
     for (auto _ : bench) {
         bool changed = false;
-        const std::vector<SubtitleImage>& images = renderer->Render(time, false, &changed);
+        const std::vector<SubtitleImage>& images = renderer->Render(time, target.coding, &changed);
         if (composite) {
-            CompositeImages(state.get(), &bridge, &picture, PIX_FMT_YUV420P, images.data(),
-                            images.size());
+            CompositeImages(compositor.get(), &picture, target, images.data(), images.size());
         }
         time += 40;
         benchmark::ClobberMemory();
     }
-    FreeFormatBridge(&bridge);
 }
 
 void BM_StyledStillDialogue(benchmark::State& bench) { RunStyled(bench, 1000); }

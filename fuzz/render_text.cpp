@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render/compositor.h"
+#include "render/frame_compositor.h"
 #include "render/overlay_font.h"
 #include "render/render_state.h"
 #include "render/yuv_frame.h"  // tests/render
@@ -56,9 +57,11 @@ void RenderOnce(FuzzedDataProvider& input) {
     }
     rendertest::YuvFrame frame(width, height, 16);
     const void* text = isWide ? static_cast<const void*>(wide.c_str()) : bytes.c_str();
-    RenderFrame(state, frame.planes, frame.lineSizes, text, isWide);
+    Compositor* compositor = CreateCompositor(width, height);
+    RenderFrame(state, compositor, frame.planes, frame.lineSizes, text, isWide);
     state->textUnchanged = true;
-    RenderFrame(state, frame.planes, frame.lineSizes, text, isWide);
+    RenderFrame(state, compositor, frame.planes, frame.lineSizes, text, isWide);
+    DestroyCompositor(compositor);
     DestroyRenderState(state);
 }
 

@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "render/compositor.h"
-#include "render/format_bridge.h"
-#include "render/render_state.h"
+#include "render/frame_compositor.h"
 #include "render/yuv_frame.h"  // tests/render
 #include "styled/styled_renderer.h"
 
@@ -50,10 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<StyledRenderer> renderer =
         StyledRenderer::Create(ScriptOf(data, size), settings, nullptr);
     if (!renderer) return 0;
-    std::unique_ptr<RenderState, decltype(&DestroyRenderState)> state(
-        CreateRenderState(kWidth, kHeight), &DestroyRenderState);
-    if (!state || !state->enabled) return 0;
-    FormatBridge bridge{};
+    std::unique_ptr<Compositor, decltype(&DestroyCompositor)> compositor(
+        CreateCompositor(kWidth, kHeight), &DestroyCompositor);
+    if (!compositor) return 0;
     rendertest::YuvFrame yuv(kWidth, kHeight, 128);
     AVPicture yuvPicture{{yuv.planes[0], yuv.planes[1], yuv.planes[2], nullptr},
                          {yuv.lineSizes[0], yuv.lineSizes[1], yuv.lineSizes[1], 0}};
@@ -61,13 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AVPicture rgbPicture{{rgb.data(), nullptr, nullptr, nullptr}, {kWidth * 3, 0, 0, 0}};
     for (int64_t time : {int64_t{0}, int64_t{500}, int64_t{1500}, int64_t{60000}, int64_t{-1}}) {
         bool changed = false;
-        const std::vector<SubtitleImage>& images = renderer->Render(time, false, &changed);
-        CompositeImages(state.get(), &bridge, &yuvPicture, PIX_FMT_YUV420P, images.data(),
-                        images.size());
-        const std::vector<SubtitleImage>& again = renderer->Render(time, true, &changed);
-        CompositeImages(state.get(), &bridge, &rgbPicture, PIX_FMT_RGB24, again.data(),
-                        again.size());
+        const CompositeTarget yuvTarget = TargetFor(PIX_FMT_YUV420P, kWidth, kHeight, {});
+        const std::vector<SubtitleImage>& images =
+            renderer->Render(time, yuvTarget.coding, &changed);
+        CompositeImages(compositor.get(), &yuvPicture, yuvTarget, images.data(), images.size());
+        const CompositeTarget rgbTarget = TargetFor(PIX_FMT_RGB24, kWidth, kHeight, {});
+        const std::vector<SubtitleImage>& again =
+            renderer->Render(time, rgbTarget.coding, &changed);
+        CompositeImages(compositor.get(), &rgbPicture, rgbTarget, again.data(), again.size());
     }
-    FreeFormatBridge(&bridge);
     return 0;
 }

@@ -17,16 +17,20 @@ int64_t OnFrame(int64_t canvasValue, int64_t frameSize, int64_t canvasSize) {
     return product >= 0 ? (product + half) / canvasSize : -((-product + half) / canvasSize);
 }
 
-std::vector<uint8_t> PremultipliedPixels(const ImageRect& rect, YcbcrMatrix frame,
-                                         YcbcrMatrix working) {
+std::vector<uint8_t> PremultipliedPixels(const ImageRect& rect, const ColourCoding& from,
+                                         const ColourCoding& to) {
     std::array<uint32_t, 256> colours;
     for (size_t i = 0; i < colours.size(); ++i) {
-        const uint32_t argb = ColourForFrame(rect.palette[i], frame, working);
+        const uint32_t argb = rect.palette[i];
+        const uint8_t stream[3] = {static_cast<uint8_t>(argb >> 16),
+                                   static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb)};
+        uint8_t shown[3];
+        RecodeRgb(stream, from, to, shown);
         const uint32_t alpha = argb >> 24;
         auto times = [alpha](uint32_t channel) { return (channel * alpha + 127) / 255; };
-        const uint32_t red = times((argb >> 16) & 0xFF);
-        const uint32_t green = times((argb >> 8) & 0xFF);
-        const uint32_t blue = times(argb & 0xFF);
+        const uint32_t red = times(shown[0]);
+        const uint32_t green = times(shown[1]);
+        const uint32_t blue = times(shown[2]);
         // Byte order R, G, B, A in memory, whatever the machine's.
         const uint8_t bytes[kChannels] = {static_cast<uint8_t>(red), static_cast<uint8_t>(green),
                                           static_cast<uint8_t>(blue), static_cast<uint8_t>(alpha)};
@@ -45,8 +49,8 @@ std::vector<uint8_t> PremultipliedPixels(const ImageRect& rect, YcbcrMatrix fram
 // that the frame shows: copied straight when the box keeps the
 // rectangle's size, scaled otherwise.
 std::vector<uint8_t> WindowPixels(const ImageRect& rect, const ScaledWindow& window,
-                                  YcbcrMatrix frame, YcbcrMatrix working) {
-    std::vector<uint8_t> pixels = PremultipliedPixels(rect, frame, working);
+                                  const ColourCoding& palette, const ColourCoding& target) {
+    std::vector<uint8_t> pixels = PremultipliedPixels(rect, palette, target);
     if (window.fullWidth != rect.width || window.fullHeight != rect.height) {
         return ScaleRgba(pixels, rect.width, rect.height, window);
     }
@@ -71,7 +75,7 @@ std::vector<PlacedImage> PlaceOnFrame(const ImageSet& set, int frameWidth, int f
     const bool sized = set.canvasWidth > 0 && set.canvasHeight > 0;
     const int64_t canvasWidth = sized ? set.canvasWidth : frameWidth;
     const int64_t canvasHeight = sized ? set.canvasHeight : frameHeight;
-    const YcbcrMatrix frameMatrix = choice.frameMatrix.value_or(set.paletteMatrix);
+    const ColourCoding palette = choice.paletteCoding.value_or(ColourCoding{set.paletteMatrix});
     for (const ImageRect& rect : set.rects) {
         if (choice.forcedOnly && !choice.trackForced && !rect.forced) continue;
         const int64_t left = OnFrame(rect.x, frameWidth, canvasWidth);
@@ -95,7 +99,7 @@ std::vector<PlacedImage> PlaceOnFrame(const ImageSet& set, int frameWidth, int f
         image.y = static_cast<int32_t>(shownTop);
         image.width = window.width;
         image.height = window.height;
-        image.rgba = WindowPixels(rect, window, frameMatrix, choice.workingMatrix);
+        image.rgba = WindowPixels(rect, window, palette, choice.target);
         placed.push_back(std::move(image));
     }
     return placed;

@@ -14,15 +14,15 @@
 struct PlacementChoice {
     bool forcedOnly = false;   // only the rectangles flagged forced are placed
     bool trackForced = false;  // every rectangle counts as forced
-    // The frame's Y'CbCr matrix; none: the one the stream's palette is in.
-    std::optional<YcbcrMatrix> frameMatrix;
-    // The matrix the compositor converts the frame's samples with.
-    YcbcrMatrix workingMatrix = YcbcrMatrix::kBt601;
+    // The coding the palette's colours are meant for; none: the one the
+    // stream's palette is in (its matrix, studio range).
+    std::optional<ColourCoding> paletteCoding;
+    // The coding the compositor blends the colours in.
+    ColourCoding target = kWorkingCoding;
 };
 
 // The set's rectangles on a frameWidth x frameHeight frame, clipped to it;
 // rectangles that fall wholly outside are left out. Their colours are the
-// stream's, in the frame's matrix, as the compositor's working copy holds
-// them.
+// stream's, recoded from the palette's coding for the compositor's.
 std::vector<PlacedImage> PlaceOnFrame(const ImageSet& set, int frameWidth, int frameHeight,
                                       const PlacementChoice& choice);

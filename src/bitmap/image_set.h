@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bitmap/image_rect.h"
-#include "bitmap/ycbcr_matrix.h"
+#include "platform/ycbcr_coding.h"
 
 // The end of a set that stays until the stream clears or replaces it.
 constexpr int64_t kOpenEnd = std::numeric_limits<int64_t>::max();

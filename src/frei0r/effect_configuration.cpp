@@ -9,6 +9,15 @@
 
 namespace {
 
+// The last value of option `name`, or `otherwise` when it is not given.
+std::string OptionValue(const PluginOptionList& options, const std::string& name,
+                        const std::string& otherwise) {
+    std::string value = otherwise;
+    for (const auto& option : options)
+        if (option.first == name) value = option.second;
+    return value;
+}
+
 double MicrosecondsPerUnit(const std::string& unit) {
     if (unit.empty() || unit == "s") return 1e6;
     if (unit == "ms") return 1e3;
@@ -42,12 +51,13 @@ void AddFontHeight(double fraction, int height, PluginOptionList* options) {
 }
 
 // The options the user may give, checked as burn checks them. The frame
-// gives the size, and its RGBA samples the matrix; the file and track are
+// gives the size, and its RGBA samples the matrix and range; the file and track are
 // taken out before, and the pixel aspect is the user's to give.
 void CheckUserOptions(const PluginOptionList& options, int height) {
     PluginOptionList checked;
     for (const auto& option : options) {
-        if (option.first == "width" || option.first == "height" || option.first == "matrix")
+        if (option.first == "width" || option.first == "height" || option.first == "matrix" ||
+            option.first == "range")
             throw HostError("-" + option.first +
                             " is set by the effect from the frames; leave it out");
         if (option.first != "sar") checked.push_back(option);
@@ -69,6 +79,8 @@ EffectConfiguration ConfigureEffect(const EffectSettings& settings, int width, i
     AddFontHeight(settings.fontHeight, height, &options);
     CheckUserOptions(options, height);
 
+    if (!settings.styles.empty() && settings.styles != "file" && settings.styles != "plain")
+        throw HostError("styles must be file or plain, not '" + settings.styles + "'");
     CommandLine line;
     line.pluginOptions = options;
     if (!settings.styles.empty()) line.hostOptions["styles"] = settings.styles;
@@ -77,13 +89,18 @@ EffectConfiguration ConfigureEffect(const EffectSettings& settings, int width, i
 
     SubtitleOptions reading;
     reading.track = chosenTrack;
-    reading.warn = warn;
+    // -quiet 1 silences the warnings about the file as it does the plug-in's.
+    if (OptionValue(options, "quiet", "0") == "0")
+        reading.warn = warn;
+    else
+        reading.warn = [](const std::string&) {};
     reading.note = [](const std::string&) {};
     configuration.subtitles = std::make_unique<PreparedSubtitles>(file, reading);
 
     const PluginOptionList styleOptions = styles.PluginOptions();
     options.insert(options.begin(), styleOptions.begin(), styleOptions.end());
     options.emplace_back("matrix", "601");
+    options.emplace_back("range", "0");
     // An empty pixel aspect is square, and replaces another instance's.
     const bool sarGiven = std::any_of(options.begin(), options.end(),
                                       [](const auto& option) { return option.first == "sar"; });

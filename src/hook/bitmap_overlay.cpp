@@ -2,29 +2,15 @@
 
 #include <memory>
 
+#include "hook/frame_coding.h"
 #include "hook/hook_context.h"
 #include "hook/options.h"
-#include "render/compositor.h"
-#include "render/render_state.h"
+#include "hook/overlay.h"
 
 namespace {
 
 constexpr int kRgbaBytes = 4;
 constexpr int kNothingPlaced = -2;  // no index ActiveAt gives
-
-// -matrix: 601, 709 or 2020; anything else leaves the subtitles' own.
-std::optional<YcbcrMatrix> FrameMatrix(int option) {
-    switch (option) {
-        case 601:
-            return YcbcrMatrix::kBt601;
-        case 709:
-            return YcbcrMatrix::kBt709;
-        case 2020:
-            return YcbcrMatrix::kBt2020;
-        default:
-            return std::nullopt;
-    }
-}
 
 SubtitleImage ImageOf(const PlacedImage& placed) {
     SubtitleImage image{};
@@ -38,13 +24,16 @@ SubtitleImage ImageOf(const PlacedImage& placed) {
     return image;
 }
 
+bool SameFrame(const LookFrame& a, const LookFrame& b) {
+    return a.width == b.width && a.height == b.height && a.coding == b.coding;
+}
+
 }  // namespace
 
-const std::vector<SubtitleImage>& BitmapImagesAt(BitmapOverlay* overlay, int64_t time, int width,
-                                                 int height) {
+const std::vector<SubtitleImage>& BitmapImagesAt(BitmapOverlay* overlay, int64_t time,
+                                                 const LookFrame& frame) {
     const int index = overlay->timeline ? overlay->timeline->ActiveAt(time) : -1;
-    if (index == overlay->shownIndex && width == overlay->placedWidth &&
-        height == overlay->placedHeight) {
+    if (index == overlay->shownIndex && SameFrame(frame, overlay->placedFor)) {
         return overlay->images;
     }
     overlay->images.clear();
@@ -53,15 +42,22 @@ const std::vector<SubtitleImage>& BitmapImagesAt(BitmapOverlay* overlay, int64_t
     // placing that runs out of memory is tried again at the next frame.
     overlay->shownIndex = kNothingPlaced;
     if (index >= 0) {
+        // A palette meant for the frames' matrix is coded as the frame is:
+        // in its range when the compositor writes the frame's own samples.
+        overlay->choice.target = frame.coding;
+        overlay->choice.paletteCoding.reset();
+        if (overlay->frameMatrix) {
+            overlay->choice.paletteCoding =
+                ColourCoding{*overlay->frameMatrix, frame.coding.fullRange};
+        }
         overlay->placed =
-            PlaceOnFrame(overlay->timeline->Set(index), width, height, overlay->choice);
+            PlaceOnFrame(overlay->timeline->Set(index), frame.width, frame.height, overlay->choice);
         for (const PlacedImage& placed : overlay->placed) {
             overlay->images.push_back(ImageOf(placed));
         }
     }
     overlay->shownIndex = index;
-    overlay->placedWidth = width;
-    overlay->placedHeight = height;
+    overlay->placedFor = frame;
     return overlay->images;
 }
 
@@ -71,29 +67,8 @@ void SetUpBitmapOverlay(HookContext* context, const ImageTimeline* timeline, boo
     overlay->timeline = timeline;
     overlay->choice.forcedOnly = options.forced != 0;
     overlay->choice.trackForced = trackForced;
-    overlay->choice.frameMatrix = FrameMatrix(options.matrix);
+    overlay->frameMatrix = MatrixOption(options.matrix);
     delete context->bitmapOverlay;
     context->bitmapOverlay = overlay.release();
-}
-
-CompositeResult DrawBitmapOverlay(HookContext* context, AVPicture* picture, AVPixelFormat format,
-                                  int width, int height, int64_t time) {
-    RenderState* state = context->renderState;
-    if (time >= 0 && state) state->time = time;
-    if (!state || !state->enabled || !context->bitmapOverlay) return CompositeResult::kDone;
-    // The compositor works at the surface's size.
-    if (width != state->surfaceWidth || height != state->surfaceHeight) {
-        return CompositeResult::kDone;
-    }
-    try {
-        // The frame shows the track's time that -shift and -fpsfrom/-fpsto give.
-        const std::vector<SubtitleImage>& images = BitmapImagesAt(
-            context->bitmapOverlay, context->timeMapping.FileTime(state->time), width, height);
-        if (images.empty()) return CompositeResult::kDone;
-        return CompositeImages(state, &context->formatBridge, picture, format, images.data(),
-                               images.size());
-    } catch (...) {
-        // Out of memory: the frame passes as it came.
-        return CompositeResult::kFailed;
-    }
+    ChooseLook(context);
 }

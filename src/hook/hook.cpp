@@ -1,6 +1,8 @@
 #include "hook/hook.h"
 
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -9,13 +11,15 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "hook/bitmap_overlay.h"
+#include "hook/frame_coding.h"
 #include "hook/hook_context.h"
 #include "hook/options.h"
 #include "hook/overlay.h"
 #include "hook/styled_source.h"
 #include "render/compositor.h"
+#include "render/frame_compositor.h"
 #include "render/render_state.h"
+#include "render/subtitle_look.h"
 
 namespace {
 
@@ -38,6 +42,8 @@ void CopyOptionValues(HookContext* context, const PluginOptionValues& options) {
     context->quiet = options.quiet != 0;
     context->whiteLevel = options.white;
     context->timeMapping = MakeCueTimeMapping(options.shift, options.fpsfrom, options.fpsto);
+    context->frameMatrix = options.matrix;
+    context->frameRange = options.range;
 }
 
 void LogToWorkingFailure() {
@@ -63,35 +69,28 @@ void LogCompositeResult(CompositeResult result) {
     }
 }
 
-// Draws the prepared canvas into a frame in another format than YUV 4:2:0.
-void DrawThroughWorkingFormat(HookContext* context, AVPicture* picture, AVPixelFormat format) {
-    const std::vector<SubtitleImage> images = TextImages(*context->renderState);
-    if (images.empty()) return;
-    LogCompositeResult(CompositeImages(context->renderState, &context->formatBridge, picture,
-                                       format, images.data(), images.size()));
-}
-
-// Styled mode: the styled renderer's images for the frame's time, in any
-// format the compositor takes.
-void RunStyled(HookContext* context, AVPicture* picture, AVPixelFormat format, int width,
-               int height, int64_t pts) {
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
-    const bool rgb = desc && (desc->flags & AV_PIX_FMT_FLAG_RGB) != 0;
-    const std::vector<SubtitleImage>* images = nullptr;
-    if (OverlayStyledImages(context, width, height, MediaTimeFromPts(pts), rgb, &images) &&
-        images) {
-        LogCompositeResult(CompositeImages(context->renderState, &context->formatBridge, picture,
-                                           format, images->data(), images->size()));
+// How the frame is composited; none, after saying so, when it is in a
+// format that the way through the working copy cannot convert. Numbers
+// libswscale does not know take the path of a converter that cannot be made.
+std::optional<CompositeTarget> TargetOfFrame(const HookContext& context, int pixelFormat, int width,
+                                             int height) {
+    if (pixelFormat < 0 || pixelFormat >= AV_PIX_FMT_NB) {
+        LogToWorkingFailure();
+        return std::nullopt;
     }
-}
-
-// The frame is written only once everything is drawn, so a failed overlay
-// step leaves it as it came; Process has no result to report it by.
-void RunOverlay(HookContext* context, AVPicture* picture, int width, int height, int64_t pts) {
-    uint8_t* const planes[3] = {picture->data[0], picture->data[1], picture->data[2]};
-    const int lineSizes[2] = {picture->linesize[0], picture->linesize[1]};
-    static_cast<void>(
-        OverlayStep(context, planes, lineSizes, width, height, MediaTimeFromPts(pts)));
+    const auto format = static_cast<AVPixelFormat>(pixelFormat);
+    const CompositeTarget target =
+        TargetFor(format, width, height, FrameCodingOf(context.frameMatrix, context.frameRange));
+    if (target.straight || format == PIX_FMT_YUV420P) return target;
+    if (!av_pix_fmt_desc_get(format) || !sws_isSupportedInput(format)) {
+        LogToWorkingFailure();
+        return std::nullopt;
+    }
+    if (!sws_isSupportedOutput(format) && format != AV_PIX_FMT_PAL8) {
+        LogFromWorkingFailure();
+        return std::nullopt;
+    }
+    return target;
 }
 
 }  // namespace
@@ -108,54 +107,33 @@ int HookConfigure(void** ctx, int argc, char* argv[]) {
     if (!context) return 0;
     CopyOptionValues(context, options);
     OverlaySetup(context, options, ExplicitLook(options, given));
+    // Without a compositor frames pass without subtitles.
+    context->compositor = CreateCompositor(context->width, context->height);
+    if (context->compositor && context->renderState && context->renderState->enabled) {
+        LendRenderStateWorkingCopy(context->compositor, context->renderState);
+    }
     return 0;
 }
 
+// The look's images for the frame, then the compositor's blend of them.
 void HookProcess(void* ctx, AVPicture* picture, int pixelFormat, int width, int height,
                  int64_t pts) {
     auto* context = static_cast<HookContext*>(ctx);
     if (!context || !picture || width <= 0 || height <= 0) return;
-    if (pixelFormat == PIX_FMT_YUV420P && !context->bitmapOverlay && !context->styledRenderer) {
-        RunOverlay(context, picture, width, height, pts);
-        return;
-    }
-    // Numbers libswscale does not know, and formats it cannot read, take the
-    // path of a converter that cannot be made.
-    if (pixelFormat < 0 || pixelFormat >= AV_PIX_FMT_NB) {
-        LogToWorkingFailure();
-        return;
-    }
-    const auto format = static_cast<AVPixelFormat>(pixelFormat);
-    if (!av_pix_fmt_desc_get(format) || !sws_isSupportedInput(format)) {
-        LogToWorkingFailure();
-        return;
-    }
-    if (context->bitmapOverlay || context->styledRenderer) {
-        if (!sws_isSupportedOutput(format) && format != AV_PIX_FMT_PAL8) {
-            LogFromWorkingFailure();
-            return;
-        }
-        if (context->styledRenderer) {
-            RunStyled(context, picture, format, width, height, pts);
-            return;
-        }
-        LogCompositeResult(
-            DrawBitmapOverlay(context, picture, format, width, height, MediaTimeFromPts(pts)));
-        return;
-    }
-    bool ready = false;
-    const bool prepared = OverlayPrepare(context, width, height, MediaTimeFromPts(pts), &ready);
-    if (!sws_isSupportedOutput(format) && format != AV_PIX_FMT_PAL8) {
-        LogFromWorkingFailure();
-        return;
-    }
-    if (prepared && ready) DrawThroughWorkingFormat(context, picture, format);
+    const std::optional<CompositeTarget> target =
+        TargetOfFrame(*context, pixelFormat, width, height);
+    if (!target || !context->look || !context->compositor) return;
+    const std::vector<SubtitleImage>* images =
+        context->look->ImagesAt(MediaTimeFromPts(pts), LookFrame{width, height, target->coding});
+    if (!images || images->empty()) return;
+    LogCompositeResult(
+        CompositeImages(context->compositor, picture, *target, images->data(), images->size()));
 }
 
 void HookRelease(void* ctx) {
     auto* context = static_cast<HookContext*>(ctx);
     if (!context) return;
     OverlayTeardown(context);
-    FreeFormatBridge(&context->formatBridge);
+    DestroyCompositor(context->compositor);
     av_free(context);
 }

@@ -3,19 +3,23 @@
 
 #include <cstdint>
 
-#include "render/format_bridge.h"
 #include "subtitle/cue_time_mapping.h"
 
 class StyledRenderer;
+class SubtitleLook;
+struct Compositor;
 class xcVideoSubTitle;
 struct RenderState;
 struct MediaTrack;
 struct BitmapOverlay;
 
 struct HookContext {
-    // Converters between the frame's format and YUV 4:2:0, and the frame's
-    // rows being composited, for frames in another format.
-    FormatBridge formatBridge;
+    // Owned; blends the look's images into the frames, in any format, with
+    // the buffers and converters it keeps across frames. Made by Configure.
+    Compositor* compositor;
+    // Owned; what draws the subtitles (plain text, styled, bitmap), chosen
+    // by the overlay set-up; null when nothing can be drawn.
+    SubtitleLook* look;
     xcVideoSubTitle* subtitleSource;  // owned; made by the overlay set-up
     RenderState* renderState;         // owned; made by the overlay set-up
     // Owned; made by the overlay set-up in styled mode for an ASS/SSA file,
@@ -43,4 +47,7 @@ struct HookContext {
     int32_t whiteLevel;  // option -white: percent of the text colour drawn
     // Options -shift, -fpsfrom, -fpsto: which file time each frame shows.
     CueTimeMapping timeMapping;
+    // Options -matrix and -range: how the frames code their colours.
+    int32_t frameMatrix;
+    int32_t frameRange;
 };

@@ -8,10 +8,13 @@
 #include <set>
 #include <string>
 
+#include "hook/bitmap_look.h"
 #include "hook/bitmap_overlay.h"
 #include "hook/hook_context.h"
 #include "hook/media_track.h"
 #include "hook/options.h"
+#include "hook/plain_look.h"
+#include "hook/styled_look.h"
 #include "hook/styled_source.h"
 #include "platform/colour_text.h"
 #include "render/compositor.h"
@@ -235,52 +238,40 @@ void OverlaySetup(HookContext* context, const PluginOptionValues& options,
     try {
         SetUpOverlay(context, options);
         SetUpStyled(context, options, look);
+        ChooseLook(context);
     } catch (...) {
         // Half a set-up is none: the instance passes its frames unchanged.
         OverlayTeardown(context);
     }
 }
 
-bool OverlayStep(HookContext* context, uint8_t* const planes[3], const int lineSizes[2],
-                 int frameWidth, int frameHeight, int64_t time) {
-    RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
-    if (!state) return true;
-    bool drawn = true;
-    return DrawGuarded(state,
-                       [&] {
-                           const char16_t* text = TakeDrawnAnswer(context, state);
-                           if (text) drawn = RenderFrame(state, planes, lineSizes, text, true);
-                           ReportShiftedBlock(context, *state);
-                       }) &&
-           drawn;
-}
-
-bool OverlayPrepare(HookContext* context, int frameWidth, int frameHeight, int64_t time,
-                    bool* ready) {
-    *ready = false;
+bool OverlayTextImages(HookContext* context, int frameWidth, int frameHeight, int64_t time,
+                       std::vector<SubtitleImage>* images) {
+    images->clear();
     RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
     if (!state) return true;
     return DrawGuarded(state, [&] {
         const char16_t* text = TakeDrawnAnswer(context, state);
-        *ready = text && PrepareCanvas(state, text, true);
+        if (text && PrepareCanvas(state, text, true)) *images = TextImages(*state);
         ReportShiftedBlock(context, *state);
     });
 }
 
-bool OverlayStyledImages(HookContext* context, int frameWidth, int frameHeight, int64_t time,
-                         bool rgbFrame, const std::vector<SubtitleImage>** images) {
-    *images = nullptr;
-    RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
-    if (!state || !context->styledRenderer) return true;
-    return DrawGuarded(state, [&] {
-        bool changed = false;
-        const std::vector<SubtitleImage>& drawn = context->styledRenderer->Render(
-            context->timeMapping.FileTime(state->time), rgbFrame, &changed);
-        if (!drawn.empty()) *images = &drawn;
-    });
+void ChooseLook(HookContext* context) {
+    delete context->look;
+    context->look = nullptr;
+    if (context->styledRenderer) {
+        context->look = new StyledLook(context);
+    } else if (context->bitmapOverlay) {
+        context->look = new BitmapLook(context);
+    } else if (context->renderState) {
+        context->look = new PlainLook(context);
+    }
 }
 
 void OverlayTeardown(HookContext* context) {
+    delete context->look;
+    context->look = nullptr;
     delete context->styledRenderer;
     context->styledRenderer = nullptr;
     delete context->bitmapOverlay;

@@ -1,9 +1,7 @@
 #pragma once
-// Compositing: the per-frame operation that blends subtitle images into a
-// frame in place, whatever its pixel format. Only the part of the frame
-// that the images cover is converted into the 24-bit working copy and
-// back, and only the samples that blended pixels cover are written into
-// the frame; every other sample keeps its value.
+// The plain text look's images: the canvas, drawn again when its text or
+// style changed, and the boxes behind its lines, as the compositor blends
+// them; and the composite of a YUV 4:2:0 frame with them in one call.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,17 +10,20 @@
 #include "platform/picture.h"
 #include "render/subtitle_image.h"
 
-struct FormatBridge;
+struct Compositor;
 struct RenderState;
 
-// planes: the frame's three YUV 4:2:0 planes, at the surface size;
-// lineSizes: its luma and chroma line sizes. text: 8-bit when isWide is
-// false, UTF-16 otherwise, zero-terminated. True when the frame was
-// composited (or there was nothing to blend); false when the render state is
-// unusable, the drawing surface could not be created or the compositing
-// failed, and the frame is then untouched.
-bool RenderFrame(RenderState* renderState, uint8_t* const planes[3], const int lineSizes[2],
-                 const void* text, bool isWide);
+// Has the compositor use the render state's working copy and converters.
+void LendRenderStateWorkingCopy(Compositor* compositor, RenderState* renderState);
+
+// Composites the text into a frame through `compositor`, which then uses
+// the render state's working copy. planes: the frame's three YUV 4:2:0
+// planes, at the surface size; lineSizes: its luma and chroma line sizes. text: 8-bit when isWide
+// is false, UTF-16 otherwise, zero-terminated. True when the frame was composited (or there was
+// nothing to blend); false when the render state is unusable, the drawing surface could not be
+// created or the compositing failed, and the frame is then untouched.
+bool RenderFrame(RenderState* renderState, Compositor* compositor, uint8_t* const planes[3],
+                 const int lineSizes[2], const void* text, bool isWide);
 
 // Creates the drawing surface when it is missing and draws the text again
 // when it or a style setting changed, finding the painted columns anew.
@@ -39,22 +40,8 @@ bool CanvasImage(const RenderState& renderState, SubtitleImage* image);
 // nothing would be drawn. The images point into the render state.
 std::vector<SubtitleImage> TextImages(const RenderState& renderState);
 
-enum class CompositeResult {
-    kDone,                // composited, or nothing to composite
-    kNoWorkingConverter,  // frame format -> YUV 4:2:0 cannot be made
-    kNoReturnConverter,   // YUV 4:2:0 -> frame format cannot be made
-    kFailed,              // a buffer or a conversion failed
-};
-
-// Blends `images` in list order into `frame`, a picture in `format` at the
-// render state's surface size. A frame in another format than YUV 4:2:0
-// goes through `bridge` (then not null); a palettised frame gets, for each
-// covered pixel, the palette entry nearest to its composited colour. The
-// frame is written only when everything succeeded.
-CompositeResult CompositeImages(RenderState* renderState, FormatBridge* bridge, AVPicture* frame,
-                                AVPixelFormat format, const SubtitleImage* images, size_t count);
-
-// Blends the canvas into the working picture with its coverage and the
-// overall opacity, and marks in `coverMask` the pixels that the blend
-// changes.
-void BlendCanvas(RenderState* renderState);
+// Blends the canvas into the render state's working picture, lent to the
+// compositor, with its
+// coverage and the overall opacity, and marks in its cover mask the pixels
+// that the blend changes.
+void BlendCanvas(RenderState* renderState, Compositor* compositor);

@@ -36,11 +36,7 @@ bool AllocateBuffers(RenderState* state, int width, int height) {
     state->canvas = static_cast<uint8_t*>(av_malloc(canvasBytes));
     if (!state->canvas) return false;
     std::memset(state->canvas, 0, canvasBytes);
-    if (AllocateAlignedPicture(&state->bandPicture, PIX_FMT_YUV420P, width, height) < 0) {
-        return false;
-    }
-    state->coverMask = static_cast<uint8_t*>(av_mallocz(canvasBytes / kCanvasPixelBytes));
-    return state->coverMask != nullptr;
+    return true;
 }
 
 // The default bottom row of the text block, from the surface height and the
@@ -96,8 +92,6 @@ void DestroyRenderState(RenderState* renderState) {
     avpicture_free(&renderState->workingPicture);
     avpicture_free(&renderState->framePicture);
     av_free(renderState->canvas);
-    avpicture_free(&renderState->bandPicture);
-    av_free(renderState->coverMask);
     if (renderState->font) DeleteObject(renderState->font);
     DeleteStyleFonts(renderState);
     if (renderState->bitmap) DeleteObject(renderState->bitmap);

@@ -1,7 +1,8 @@
 #pragma once
 // The renderer's per-instance record: surface sizes, style settings, the
-// drawing surface and font, the canvas, the compositor's pictures and
-// converters, and the flags that decide when text is drawn again.
+// drawing surface and font, the canvas, the working copy and its
+// converters, which it lends the compositor, and the flags that decide
+// when text is drawn again.
 
 #include <cstdint>
 #include <vector>
@@ -71,12 +72,6 @@ struct RenderState {
     // rows are all zero; the whole width until a redraw has found them.
     int32_t paintedFirstColumn;
     int32_t paintedLastColumn;
-    // YUV 4:2:0 at the surface size with aligned rows, own buffer: the rows
-    // of the frame being composited, converted from and back into here.
-    AVPicture bandPicture;
-    // canvasWidth x canvasHeight bytes, top row first: 1 where the last
-    // blend changed the working copy, 0 elsewhere, in the painted rows.
-    uint8_t* coverMask;
 };
 
 // A new record for a surface of width x height, or null when the record

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "styled/ycbcr_matrix.h"
-
 namespace {
 
 // libass's message levels: font choices are told at this one; the levels
@@ -78,6 +76,39 @@ std::vector<char> Writable(const std::string& text) {
 }
 
 int ClampedSize(size_t size) { return static_cast<int>(std::min<size_t>(size, INT_MAX)); }
+
+// The coding a script's colours are meant for, by its YCbCr Matrix header;
+// `target` itself for None, which keeps them as they are. A script without
+// the header is read as studio-range BT.601, as libass's players read it.
+ColourCoding ScriptCoding(ASS_YCbCrMatrix matrix, const ColourCoding& target) {
+    switch (matrix) {
+        case YCBCR_NONE:
+            return target;
+        case YCBCR_BT601_PC:
+            return {YcbcrMatrix::kBt601, true};
+        case YCBCR_BT709_TV:
+            return {YcbcrMatrix::kBt709, false};
+        case YCBCR_BT709_PC:
+            return {YcbcrMatrix::kBt709, true};
+        case YCBCR_SMPTE240M_TV:
+            return {YcbcrMatrix::kSmpte240m, false};
+        case YCBCR_SMPTE240M_PC:
+            return {YcbcrMatrix::kSmpte240m, true};
+        case YCBCR_FCC_TV:
+            return {YcbcrMatrix::kFcc, false};
+        case YCBCR_FCC_PC:
+            return {YcbcrMatrix::kFcc, true};
+        default:
+            return {YcbcrMatrix::kBt601, false};
+    }
+}
+
+RgbColour Recoded(RgbColour colour, const ColourCoding& from, const ColourCoding& to) {
+    const uint8_t rgb[3] = {colour.red, colour.green, colour.blue};
+    uint8_t out[3];
+    RecodeRgb(rgb, from, to, out);
+    return RgbColour{out[0], out[1], out[2]};
+}
 
 }  // namespace
 
@@ -150,14 +181,14 @@ bool StyledRenderer::ReadTrack(const StyledScript& script) {
     return true;
 }
 
-const std::vector<SubtitleImage>& StyledRenderer::Render(int64_t time, bool rgbFrame,
+const std::vector<SubtitleImage>& StyledRenderer::Render(int64_t time, const ColourCoding& target,
                                                          bool* changed) {
     int change = 0;
     const ASS_Image* image = ass_render_frame(renderer_.get(), track_.get(), time, &change);
-    *changed = change != 0 || rgbFrame != lastRgbFrame_;
-    lastRgbFrame_ = rgbFrame;
+    *changed = change != 0 || target != lastTarget_;
+    lastTarget_ = target;
     images_.clear();
-    const ASS_YCbCrMatrix matrix = rgbFrame ? YCBCR_NONE : track_->YCbCrMatrix;
+    const ColourCoding script = ScriptCoding(track_->YCbCrMatrix, target);
     for (; image; image = image->next) {
         if (image->w <= 0 || image->h <= 0) continue;
         const RgbColour colour{static_cast<uint8_t>(image->color >> 24),
@@ -165,7 +196,7 @@ const std::vector<SubtitleImage>& StyledRenderer::Render(int64_t time, bool rgbF
                                static_cast<uint8_t>(image->color >> 8)};
         images_.push_back(SubtitleImage{SubtitleImageKind::kAlphaMask, image->dst_x, image->dst_y,
                                         image->w, image->h, image->stride, image->bitmap,
-                                        ColourForMatrix(AtLevel(colour, whiteLevel_), matrix),
+                                        Recoded(AtLevel(colour, whiteLevel_), script, target),
                                         255 - static_cast<int32_t>(image->color & 0xFF)});
     }
     return images_;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ycbcr_coding.h"
 #include "render/subtitle_image.h"
 #include "styled/ass_handles.h"
 #include "styled/font_warnings.h"
@@ -27,10 +28,12 @@ class StyledRenderer {
 
     // The images of the moment `time` (milliseconds), in drawing order,
     // valid until the next call. `changed` tells whether libass reports
-    // them different from the last call's. On a frame stored as RGB the
-    // colours are as the script gives them; on a Y'CbCr frame they are
-    // mapped as the script's YCbCr Matrix header asks.
-    const std::vector<SubtitleImage>& Render(int64_t time, bool rgbFrame, bool* changed);
+    // them different from the last call's. The colours are for the
+    // compositor to blend in `target`: on a frame stored as R'G'B' they are
+    // as the script gives them; on a Y'CbCr frame they are recoded from the
+    // coding the script's YCbCr Matrix header names, as libass's players do.
+    const std::vector<SubtitleImage>& Render(int64_t time, const ColourCoding& target,
+                                             bool* changed);
 
   private:
     explicit StyledRenderer(FontWarnings::Sink warn);
@@ -47,5 +50,5 @@ class StyledRenderer {
     AssTrackPtr track_;
     std::vector<SubtitleImage> images_;
     int32_t whiteLevel_ = 100;
-    bool lastRgbFrame_ = false;
+    ColourCoding lastTarget_;
 };

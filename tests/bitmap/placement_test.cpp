@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "bitmap/image_placement.h"
-#include "bitmap/ycbcr_matrix.h"
+#include "platform/ycbcr_coding.h"
 
 namespace {
 
@@ -140,12 +140,20 @@ Ycc Encode(uint32_t argb, double kr, double kb) {
             128 + 224 * (r - y) / (2 * (1 - kr))};
 }
 
+uint32_t Recoded(uint32_t argb, YcbcrMatrix from, YcbcrMatrix to) {
+    const uint8_t rgb[3] = {static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
+                            static_cast<uint8_t>(argb)};
+    uint8_t out[3];
+    RecodeRgb(rgb, ColourCoding{from}, ColourCoding{to}, out);
+    return (argb & 0xFF000000u) | uint32_t{out[0]} << 16 | uint32_t{out[1]} << 8 | out[2];
+}
+
 // The working copy's BT.601 coding of the changed colour is the frame's
 // BT.709 coding of the stream's colour.
 TEST(YcbcrMatrix, ColoursAreRecodedForTheFramesMatrix) {
     for (uint32_t colour : {0xFF4080C0u, 0xFFC08040u, 0xFF60A060u, 0x80E0D020u}) {
         SCOPED_TRACE(colour);
-        const uint32_t working = ColourForFrame(colour, YcbcrMatrix::kBt709, YcbcrMatrix::kBt601);
+        const uint32_t working = Recoded(colour, YcbcrMatrix::kBt709, YcbcrMatrix::kBt601);
         EXPECT_EQ(working >> 24, colour >> 24);
         const Ycc wanted = Encode(colour, 0.2126, 0.0722);
         const Ycc got = Encode(working, 0.299, 0.114);
@@ -155,8 +163,8 @@ TEST(YcbcrMatrix, ColoursAreRecodedForTheFramesMatrix) {
         EXPECT_NEAR(got.cr, wanted.cr, 3.5);
     }
     // Greys have no colour in any matrix; one matrix on both sides keeps all.
-    EXPECT_EQ(ColourForFrame(0xFF808080u, YcbcrMatrix::kBt709, YcbcrMatrix::kBt601), 0xFF808080u);
-    EXPECT_EQ(ColourForFrame(0xFF123456u, YcbcrMatrix::kBt601, YcbcrMatrix::kBt601), 0xFF123456u);
+    EXPECT_EQ(Recoded(0xFF808080u, YcbcrMatrix::kBt709, YcbcrMatrix::kBt601), 0xFF808080u);
+    EXPECT_EQ(Recoded(0xFF123456u, YcbcrMatrix::kBt601, YcbcrMatrix::kBt601), 0xFF123456u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "render/frame_compositor.h"
 #include "render/render_state.h"
 #include "support/hook_test_fixture.h"
 #include "support/test_paths.h"
@@ -103,7 +104,7 @@ class FrameFormatsTest : public HookTestFixture {
         const int last = state.canvasHeight - 1 - state.paintedFirstRow;
         if (x >= state.canvasWidth || y >= state.canvasHeight || y < first || y > last)
             return false;
-        return state.coverMask[static_cast<size_t>(y) * state.canvasWidth + x] != 0;
+        return context_->compositor->coverMask[static_cast<size_t>(y) * state.canvasWidth + x] != 0;
     }
     bool FootprintCovered(int sx, int sy, int log2w, int log2h) const {
         for (int y = sy << log2h; y < (sy + 1) << log2h; ++y) {

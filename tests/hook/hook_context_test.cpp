@@ -9,6 +9,7 @@
 
 #include "hook/hook.h"
 #include "hook/options.h"
+#include "render/frame_compositor.h"
 #include "support/hook_test_fixture.h"
 #include "support/test_paths.h"
 
@@ -50,23 +51,23 @@ TEST_F(HookTest, WorkingFormatFramesNeedNoConverter) {
     AVPicture picture;
     avpicture_fill(&picture, buffer.data(), PIX_FMT_YUV420P, 64, 48);
     HookProcess(c, &picture, PIX_FMT_YUV420P, 64, 48, 0);
-    EXPECT_EQ(c->formatBridge.toWorkingContext, nullptr);
-    EXPECT_EQ(c->formatBridge.fromWorkingContext, nullptr);
+    EXPECT_EQ(c->compositor->bridge.toWorkingContext, nullptr);
+    EXPECT_EQ(c->compositor->bridge.fromWorkingContext, nullptr);
 
     std::vector<uint8_t> rgb(64 * 48 * 3, 90);
     avpicture_fill(&picture, rgb.data(), PIX_FMT_RGB24, 64, 48);
     // Between the cues nothing is drawn, so nothing is converted.
     HookProcess(c, &picture, PIX_FMT_RGB24, 64, 48, 1500000);
-    EXPECT_EQ(c->formatBridge.toWorkingContext, nullptr);
-    EXPECT_EQ(c->formatBridge.fromWorkingContext, nullptr);
+    EXPECT_EQ(c->compositor->bridge.toWorkingContext, nullptr);
+    EXPECT_EQ(c->compositor->bridge.fromWorkingContext, nullptr);
     HookProcess(c, &picture, PIX_FMT_RGB24, 64, 48, 0);
-    SwsContext* to = c->formatBridge.toWorkingContext;
-    SwsContext* from = c->formatBridge.fromWorkingContext;
+    SwsContext* to = c->compositor->bridge.toWorkingContext;
+    SwsContext* from = c->compositor->bridge.fromWorkingContext;
     EXPECT_NE(to, nullptr);
     EXPECT_NE(from, nullptr);
     HookProcess(c, &picture, PIX_FMT_RGB24, 64, 48, 40000);
-    EXPECT_EQ(c->formatBridge.toWorkingContext, to) << "converters are cached across frames";
-    EXPECT_EQ(c->formatBridge.fromWorkingContext, from);
+    EXPECT_EQ(c->compositor->bridge.toWorkingContext, to) << "converters are cached across frames";
+    EXPECT_EQ(c->compositor->bridge.fromWorkingContext, from);
 }
 
 TEST(MediaTimeTest, MicrosecondsTruncateTowardsZero) {

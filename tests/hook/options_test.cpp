@@ -59,7 +59,9 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
                     // and the box behind the lines.
                     {"box", ""},
                     // and the pixel aspect for styled drawing.
-                    {"sar", ""}};
+                    {"sar", ""},
+                    // and the range of the frames' samples.
+                    {"range", "0"}};
     const OptionDef* row = PluginOptionTable();
     for (const Expected& e : expected) {
         ASSERT_NE(row->name, nullptr);

@@ -53,7 +53,9 @@ TEST(CompositedFrame, WhiteOutlinedTextNearTheBottom) {
     for (const auto& c : cases) {
         StatePtr state = MakeTextState(c.width, c.height, 30, 3, c.height - 30);
         YuvFrame frame(c.width, c.height, 128);
-        ASSERT_EQ(RenderFrame(state.get(), frame.planes, frame.lineSizes, c.text, c.isWide), 1);
+        ASSERT_EQ(
+            rendertest::RenderText(state.get(), frame.planes, frame.lineSizes, c.text, c.isWide),
+            1);
         rendertest::DumpFramePng(frame, std::string("composited_") + c.name);
 
         const LumaCount text = CountRows(frame, c.height * 2 / 3, c.height - 1);
@@ -76,7 +78,7 @@ TEST(CompositedFrame, HalfOpacityHalvesTheText) {
     StatePtr state = MakeTextState(640, 360, 30, 0, 330);
     state->opacity = 50;
     YuvFrame frame(640, 360, 16);
-    RenderFrame(state.get(), frame.planes, frame.lineSizes, "HHHH", false);
+    rendertest::RenderText(state.get(), frame.planes, frame.lineSizes, "HHHH", false);
     rendertest::DumpFramePng(frame, "composited_half_opacity");
     int brightest = 0;
     for (int y = 240; y < 360; ++y) {
@@ -93,11 +95,11 @@ TEST(CompositedFrame, AFailureIsReportedAndLeavesTheFrame) {
     YuvFrame frame(320, 180, 90);
     const std::vector<uint8_t> luma = frame.luma;
     frame.planes[2] = nullptr;
-    EXPECT_FALSE(RenderFrame(state.get(), frame.planes, frame.lineSizes, "HHHH", false));
+    EXPECT_FALSE(rendertest::RenderText(state.get(), frame.planes, frame.lineSizes, "HHHH", false));
     EXPECT_EQ(frame.luma, luma);
 
     state->enabled = false;
     YuvFrame whole(320, 180, 90);
-    EXPECT_FALSE(RenderFrame(state.get(), whole.planes, whole.lineSizes, "HHHH", false));
+    EXPECT_FALSE(rendertest::RenderText(state.get(), whole.planes, whole.lineSizes, "HHHH", false));
     EXPECT_EQ(whole.luma, luma);
 }

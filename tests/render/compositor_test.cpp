@@ -28,7 +28,8 @@ struct Bgr {
 // A small state whose working copy is grey 200 and whose canvas holds one
 // pixel, for the blend alone.
 struct BlendFixture {
-    BlendFixture() : state(CreateRenderState(4, 3)) {
+    BlendFixture()
+        : state(CreateRenderState(4, 3)), compositor(rendertest::MakeCompositor(state.get())) {
         std::memset(state->workingPicture.data[0], 200, 4 * 3 * 3);
     }
     void PutCanvas(int canvasRow, int x, uint8_t b, uint8_t g, uint8_t r, uint8_t c) {
@@ -46,6 +47,7 @@ struct BlendFixture {
         return Bgr{p[0], p[1], p[2]};
     }
     StatePtr state;
+    rendertest::CompositorPtr compositor;
 };
 
 }  // namespace
@@ -66,7 +68,7 @@ TEST(BlendCanvas, MixesByCoverageAndOpacityWithTruncatedHalves) {
         BlendFixture blend;
         blend.state->opacity = c.opacity;
         blend.PutCanvas(1, 2, 10, 20, 30, c.coverage);
-        BlendCanvas(blend.state.get());
+        BlendCanvas(blend.state.get(), blend.compositor.get());
         EXPECT_EQ(blend.Working(2, 1), c.expected) << c.opacity << " " << int(c.coverage);
         EXPECT_EQ(blend.Working(1, 1), (Bgr{200, 200, 200}));
     }
@@ -76,7 +78,7 @@ TEST(BlendCanvas, CanvasRowZeroIsTheBottomFrameRow) {
     BlendFixture blend;
     blend.state->opacity = 100;
     blend.PutCanvas(0, 0, 1, 2, 3, 100);
-    BlendCanvas(blend.state.get());
+    BlendCanvas(blend.state.get(), blend.compositor.get());
     EXPECT_EQ(blend.Working(0, 2), (Bgr{1, 2, 3}));
     EXPECT_EQ(blend.Working(0, 0), (Bgr{200, 200, 200}));
 }
@@ -86,15 +88,15 @@ TEST(BlendCanvas, BlackCanvasPixelsAreEmpty) {
     BlendFixture blend;
     blend.state->opacity = 100;
     blend.PutCanvas(1, 1, 0, 0, 0, 100);
-    BlendCanvas(blend.state.get());
+    BlendCanvas(blend.state.get(), blend.compositor.get());
     EXPECT_EQ(blend.Working(1, 1), (Bgr{200, 200, 200}));
 }
 
 TEST(RenderFrame, DisabledStateLeavesTheFrameAlone) {
     StatePtr state(CreateRenderState(0, 0));
     YuvFrame frame(16, 16, 90);
-    EXPECT_EQ(RenderFrame(state.get(), frame.planes, frame.lineSizes, "x", false), 0);
-    EXPECT_EQ(RenderFrame(nullptr, frame.planes, frame.lineSizes, "x", false), 0);
+    EXPECT_EQ(rendertest::RenderText(state.get(), frame.planes, frame.lineSizes, "x", false), 0);
+    EXPECT_EQ(rendertest::RenderText(nullptr, frame.planes, frame.lineSizes, "x", false), 0);
     EXPECT_EQ(frame.Luma(3, 3), 90);
 }
 
@@ -103,7 +105,7 @@ TEST(RenderFrame, EmptyTextRoundTripsTheFrame) {
     StatePtr state(CreateRenderState(64, 32));
     state->opacity = 100;
     YuvFrame frame(64, 32, 120, 90, 160);
-    EXPECT_EQ(RenderFrame(state.get(), frame.planes, frame.lineSizes, "", false), 1);
+    EXPECT_EQ(rendertest::RenderText(state.get(), frame.planes, frame.lineSizes, "", false), 1);
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 64; ++x) ASSERT_NEAR(frame.Luma(x, y), 120, 2) << x << "," << y;
     }
@@ -124,7 +126,7 @@ TEST(RenderFrame, EveryColumnSurvivesTheConversions) {
         ASSERT_TRUE(state && state->enabled);
         state->opacity = 100;
         YuvFrame frame(width, height, 150, 90, 160);
-        RenderFrame(state.get(), frame.planes, frame.lineSizes, "", false);
+        rendertest::RenderText(state.get(), frame.planes, frame.lineSizes, "", false);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 ASSERT_NEAR(frame.Luma(x, y), 150, 3) << width << "x" << height << " at " << x;
@@ -150,7 +152,7 @@ TEST(RenderFrame, MissingConverterKeepsTheFrame) {
     state->toBgrContext = nullptr;
     YuvFrame frame(32, 32, 150);
     // The text is drawn, but the frame cannot be converted: it stays as it came.
-    EXPECT_FALSE(RenderFrame(state.get(), frame.planes, frame.lineSizes, u"text", true));
+    EXPECT_FALSE(rendertest::RenderText(state.get(), frame.planes, frame.lineSizes, u"text", true));
     EXPECT_EQ(frame.Luma(10, 10), 150);
     EXPECT_EQ(frame.Luma(31, 31), 150);
 }
@@ -178,7 +180,7 @@ YuvFrame PatternFrame(int width, int height) {
 
 // The composite as it was done before bands: the whole frame into the
 // working copy, the blend, and the whole copy back into the frame.
-void WholeFrameComposite(RenderState* state, YuvFrame& frame) {
+void WholeFrameComposite(RenderState* state, Compositor* compositor, YuvFrame& frame) {
     const int width = frame.width, height = frame.height;
     SwsContext* toBgr =
         sws_getContext(width, height, PIX_FMT_YUV420P, width, height, PIX_FMT_BGR24,
@@ -190,33 +192,34 @@ void WholeFrameComposite(RenderState* state, YuvFrame& frame) {
     uint8_t* const planes[4] = {frame.planes[0], frame.planes[1], frame.planes[2], nullptr};
     AVPicture& working = state->workingPicture;
     sws_scale(toBgr, planes, lineSizes, 0, height, working.data, working.linesize);
-    BlendCanvas(state);
+    BlendCanvas(state, compositor);
     sws_scale(toYuv, working.data, working.linesize, 0, height, planes, lineSizes);
     sws_freeContext(toBgr);
     sws_freeContext(toYuv);
 }
 
-bool Covered(const RenderState& state, int x, int y) {
+bool Covered(const RenderState& state, const Compositor& compositor, int x, int y) {
     const int firstRow = state.canvasHeight - 1 - state.paintedLastRow;
     const int lastRow = state.canvasHeight - 1 - state.paintedFirstRow;
     if (y < firstRow || y > lastRow || x >= state.canvasWidth || y >= state.canvasHeight) {
         return false;
     }
-    return state.coverMask[static_cast<size_t>(y) * state.canvasWidth + x] != 0;
+    return compositor.coverMask[static_cast<size_t>(y) * state.canvasWidth + x] != 0;
 }
 
 // Counts covered samples of one plane and checks every sample: covered ones
 // as the reference has them, the others as the frame came.
-int CheckPlane(const RenderState& state, const std::vector<uint8_t>& banded,
-               const std::vector<uint8_t>& reference, const std::vector<uint8_t>& original,
-               int planeWidth, int planeHeight, int step, const char* name) {
+int CheckPlane(const RenderState& state, const Compositor& compositor,
+               const std::vector<uint8_t>& banded, const std::vector<uint8_t>& reference,
+               const std::vector<uint8_t>& original, int planeWidth, int planeHeight, int step,
+               const char* name) {
     int covered = 0;
     for (int y = 0; y < planeHeight; ++y) {
         for (int x = 0; x < planeWidth; ++x) {
-            const bool cover = Covered(state, x * step, y * step) ||
-                               Covered(state, x * step + step - 1, y * step) ||
-                               Covered(state, x * step, y * step + step - 1) ||
-                               Covered(state, x * step + step - 1, y * step + step - 1);
+            const bool cover = Covered(state, compositor, x * step, y * step) ||
+                               Covered(state, compositor, x * step + step - 1, y * step) ||
+                               Covered(state, compositor, x * step, y * step + step - 1) ||
+                               Covered(state, compositor, x * step + step - 1, y * step + step - 1);
             const size_t i = static_cast<size_t>(y) * planeWidth + x;
             covered += cover;
             const int expected = cover ? reference[i] : original[i];
@@ -259,19 +262,20 @@ TEST(RenderFrame, CoveredSamplesMatchTheWholeFrameComposite) {
         state->opacity = c.opacity;
         const YuvFrame original = PatternFrame(c.width, c.height);
         YuvFrame banded = original;
-        ASSERT_EQ(
-            RenderFrame(state.get(), banded.planes, banded.lineSizes, "Wg Hello,\nÿ quiet", false),
-            1);
+        const rendertest::CompositorPtr compositor = rendertest::MakeCompositor(state.get());
+        ASSERT_EQ(RenderFrame(state.get(), compositor.get(), banded.planes, banded.lineSizes,
+                              "Wg Hello,\nÿ quiet", false),
+                  1);
         YuvFrame reference = original;
-        WholeFrameComposite(state.get(), reference);
+        WholeFrameComposite(state.get(), compositor.get(), reference);
 
         const int chromaHeight = (c.height + 1) / 2;
-        const int lumaCovered = CheckPlane(*state, banded.luma, reference.luma, original.luma,
-                                           c.width, c.height, 1, "luma");
-        CheckPlane(*state, banded.cb, reference.cb, original.cb, banded.chromaWidth, chromaHeight,
-                   2, "cb");
-        CheckPlane(*state, banded.cr, reference.cr, original.cr, banded.chromaWidth, chromaHeight,
-                   2, "cr");
+        const int lumaCovered = CheckPlane(*state, *compositor, banded.luma, reference.luma,
+                                           original.luma, c.width, c.height, 1, "luma");
+        CheckPlane(*state, *compositor, banded.cb, reference.cb, original.cb, banded.chromaWidth,
+                   chromaHeight, 2, "cb");
+        CheckPlane(*state, *compositor, banded.cr, reference.cr, original.cr, banded.chromaWidth,
+                   chromaHeight, 2, "cr");
         EXPECT_GT(lumaCovered, 0);
     }
 }
@@ -296,7 +300,8 @@ TEST(RenderFrame, NothingToDrawLeavesTheFrameUnconverted) {
         const YuvFrame original = PatternFrame(640, 360);
         YuvFrame frame = original;
         const SwsContext* converter = state->toBgrContext;
-        ASSERT_EQ(RenderFrame(state.get(), frame.planes, frame.lineSizes, c.text, false), 1);
+        ASSERT_EQ(rendertest::RenderText(state.get(), frame.planes, frame.lineSizes, c.text, false),
+                  1);
         EXPECT_TRUE(frame.luma == original.luma && frame.cb == original.cb &&
                     frame.cr == original.cr);
         EXPECT_EQ(state->toBgrContext, converter);

@@ -65,7 +65,7 @@ void RenderAll(int width, int height, const Settings& s) {
     for (const Text& t : HostileTexts()) {
         const void* text = t.isWide ? static_cast<const void*>(t.wide.c_str()) : t.narrow.c_str();
         state->textUnchanged = false;
-        RenderFrame(state.get(), frame.planes, frame.lineSizes, text, t.isWide);
+        rendertest::RenderText(state.get(), frame.planes, frame.lineSizes, text, t.isWide);
     }
 }
 

@@ -12,7 +12,7 @@ extern "C" {
 }
 
 #include "render/compositor.h"
-#include "render/format_bridge.h"
+#include "render/frame_compositor.h"
 #include "render/image_blend.h"
 #include "render/render_state.h"
 #include "render_fixtures.h"
@@ -65,13 +65,14 @@ TEST(BlendImages, EachKindMixesByItsRule) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StatePtr state(CreateRenderState(4, 3));
+        const rendertest::CompositorPtr compositor = rendertest::MakeCompositor(state.get());
         std::memset(state->workingPicture.data[0], 200, 4 * 3 * 3);
-        const BlendTarget target{&state->workingPicture, state->coverMask, 4, 3};
+        const BlendTarget target{&state->workingPicture, compositor->coverMask, 4, 3};
         BlendImages(target, AreaOfImages(&c.image, 1, 4, 3), &c.image, 1);
         const uint8_t* p = state->workingPicture.data[0] + state->workingPicture.linesize[0] + 3;
         EXPECT_EQ((Bgr{p[0], p[1], p[2]}), c.expected)
             << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
-        EXPECT_EQ(state->coverMask[4 + 1], c.covered ? 1 : 0);
+        EXPECT_EQ(compositor->coverMask[4 + 1], c.covered ? 1 : 0);
     }
 }
 
@@ -79,6 +80,7 @@ TEST(BlendImages, EachKindMixesByItsRule) {
 // over earlier ones.
 TEST(BlendImages, ClipsAtTheEdgesAndDrawsInListOrder) {
     StatePtr state(CreateRenderState(4, 3));
+    const rendertest::CompositorPtr compositor = rendertest::MakeCompositor(state.get());
     std::memset(state->workingPicture.data[0], 200, 4 * 3 * 3);
     const std::vector<uint8_t> coverage(9 * 9, 255);
     const SubtitleImage images[] = {
@@ -91,7 +93,7 @@ TEST(BlendImages, ClipsAtTheEdgesAndDrawsInListOrder) {
     EXPECT_EQ(area.lastRow, 2);
     EXPECT_EQ(area.firstColumn, 0);
     EXPECT_EQ(area.lastColumn, 3);
-    BlendImages(BlendTarget{&state->workingPicture, state->coverMask, 4, 3}, area, images, 3);
+    BlendImages(BlendTarget{&state->workingPicture, compositor->coverMask, 4, 3}, area, images, 3);
     auto at = [&](int x, int y) {
         const uint8_t* p =
             state->workingPicture.data[0] + y * state->workingPicture.linesize[0] + 3 * x;
@@ -129,13 +131,12 @@ TEST(CompositeImages, DrawsIntoEveryFormatAndLeavesOtherRowsAlone) {
     const SubtitleImage image = MaskImage(21, 13, 10, 6, coverage.data(), {250, 250, 250}, 255);
     for (const auto& c : cases) {
         SCOPED_TRACE(av_get_pix_fmt_name(c.format));
-        StatePtr state(CreateRenderState(kWidth, kHeight));
-        FormatBridge bridge{};
+        const rendertest::CompositorPtr compositor(CreateCompositor(kWidth, kHeight));
         const FormatFrame original(c.format, kWidth, kHeight, c.fill);
         FormatFrame frame(c.format, kWidth, kHeight, c.fill);
-        ASSERT_EQ(CompositeImages(state.get(), &bridge, &frame.picture, c.format, &image, 1),
+        ASSERT_EQ(CompositeImages(compositor.get(), &frame.picture,
+                                  TargetFor(c.format, kWidth, kHeight, {}), &image, 1),
                   CompositeResult::kDone);
-        FreeFormatBridge(&bridge);
         const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(c.format);
         const int planes = av_pix_fmt_count_planes(c.format);
         bool changed = false;
@@ -167,7 +168,7 @@ namespace {
 // colour's limited-range BT.601 samples, a chroma sample the mean weight of
 // its four pixels, and samples beside the mask keep their values.
 TEST(CompositeImages, MasksBlendStraightIntoYuv420) {
-    StatePtr state(CreateRenderState(8, 4));
+    const rendertest::CompositorPtr compositor(CreateCompositor(8, 4));
     rendertest::YuvFrame frame(8, 4, 100, 128, 128);
     AVPicture picture{{frame.planes[0], frame.planes[1], frame.planes[2], nullptr},
                       {frame.lineSizes[0], frame.lineSizes[1], frame.lineSizes[1], 0}};
@@ -176,7 +177,8 @@ TEST(CompositeImages, MasksBlendStraightIntoYuv420) {
     const uint8_t coverage[2 * 2] = {255, 255, 128, 0};
     const SubtitleImage image =
         MaskImage(2, 0, 2, 2, coverage, RgbColour{255, 0, 0}, 255);  // red: Y 82, U 90, V 240
-    ASSERT_EQ(CompositeImages(state.get(), nullptr, &picture, PIX_FMT_YUV420P, &image, 1),
+    ASSERT_EQ(CompositeImages(compositor.get(), &picture, TargetFor(PIX_FMT_YUV420P, 8, 4, {}),
+                              &image, 1),
               CompositeResult::kDone);
     EXPECT_EQ(frame.Luma(2, 0), 82);
     EXPECT_EQ(frame.Luma(3, 0), 82);

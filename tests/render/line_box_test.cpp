@@ -99,7 +99,8 @@ TEST(LineBox, BoxesDarkenTheFrameBehindTheText) {
         SCOPED_TRACE(std::to_string(c.boxOpacity) + " at " + std::to_string(c.opacity));
         StatePtr state = BoxedState(c.boxOpacity, c.opacity);
         YuvFrame frame(kWidth, kHeight, 200);
-        ASSERT_TRUE(RenderFrame(state.get(), frame.planes, frame.lineSizes, "two\nlines", false));
+        ASSERT_TRUE(rendertest::RenderText(state.get(), frame.planes, frame.lineSizes, "two\nlines",
+                                           false));
         const std::vector<SubtitleImage> boxes = Boxes(*state);
         ASSERT_EQ(boxes.size(), 2u);
         for (const SubtitleImage& box : boxes) {

@@ -42,7 +42,8 @@ TEST(ReferenceImage, RenderedFramesMatchTheirReferences) {
         StatePtr state = MakeTextState(c.width, c.height, c.points, c.outline, c.textBottom);
         state->opacity = c.opacity;
         YuvFrame frame(c.width, c.height, c.background);
-        ASSERT_EQ(RenderFrame(state.get(), frame.planes, frame.lineSizes, c.text, false), 1);
+        ASSERT_EQ(rendertest::RenderText(state.get(), frame.planes, frame.lineSizes, c.text, false),
+                  1);
         rendertest::DumpLumaPng(frame, c.name);
 
         int width = 0, height = 0;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "render/compositor.h"
+#include "render/frame_compositor.h"
 #include "render/overlay_font.h"
 #include "render/render_state.h"
 
@@ -14,6 +16,24 @@ struct StateDeleter {
     void operator()(RenderState* state) const { DestroyRenderState(state); }
 };
 using StatePtr = std::unique_ptr<RenderState, StateDeleter>;
+
+struct CompositorDeleter {
+    void operator()(Compositor* compositor) const { DestroyCompositor(compositor); }
+};
+using CompositorPtr = std::unique_ptr<Compositor, CompositorDeleter>;
+
+// A compositor for the state's frames; null for a state without pixels.
+inline CompositorPtr MakeCompositor(const RenderState* state) {
+    return CompositorPtr(state ? CreateCompositor(state->surfaceWidth, state->surfaceHeight)
+                               : nullptr);
+}
+
+// RenderFrame through a compositor made for the call.
+inline bool RenderText(RenderState* state, uint8_t* const planes[3], const int lineSizes[2],
+                       const void* text, bool isWide) {
+    const CompositorPtr compositor = MakeCompositor(state);
+    return RenderFrame(state, compositor.get(), planes, lineSizes, text, isWide);
+}
 
 // The font the plug-in asks for: `height` and `weight` in `face`, with the
 // character set, clipping and quality it always passes.

@@ -311,7 +311,7 @@ TEST(RedrawText, ClearsTheStyleAndTheCanvasOfTheTextBefore) {
 TEST(RenderFrame, RedrawsOnlyWhenTextOrStyleChanged) {
     StatePtr state = MakeTextState(kWidth, kHeight, 18, 2, 150);
     rendertest::YuvFrame frame(kWidth, kHeight, 128);
-    ASSERT_EQ(RenderFrame(state.get(), frame.planes, frame.lineSizes, "same", false), 1);
+    ASSERT_EQ(rendertest::RenderText(state.get(), frame.planes, frame.lineSizes, "same", false), 1);
     const InkBox ink = CanvasInk(*state);
     ASSERT_FALSE(ink.Empty());
     const int canvasRow = kHeight - 1 - ink.lastRow;
@@ -319,16 +319,16 @@ TEST(RenderFrame, RedrawsOnlyWhenTextOrStyleChanged) {
     mark[0] = 9;
 
     state->textUnchanged = true;
-    RenderFrame(state.get(), frame.planes, frame.lineSizes, "same", false);
+    rendertest::RenderText(state.get(), frame.planes, frame.lineSizes, "same", false);
     EXPECT_EQ(mark[0], 9);
 
     state->styleDirty = true;
-    RenderFrame(state.get(), frame.planes, frame.lineSizes, "same", false);
+    rendertest::RenderText(state.get(), frame.planes, frame.lineSizes, "same", false);
     EXPECT_EQ(mark[0], 0);
     EXPECT_FALSE(state->styleDirty);
 
     mark[0] = 9;
     state->textUnchanged = false;
-    RenderFrame(state.get(), frame.planes, frame.lineSizes, "other", false);
+    rendertest::RenderText(state.get(), frame.planes, frame.lineSizes, "other", false);
     EXPECT_EQ(mark[0], 0);
 }

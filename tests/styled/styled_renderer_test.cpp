@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "styled/font_warnings.h"
-#include "styled/ycbcr_matrix.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -45,24 +44,24 @@ TEST(StyledRendererTest, DrawsATrackWithItsAttachedFont) {
     auto renderer = StyledRenderer::Create(track, Frame320(), nullptr);
     ASSERT_NE(renderer, nullptr);
     bool changed = false;
-    EXPECT_TRUE(renderer->Render(500, false, &changed).empty());
-    const std::vector<SubtitleImage>& images = renderer->Render(1500, false, &changed);
+    EXPECT_TRUE(renderer->Render(500, kWorkingCoding, &changed).empty());
+    const std::vector<SubtitleImage>& images = renderer->Render(1500, kWorkingCoding, &changed);
     ASSERT_FALSE(images.empty());
     EXPECT_TRUE(changed);
     // The text colour is &H000000FF: red, opaque.
     EXPECT_EQ(images.back().colour.red, 255);
     EXPECT_EQ(images.back().colour.blue, 0);
     EXPECT_EQ(images.back().opacity, 255);
-    renderer->Render(1600, false, &changed);
+    renderer->Render(1600, kWorkingCoding, &changed);
     EXPECT_FALSE(changed) << "a still event is reported unchanged";
-    EXPECT_TRUE(renderer->Render(2000, false, &changed).empty()) << "the end is not shown";
+    EXPECT_TRUE(renderer->Render(2000, kWorkingCoding, &changed).empty()) << "the end is not shown";
 }
 
 // The width the images of `time` span, from the leftmost to the rightmost.
 int32_t DrawnWidth(StyledRenderer& renderer, int64_t time) {
     bool changed = false;
     int32_t left = INT32_MAX, right = INT32_MIN;
-    for (const SubtitleImage& image : renderer.Render(time, false, &changed)) {
+    for (const SubtitleImage& image : renderer.Render(time, kWorkingCoding, &changed)) {
         left = std::min(left, image.x);
         right = std::max(right, image.x + image.width);
     }
@@ -98,7 +97,7 @@ TEST(StyledRendererTest, UnreadableScriptsGiveNoRenderer) {
     auto renderer = StyledRenderer::Create(garbage, Frame320(), nullptr);
     if (renderer) {
         bool changed = false;
-        EXPECT_TRUE(renderer->Render(0, false, &changed).empty());
+        EXPECT_TRUE(renderer->Render(0, kWorkingCoding, &changed).empty());
     }
 }
 
@@ -129,20 +128,38 @@ TEST(FontWarningsTest, OneWarningPerMissingNameNamingTheFontUsed) {
     EXPECT_NE(warnings[1].find("\"Face, With, Commas\""), std::string::npos);
 }
 
+// The red text of a script with `matrixHeader` in its Script Info, as the
+// renderer hands it over for a frame coded with `target`.
+RgbColour RedFor(const char* matrixHeader, const ColourCoding& target) {
+    std::string text = kHeader;
+    text.insert(text.find("PlayResX"), matrixHeader);
+    StyledScript script;
+    script.text = text;
+    script.events = {{0, 1000, "0,0,Default,,0,0,0,,Red"}};
+    script.fonts = {
+        {"test-face.ttf", testpaths::ReadFile(testpaths::Fixture("fonts/DejaVuSans.ttf"))}};
+    auto renderer = StyledRenderer::Create(script, Frame320(), nullptr);
+    bool changed = false;
+    const std::vector<SubtitleImage>& images = renderer->Render(500, target, &changed);
+    return images.empty() ? RgbColour{0, 0, 0} : images.back().colour;
+}
+
+bool IsRed(RgbColour c) { return c.red == 255 && c.green == 0 && c.blue == 0; }
+
 TEST(YCbCrMatrixTest, ColoursFollowTheScriptsMatrix) {
-    const RgbColour white{255, 255, 255}, red{255, 0, 0};
-    for (ASS_YCbCrMatrix same : {YCBCR_DEFAULT, YCBCR_UNKNOWN, YCBCR_NONE, YCBCR_BT601_TV}) {
-        const RgbColour c = ColourForMatrix(red, same);
-        EXPECT_TRUE(c.red == 255 && c.green == 0 && c.blue == 0) << same;
-    }
-    const RgbColour grey = ColourForMatrix(white, YCBCR_BT709_TV);
-    EXPECT_TRUE(grey.red == 255 && grey.green == 255 && grey.blue == 255) << "white stays white";
-    // Red meant for BT.709 is a different red in the BT.601 working copy.
-    const RgbColour red709 = ColourForMatrix(red, YCBCR_BT709_TV);
-    EXPECT_LT(red709.red, 255);
-    // Full range keeps black's luma at 0, which reads below limited black.
-    const RgbColour black = ColourForMatrix(RgbColour{16, 16, 16}, YCBCR_BT601_PC);
-    EXPECT_LT(black.red, 16);
+    const ColourCoding bt709{YcbcrMatrix::kBt709, false};
+    const ColourCoding rgb{YcbcrMatrix::kBt601, false, true};
+    // Scripts meant for the frame's own coding, or for none, keep their red.
+    EXPECT_TRUE(IsRed(RedFor("", kWorkingCoding))) << "no header: studio-range BT.601";
+    EXPECT_TRUE(IsRed(RedFor("YCbCr Matrix: TV.601\n", kWorkingCoding)));
+    EXPECT_TRUE(IsRed(RedFor("YCbCr Matrix: None\n", bt709)));
+    EXPECT_TRUE(IsRed(RedFor("YCbCr Matrix: TV.709\n", bt709)));
+    EXPECT_TRUE(IsRed(RedFor("YCbCr Matrix: TV.709\n", rgb))) << "R'G'B' frames take it as it is";
+    // Red meant for BT.709 is another red in a BT.601 frame, and the other
+    // way round; a script without the header is BT.601's.
+    EXPECT_LT(RedFor("YCbCr Matrix: TV.709\n", kWorkingCoding).red, 255);
+    EXPECT_FALSE(IsRed(RedFor("", bt709)));
+    EXPECT_TRUE(IsRed(RedFor("YCbCr Matrix: PC.709\n", ColourCoding{YcbcrMatrix::kBt709, true})));
 }
 
 }  // namespace

@@ -74,9 +74,10 @@ std::string AddReferenceWhite(const CommandLine& line, const VideoFormat& format
     return note;
 }
 
-// The frames' Y'CbCr matrix as -matrix gives it, for image subtitles'
-// colours: the one the video is tagged with, else the one its encoding will
-// be tagged with; RGB frames reach the compositor as they are (601).
+// The frames' Y'CbCr matrix as -matrix gives it, which the plug-in blends
+// in and codes image subtitles' colours for: the one the video is tagged
+// with, else the one its encoding will be tagged with; RGB frames are
+// blended as R'G'B' whatever it says (601).
 int FrameMatrix(const VideoFormat& format) {
     if (IsRgbFormat(format.pixelFormat)) return 601;
     const AVColorSpace matrix = format.colorSpace == AVCOL_SPC_UNSPECIFIED
@@ -93,6 +94,10 @@ int FrameMatrix(const VideoFormat& format) {
     }
 }
 
+// The frames' sample range as -range gives it: 1 for full range, which
+// only a tag says (full-range pixel formats tell the plug-in themselves).
+int FrameRange(const VideoFormat& format) { return format.colorRange == AVCOL_RANGE_JPEG ? 1 : 0; }
+
 }  // namespace
 
 CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitles,
@@ -107,6 +112,7 @@ CommandPlugin::CommandPlugin(const CommandLine& line, const std::string& subtitl
     if (ownPlugin) {
         CheckPluginOptions(options, format.height);
         options.emplace_back("matrix", std::to_string(FrameMatrix(format)));
+        options.emplace_back("range", std::to_string(FrameRange(format)));
     }
     PluginOptionList styleOptions = styles.PluginOptions();
     // libass draws anamorphic frames squeezed as they will be shown.
