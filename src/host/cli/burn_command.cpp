@@ -325,6 +325,11 @@ int Burn(const CommandLine& given, BurnReport& report, std::unique_ptr<Temporary
         warn("'" + inputPath + "' ended early, as a truncated or damaged file does: " +
              std::to_string(result.frames) + " of about " + std::to_string(read.expectedFrames()) +
              " frames burnt");
+    else if (read.damagedFrames() > 0)
+        warn("'" + inputPath + "' is damaged at " + FormatTimeUs(read.firstDamagedUs()) + ": " +
+             std::to_string(read.damagedFrames()) +
+             (read.damagedFrames() == 1 ? " frame was" : " frames were") +
+             " decoded with errors and burnt as the decoder mended them");
     report.encoder = result.encoder;
     if (settings.splice) {
         report.smart = true;

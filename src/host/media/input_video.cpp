@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "host/media/ffmpeg_log.h"
 #include "host/run/cancellation.h"
 #include "host/run/host_error.h"
 
@@ -48,6 +49,7 @@ InputVideo::InputVideo(const std::string& path) : path_(path) {
     rotator_ = FrameRotator(FrameRotator::QuarterTurnsOf(videoStream()));
 
     OpenDecoder(0);
+    knownDecoderErrors_ = VideoDecoderErrors();
 }
 
 void InputVideo::OpenDecoder(int errorRecognition) {
@@ -190,6 +192,10 @@ void InputVideo::SendToDecoder(const AVPacket* packet) {
         if (!key && ++packetsToKeyframe_ <= kMostPacketsBeforeKeyframe) return;
         packetsToKeyframe_ = -1;
     }
+    if (packet && packet->pts != AV_NOPTS_VALUE)
+        latestSentUs_ = std::max(
+            latestSentUs_,
+            av_rescale_q(packet->pts, videoStream()->time_base, AV_TIME_BASE_Q) - startTimeUs_);
     int rc = avcodec_send_packet(decoder_.get(), packet);
     if (rc == AVERROR_INVALIDDATA) {
         ++damagedPackets_;
@@ -199,13 +205,35 @@ void InputVideo::SendToDecoder(const AVPacket* packet) {
         throw HostError("cannot decode the video of '" + path_ + "': " + AvError(rc));
 }
 
+// A frame is damaged when it carries error flags, or when a video decoder
+// logged an error since the last frame: with frame threads the flags are
+// lost, and the damaged frame is then one of those sent but not yet
+// received, put at the latest of them.
+void InputVideo::NoteDamage(const AVFrame* frame) {
+    const uint64_t errors = VideoDecoderErrors();
+    const bool logged = errors != knownDecoderErrors_;
+    knownDecoderErrors_ = errors;
+    if (afterSeek_) {
+        afterSeek_ = false;
+        return;
+    }
+    int64_t damagedUs = INT64_MIN;
+    if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT))
+        damagedUs = lastFrameTimeUs_;
+    else if (logged)
+        damagedUs = std::max(lastFrameTimeUs_, latestSentUs_);
+    if (damagedUs == INT64_MIN) return;
+    ++damagedFrames_;
+    if (firstDamagedUs_ == INT64_MIN) firstDamagedUs_ = damagedUs;
+    lastDamagedUs_ = std::max(lastDamagedUs_, damagedUs);
+}
+
 bool InputVideo::ReceiveFrame(AVFrame* frame) {
     for (;;) {
         int rc = avcodec_receive_frame(decoder_.get(), frame);
         if (rc == 0) {
             lastFrameTimeUs_ = FrameTimeUs(frame);
-            if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT))
-                lastDamagedUs_ = std::max(lastDamagedUs_, lastFrameTimeUs_);
+            NoteDamage(frame);
             latestFrameUs_ = std::max(latestFrameUs_, lastFrameTimeUs_);
             return true;
         }
@@ -241,4 +269,6 @@ void InputVideo::SeekBefore(int64_t timeUs) {
     if (rc < 0) throw HostError("cannot seek in '" + path_ + "': " + AvError(rc));
     avcodec_flush_buffers(decoder_.get());
     packetsToKeyframe_ = 0;
+    latestSentUs_ = INT64_MIN;
+    afterSeek_ = true;
 }

@@ -61,9 +61,14 @@ class InputVideo {
     void SeekBefore(int64_t timeUs);
     // Packets the decoder refused as damaged.
     int64_t damagedPackets() const { return damagedPackets_; }
+    // Frames the decoder gave with errors it concealed, and the time of the
+    // first of them (about, when only the decoder's log tells of it).
+    int64_t damagedFrames() const { return damagedFrames_; }
+    int64_t firstDamagedUs() const { return firstDamagedUs_; }
 
   private:
     void OpenDecoder(int errorRecognition);
+    void NoteDamage(const AVFrame* frame);
     // The video stream's own length where the container states it, else
     // the container's.
     int64_t VideoDurationUs() const;
@@ -82,4 +87,13 @@ class InputVideo {
     int64_t lastFrameTimeUs_ = 0;        // of the latest frame ReceiveFrame gave
     int64_t latestFrameUs_ = INT64_MIN;  // the greatest time of any frame it gave
     int64_t lastDamagedUs_ = INT64_MIN;  // the same of the frames decoded with errors
+    int64_t firstDamagedUs_ = INT64_MIN;
+    int64_t damagedFrames_ = 0;
+    int64_t latestSentUs_ = INT64_MIN;  // the greatest time of the packets sent to the decoder
+    // The decoders' errors logged so far that are accounted for: each one
+    // after them marks a frame as damaged.
+    uint64_t knownDecoderErrors_ = 0;
+    // Frames still to come after a seek, whose errors (references from
+    // before the seek) are no damage of the file.
+    bool afterSeek_ = false;
 };
