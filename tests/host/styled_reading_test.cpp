@@ -3,7 +3,6 @@
 // events drawn, in full and smart burns; the plain look keeps its limit.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -25,30 +24,8 @@ const char kHeader[] =
 class StyledReadingTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = new std::string(testpaths::MakeTempDir());
-        // 4 s at 25 fps, a keyframe every second.
-        const e2e::RunResult made = e2e::RunProgram({"ffmpeg",
-                                                     "-nostdin",
-                                                     "-v",
-                                                     "error",
-                                                     "-f",
-                                                     "lavfi",
-                                                     "-i",
-                                                     "testsrc2=size=160x120:rate=25",
-                                                     "-t",
-                                                     "4",
-                                                     "-c:v",
-                                                     "libx264",
-                                                     "-g",
-                                                     "25",
-                                                     "-keyint_min",
-                                                     "25",
-                                                     "-sc_threshold",
-                                                     "0",
-                                                     "-pix_fmt",
-                                                     "yuv420p",
-                                                     Path("clip.mp4")});
-        ASSERT_EQ(made.status, 0) << made.err;
+        dir_ = testpaths::MakeTempDir();
+        e2e::MakeGopClip(Path("clip.mp4"), 4);
         e2e::WriteFile(Path("drawing.ass"),
                        std::string(kHeader) +
                            "Dialogue: 0,0:00:01.00,0:00:01.96,Default,,0,0,0,,{\\p1}m 20 20 l 140 "
@@ -61,16 +38,10 @@ class StyledReadingTest : public ::testing::Test {
         script += "Dialogue: 0,0:00:03.00,0:00:03.50,Default,,0,0,0,,Last\n";
         e2e::WriteFile(Path("long.ass"), script);
     }
-    static void TearDownTestSuite() {
-        for (const std::string& name : e2e::ListDirectory(*dir_))
-            unlink((*dir_ + "/" + name).c_str());
-        rmdir(dir_->c_str());
-        delete dir_;
-    }
-    static std::string Path(const std::string& name) { return *dir_ + "/" + name; }
-    static std::string* dir_;
+    static std::string Path(const std::string& name) { return dir_ + "/" + name; }
+    static std::string dir_;
 };
-std::string* StyledReadingTest::dir_ = nullptr;
+std::string StyledReadingTest::dir_;
 
 TEST_F(StyledReadingTest, TheWholeScriptIsDrawn) {
     struct Case {

@@ -2,7 +2,6 @@
 // the millisecond, in both looks, and however many events it holds.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -19,7 +18,7 @@ constexpr int kHeight = 120;
 class TrackTimesTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = new std::string(testpaths::MakeTempDir());
+        dir_ = testpaths::MakeTempDir();
         // 2 s at 60 fps, lossless: a drawn frame differs from its source.
         const e2e::RunResult made = e2e::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-f",
                                                      "lavfi", "-i", "testsrc2=size=160x120:rate=60",
@@ -27,14 +26,8 @@ class TrackTimesTest : public ::testing::Test {
         ASSERT_EQ(made.status, 0) << made.err;
         source_ = new e2e::Decoded(e2e::DecodeFile(Path("clip.mkv")));
     }
-    static void TearDownTestSuite() {
-        for (const std::string& name : e2e::ListDirectory(*dir_))
-            unlink((*dir_ + "/" + name).c_str());
-        rmdir(dir_->c_str());
-        delete source_;
-        delete dir_;
-    }
-    static std::string Path(const std::string& name) { return *dir_ + "/" + name; }
+    static void TearDownTestSuite() { delete source_; }
+    static std::string Path(const std::string& name) { return dir_ + "/" + name; }
 
     // A Matroska file holding `subtitles` (a file ffmpeg reads) as an ASS
     // track.
@@ -64,10 +57,10 @@ class TrackTimesTest : public ::testing::Test {
         return drawn;
     }
 
-    static std::string* dir_;
+    static std::string dir_;
     static e2e::Decoded* source_;
 };
-std::string* TrackTimesTest::dir_ = nullptr;
+std::string TrackTimesTest::dir_;
 e2e::Decoded* TrackTimesTest::source_ = nullptr;
 
 std::set<int> Frames(int first, int last) {
