@@ -9,6 +9,15 @@
 
 namespace {
 
+// The last value of option `name`, or `otherwise` when it is not given.
+std::string OptionValue(const PluginOptionList& options, const std::string& name,
+                        const std::string& otherwise) {
+    std::string value = otherwise;
+    for (const auto& option : options)
+        if (option.first == name) value = option.second;
+    return value;
+}
+
 double MicrosecondsPerUnit(const std::string& unit) {
     if (unit.empty() || unit == "s") return 1e6;
     if (unit == "ms") return 1e3;
@@ -70,6 +79,8 @@ EffectConfiguration ConfigureEffect(const EffectSettings& settings, int width, i
     AddFontHeight(settings.fontHeight, height, &options);
     CheckUserOptions(options, height);
 
+    if (!settings.styles.empty() && settings.styles != "file" && settings.styles != "plain")
+        throw HostError("styles must be file or plain, not '" + settings.styles + "'");
     CommandLine line;
     line.pluginOptions = options;
     if (!settings.styles.empty()) line.hostOptions["styles"] = settings.styles;
@@ -78,7 +89,11 @@ EffectConfiguration ConfigureEffect(const EffectSettings& settings, int width, i
 
     SubtitleOptions reading;
     reading.track = chosenTrack;
-    reading.warn = warn;
+    // -quiet 1 silences the warnings about the file as it does the plug-in's.
+    if (OptionValue(options, "quiet", "0") == "0")
+        reading.warn = warn;
+    else
+        reading.warn = [](const std::string&) {};
     reading.note = [](const std::string&) {};
     configuration.subtitles = std::make_unique<PreparedSubtitles>(file, reading);
 

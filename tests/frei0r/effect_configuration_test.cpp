@@ -97,6 +97,21 @@ TEST(EffectConfiguration, FilesAreReadInTheEncodingBurnChooses) {
     EXPECT_EQ(testpaths::ReadFile(read).substr(0, 2), "\xff\xfe");
 }
 
+TEST(EffectConfiguration, WarnsOfTheFileAsBurnDoesUnlessQuiet) {
+    EffectSettings settings;
+    settings.file = testpaths::WriteTempFile(
+        "nul.srt", std::string("1\n00:00:00,400 --> 00:00:01,200\nHel\0lo\n", 39));
+    Warnings.clear();
+    Configured(settings);
+    ASSERT_EQ(Warnings.size(), 1u);
+    EXPECT_NE(Warnings[0].find("NUL character"), std::string::npos) << Warnings[0];
+
+    Warnings.clear();
+    settings.options = "-quiet 1";
+    Configured(settings);
+    EXPECT_TRUE(Warnings.empty());
+}
+
 TEST(EffectConfiguration, RefusesWhatWouldNotShowAsMeant) {
     const std::string file = testpaths::WriteTempFile("refused.srt", kCue);
     struct Case {
@@ -118,6 +133,8 @@ TEST(EffectConfiguration, RefusesWhatWouldNotShowAsMeant) {
     badUnit.timeUnit = "frames";
     EffectSettings badHeight = with("");
     badHeight.fontHeight = 1.5;
+    EffectSettings badStyles = with("");
+    badStyles.styles = "own";
     const Case cases[] = {
         {"unknown option", with("-nope 1"), "unknown plug-in option '-nope'"},
         {"value out of range", with("-alpha 200"), "-alpha wants a whole number from 0 to 100"},
@@ -129,6 +146,7 @@ TEST(EffectConfiguration, RefusesWhatWouldNotShowAsMeant) {
         {"bad line", with("-fh"), "-fh has no value"},
         {"time unit", badUnit, "time_unit must be s or ms, not 'frames'"},
         {"font height", badHeight, "font_height is a fraction"},
+        {"styles", badStyles, "styles must be file or plain, not 'own'"},
         {"no file", EffectSettings(), "no subtitle file"},
         {"missing file", line("-file /nonexistent/movie.srt"), "/nonexistent/movie.srt"},
         {"track of a subtitle file", with("-track 0"), "--track chooses among the tracks"},

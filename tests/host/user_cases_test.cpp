@@ -94,6 +94,27 @@ const std::map<std::string, std::function<void(const std::string&)>>& Makers() {
          [](const std::string& path) {
              Ffmpeg({"-i", Input("bframes.mp4"), "-c", "copy", path});
          }},
+        {"whole.ts",
+         [](const std::string& path) {
+             Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=6", "-c:v",
+                     "libx264", "-bf", "3", "-g", "50", "-pix_fmt", "yuv420p", path});
+         }},
+        // Cut on a packet boundary, as a recording that stopped: the last
+        // frame decodes with errors, and no packet is broken.
+        {"cut.ts",
+         [](const std::string& path) {
+             const std::string whole = e2e::ReadFile(Input("whole.ts"));
+             e2e::WriteFile(path, whole.substr(0, whole.size() * 4 / 5 / 188 * 188));
+         }},
+        // Payload bytes garbled in forty packets halfway through.
+        {"garbled.ts",
+         [](const std::string& path) {
+             std::string bytes = e2e::ReadFile(Input("whole.ts"));
+             const size_t middle = bytes.size() / 2 / 188 * 188;
+             for (size_t packet = 0; packet < 40; ++packet)
+                 for (size_t i = 20; i < 120; ++i) bytes[middle + packet * 3 * 188 + i] ^= 0x5a;
+             e2e::WriteFile(path, bytes);
+         }},
         {"styled.vtt",
          [](const std::string& path) {
              e2e::WriteFile(path,
@@ -121,12 +142,20 @@ size_t Count(const std::string& text, const std::string& what) {
     return count;
 }
 
-// A burn of the clip with the input `subtitles` into `output`, and `extra`.
-std::vector<std::string> BurnArgs(const std::string& subtitles, const std::string& output,
-                                  const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args = {"burn", Input("clip.mkv"), Input(subtitles), InDir(output)};
+// A burn of the input `video` with the input `subtitles` into `output`,
+// and `extra`.
+std::vector<std::string> BurnOf(const std::string& video, const std::string& subtitles,
+                                const std::string& output,
+                                const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"burn", Input(video), Input(subtitles), InDir(output)};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
+}
+
+// The same of the clip.
+std::vector<std::string> BurnArgs(const std::string& subtitles, const std::string& output,
+                                  const std::vector<std::string>& extra = {}) {
+    return BurnOf("clip.mkv", subtitles, output, extra);
 }
 
 struct UserCase {
@@ -256,6 +285,22 @@ const UserCase kCases[] = {
          ASSERT_EQ(source.status, 0) << source.err;
          EXPECT_EQ(e2e::ReadFile(InDir("ts.png")), e2e::ReadFile(InDir("mp4.png")));
      }},
+    {"ATransportStreamCutOnAPacketBoundaryEndedEarly",
+     [] {
+         return BurnOf("cut.ts", "english.srt", "cut.mkv", {"--encoder", "ffv1"});
+     },
+     0,
+     {"'" + InDir("cut.ts") + "' ended early", "subburn: h264: "},
+     {"[h264 @"},
+     nullptr},
+    {"FramesDecodedWithErrorsAreDamage",
+     [] {
+         return BurnOf("garbled.ts", "english.srt", "garbled.mkv", {"--encoder", "ffv1"});
+     },
+     0,
+     {"is damaged at 0:00:0", "decoded with errors"},
+     {"[h264 @"},
+     nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, UserCaseTest, ::testing::ValuesIn(kCases),

@@ -4,6 +4,7 @@
 #include "host/cli/commands.h"
 #include "host/cli/plugin_arguments.h"
 #include "host/cli/plugin_option_help.h"
+#include "host/media/ffmpeg_log.h"
 #include "host/run/run_report.h"
 
 extern "C" {
@@ -54,6 +55,7 @@ int Dispatch(int argc, char** argv) {
     // The libraries' own chatter (encoder statistics) is not for users;
     // their errors are.
     av_log_set_level(AV_LOG_ERROR);
+    RouteFfmpegLog();
     if (argc < 2) {
         PrintUsage(stderr);
         return 2;

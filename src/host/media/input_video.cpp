@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "host/media/ffmpeg_log.h"
 #include "host/run/cancellation.h"
 #include "host/run/host_error.h"
 
@@ -23,6 +24,15 @@ int FindVideoStream(AVFormatContext* format) {
     return -1;
 }
 
+// The cause of a failed open; a URL given without --allow-network was
+// looked for as a local file, which the message says.
+std::string OpenError(const std::string& path, const MediaOpening& opening, int status) {
+    std::string cause = MediaOpenError(path, status);
+    if (!opening.allowNetwork && status == AVERROR(ENOENT) && path.find("://") != std::string::npos)
+        cause += " (read as a local file: a URL is read only with --allow-network)";
+    return cause;
+}
+
 // One frame thread per core and one more, as libavcodec chooses by itself,
 // but at most a dozen: past that, frame threads add frames of delay and
 // frame buffers, not speed, and take cores from the burn's other stages.
@@ -32,13 +42,14 @@ int DecoderThreads() {
 }
 }  // namespace
 
-InputVideo::InputVideo(const std::string& path) : path_(path) {
+InputVideo::InputVideo(const std::string& path, const MediaOpening& opening)
+    : path_(path), opening_(opening) {
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) throw HostError("out of memory opening '" + path + "'");
     raw->interrupt_callback.callback = CancelInterruptCallback;
-    // "-" is the standard input, for pipelines.
-    int rc = avformat_open_input(&raw, path == "-" ? "pipe:0" : path.c_str(), nullptr, nullptr);
-    if (rc < 0) throw HostError("cannot open video '" + path + "': " + AvError(rc));
+    int rc = OpenMediaInput(&raw, path, opening);
+    if (rc < 0)
+        throw HostError("cannot open video '" + path + "': " + OpenError(path, opening, rc));
     format_.reset(raw);
     rc = avformat_find_stream_info(raw, nullptr);
     if (rc < 0) throw HostError("cannot read video '" + path + "': " + AvError(rc));
@@ -48,6 +59,7 @@ InputVideo::InputVideo(const std::string& path) : path_(path) {
     rotator_ = FrameRotator(FrameRotator::QuarterTurnsOf(videoStream()));
 
     OpenDecoder(0);
+    knownDecoderErrors_ = VideoDecoderErrors();
 }
 
 void InputVideo::OpenDecoder(int errorRecognition) {
@@ -190,6 +202,10 @@ void InputVideo::SendToDecoder(const AVPacket* packet) {
         if (!key && ++packetsToKeyframe_ <= kMostPacketsBeforeKeyframe) return;
         packetsToKeyframe_ = -1;
     }
+    if (packet && packet->pts != AV_NOPTS_VALUE)
+        latestSentUs_ = std::max(
+            latestSentUs_,
+            av_rescale_q(packet->pts, videoStream()->time_base, AV_TIME_BASE_Q) - startTimeUs_);
     int rc = avcodec_send_packet(decoder_.get(), packet);
     if (rc == AVERROR_INVALIDDATA) {
         ++damagedPackets_;
@@ -199,13 +215,35 @@ void InputVideo::SendToDecoder(const AVPacket* packet) {
         throw HostError("cannot decode the video of '" + path_ + "': " + AvError(rc));
 }
 
+// A frame is damaged when it carries error flags, or when a video decoder
+// logged an error since the last frame: with frame threads the flags are
+// lost, and the damaged frame is then one of those sent but not yet
+// received, put at the latest of them.
+void InputVideo::NoteDamage(const AVFrame* frame) {
+    const uint64_t errors = VideoDecoderErrors();
+    const bool logged = errors != knownDecoderErrors_;
+    knownDecoderErrors_ = errors;
+    if (afterSeek_) {
+        afterSeek_ = false;
+        return;
+    }
+    int64_t damagedUs = INT64_MIN;
+    if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT))
+        damagedUs = lastFrameTimeUs_;
+    else if (logged)
+        damagedUs = std::max(lastFrameTimeUs_, latestSentUs_);
+    if (damagedUs == INT64_MIN) return;
+    ++damagedFrames_;
+    if (firstDamagedUs_ == INT64_MIN) firstDamagedUs_ = damagedUs;
+    lastDamagedUs_ = std::max(lastDamagedUs_, damagedUs);
+}
+
 bool InputVideo::ReceiveFrame(AVFrame* frame) {
     for (;;) {
         int rc = avcodec_receive_frame(decoder_.get(), frame);
         if (rc == 0) {
             lastFrameTimeUs_ = FrameTimeUs(frame);
-            if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT))
-                lastDamagedUs_ = std::max(lastDamagedUs_, lastFrameTimeUs_);
+            NoteDamage(frame);
             latestFrameUs_ = std::max(latestFrameUs_, lastFrameTimeUs_);
             return true;
         }
@@ -241,4 +279,6 @@ void InputVideo::SeekBefore(int64_t timeUs) {
     if (rc < 0) throw HostError("cannot seek in '" + path_ + "': " + AvError(rc));
     avcodec_flush_buffers(decoder_.get());
     packetsToKeyframe_ = 0;
+    latestSentUs_ = INT64_MIN;
+    afterSeek_ = true;
 }

@@ -7,17 +7,20 @@
 #include <cstdint>
 #include <string>
 
+#include "demux/media_open.h"
 #include "host/media/ffmpeg_handles.h"
 #include "host/media/frame_rotator.h"
 #include "host/media/video_format.h"
 
 class InputVideo {
   public:
-    // Opens `path` ("-": the standard input); HostError naming the file
-    // when it cannot be read or holds no decodable video stream.
-    explicit InputVideo(const std::string& path);
+    // Opens `path` ("-": the standard input; a URL only where `opening`
+    // allows the network); HostError naming the file when it cannot be read
+    // or holds no decodable video stream.
+    explicit InputVideo(const std::string& path, const MediaOpening& opening = {});
 
     const std::string& path() const { return path_; }
+    const MediaOpening& opening() const { return opening_; }
     AVFormatContext* format() const { return format_.get(); }
     AVStream* videoStream() const { return format_->streams[videoIndex_]; }
     int videoIndex() const { return videoIndex_; }
@@ -61,14 +64,20 @@ class InputVideo {
     void SeekBefore(int64_t timeUs);
     // Packets the decoder refused as damaged.
     int64_t damagedPackets() const { return damagedPackets_; }
+    // Frames the decoder gave with errors it concealed, and the time of the
+    // first of them (about, when only the decoder's log tells of it).
+    int64_t damagedFrames() const { return damagedFrames_; }
+    int64_t firstDamagedUs() const { return firstDamagedUs_; }
 
   private:
     void OpenDecoder(int errorRecognition);
+    void NoteDamage(const AVFrame* frame);
     // The video stream's own length where the container states it, else
     // the container's.
     int64_t VideoDurationUs() const;
 
     std::string path_;
+    MediaOpening opening_;
     InputFormatPtr format_;
     CodecContextPtr decoder_;
     int videoIndex_ = -1;
@@ -82,4 +91,13 @@ class InputVideo {
     int64_t lastFrameTimeUs_ = 0;        // of the latest frame ReceiveFrame gave
     int64_t latestFrameUs_ = INT64_MIN;  // the greatest time of any frame it gave
     int64_t lastDamagedUs_ = INT64_MIN;  // the same of the frames decoded with errors
+    int64_t firstDamagedUs_ = INT64_MIN;
+    int64_t damagedFrames_ = 0;
+    int64_t latestSentUs_ = INT64_MIN;  // the greatest time of the packets sent to the decoder
+    // The decoders' errors logged so far that are accounted for: each one
+    // after them marks a frame as damaged.
+    uint64_t knownDecoderErrors_ = 0;
+    // Frames still to come after a seek, whose errors (references from
+    // before the seek) are no damage of the file.
+    bool afterSeek_ = false;
 };
