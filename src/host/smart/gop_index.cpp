@@ -118,7 +118,7 @@ void CutGroups(ScanState& state) {
 }
 }  // namespace
 
-GopIndex GopIndex::Scan(const std::string& path, int videoIndex) {
+GopIndex GopIndex::Scan(const std::string& path, int videoIndex, const MediaOpening& opening) {
     GopIndex index;
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) {
@@ -126,7 +126,7 @@ GopIndex GopIndex::Scan(const std::string& path, int videoIndex) {
         return index;
     }
     raw->interrupt_callback.callback = CancelInterruptCallback;
-    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+    if (OpenMediaInput(&raw, path, opening) < 0) {
         index.unsuitable = "it cannot be read a second time";
         return index;
     }

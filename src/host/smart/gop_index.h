@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "demux/media_open.h"
 #include "host/smart/nal_units.h"
 
 extern "C" {
@@ -52,5 +53,5 @@ struct GopIndex {
     // The index of the video stream `videoIndex` of the file at `path`,
     // read with a demuxer of its own. Never throws for the file's content:
     // what is wrong with it lands in `unsuitable`.
-    static GopIndex Scan(const std::string& path, int videoIndex);
+    static GopIndex Scan(const std::string& path, int videoIndex, const MediaOpening& opening = {});
 };

@@ -120,7 +120,7 @@ std::unique_ptr<SmartSplice> SmartSplice::For(const InputVideo& input, const std
     const bool globalHeader = container->flags & AVFMT_GLOBALHEADER;
     const auto started = std::chrono::steady_clock::now();
     auto splice = std::make_unique<SmartSplice>();
-    splice->index = GopIndex::Scan(input.path(), input.videoIndex());
+    splice->index = GopIndex::Scan(input.path(), input.videoIndex(), input.opening());
     *why = IndexUnsuitability(splice->index, globalHeader);
     if (!why->empty()) return nullptr;
     splice->encoding = RunEncoding::For(splice->index, input.videoStream()->codecpar,
