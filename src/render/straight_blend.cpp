@@ -129,6 +129,8 @@ void WordSamples::Put(const Component& c, uint8_t* row, int x, int value) {
 // Samples of up to 15 bits keep the product inside 32 bits.
 template <typename Product>
 inline int Mix(int old, int target, int weight) {
+    // Whole weights, most of the pixels of text, take the target at once.
+    if (weight == 65536) return target;
     return old + static_cast<int>((Product{target - old} * weight + 32768) >> 16);
 }
 
@@ -435,6 +437,11 @@ class Blender {
             uint8_t* crRow = PlaneRow(cr.plane, y0 >> layout_.log2Height);
             const uint8_t* mask = target_.mask + static_cast<ptrdiff_t>(y0) * target_.width;
             for (int x0 = area_.firstColumn; x0 <= area_.lastColumn; x0 += stepX) {
+                // Eight uncovered pixels in every row skip their samples.
+                if (x0 + 8 <= area_.lastColumn + 1 && stepX <= 8 && NoneCovered8(mask + x0, rows)) {
+                    x0 += 8 - stepX;
+                    continue;
+                }
                 const int columns = std::min(x0 + stepX, target_.width) - x0;
                 if (!AnyCovered(mask + x0, rows, columns)) continue;
                 const int cx = x0 >> layout_.log2Width;
@@ -454,6 +461,17 @@ class Blender {
                 Samples::Put(cr, crRow, cx, static_cast<int>((sumCr + pixels / 2) / pixels));
             }
         }
+    }
+
+    // Whether none of the eight pixels from `mask` in each of `rows` rows is covered.
+    bool NoneCovered8(const uint8_t* mask, int rows) const {
+        uint64_t any = 0;
+        for (int dy = 0; dy < rows; ++dy) {
+            uint64_t word;
+            std::memcpy(&word, mask + static_cast<ptrdiff_t>(dy) * target_.width, sizeof(word));
+            any |= word;
+        }
+        return any == 0;
     }
 
     // Whether a pixel of the rows x columns block at `mask` is covered.
