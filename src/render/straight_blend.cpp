@@ -103,11 +103,27 @@ struct ByteSamples {
     }
 };
 
+// Planar byte samples, one after the other: the most common case of all.
+struct PlanarBytes {
+    using Product = int32_t;
+    static int Get(const Component&, const uint8_t* row, int x) { return row[x]; }
+    static void Put(const Component&, uint8_t* row, int x, int value) {
+        row[x] = static_cast<uint8_t>(value);
+    }
+};
+
 bool AllBytes(const Layout& layout) {
     for (const Component& c : layout.components) {
         if (c.max != 0 && (c.bytes != 1 || c.shift != 0 || c.max != 0xFF)) return false;
     }
     return true;
+}
+
+bool AllPlanarBytes(const Layout& layout) {
+    for (const Component& c : layout.components) {
+        if (c.max != 0 && (c.step != 1 || c.offset != 0)) return false;
+    }
+    return AllBytes(layout);
 }
 
 void WordSamples::Put(const Component& c, uint8_t* row, int x, int value) {
@@ -370,6 +386,11 @@ class Blender {
         const int opacity = std::min(image.opacity, 255);
         int samples[3];
         std::copy_n(coder_.Code(image.colour), 3, samples);
+        // The weight of each coverage at the image's opacity.
+        int weights[256];
+        for (int value = 0; value < 256; ++value) {
+            weights[value] = ByteWeight(Scale255(value, opacity));
+        }
         for (int column = first; column < end; ++column) {
             if (column + 8 <= end) {
                 uint64_t word;
@@ -379,8 +400,7 @@ class Blender {
                     continue;
                 }
             }
-            if (coverage[column] == 0) continue;
-            const int weight = ByteWeight(Scale255(coverage[column], opacity));
+            const int weight = weights[coverage[column]];
             if (weight != 0) BlendSamples<Samples>(row, image.x + column, samples, weight);
         }
     }
@@ -505,7 +525,9 @@ void BlendStraight(const StraightTarget& target, const SubtitleImage* images, si
             if (c.max != 0 && c.plane == plane && !target.frame->data[plane]) return;
         }
     }
-    if (AllBytes(layout)) {
+    if (AllPlanarBytes(layout)) {
+        Blender<PlanarBytes>(target, layout).Blend(images, count);
+    } else if (AllBytes(layout)) {
         Blender<ByteSamples>(target, layout).Blend(images, count);
     } else {
         Blender<WordSamples>(target, layout).Blend(images, count);
