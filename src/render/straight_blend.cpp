@@ -151,8 +151,7 @@ inline int Mix(int old, int target, int weight) {
 }
 
 // The samples an 8-bit R'G'B' colour codes to at the frame's depth, as an
-// affine map in fixed point (16 fractional bits), the last colour kept:
-// most pixels of an image share a colour.
+// affine map in fixed point (16 fractional bits).
 class SampleCoder {
   public:
     SampleCoder(const ColourCoding& coding, uint32_t max) : max_(static_cast<int64_t>(max)) {
@@ -185,27 +184,31 @@ class SampleCoder {
     }
 
     const int* Code(RgbColour colour) {
-        if (coded_ && colour.red == last_.red && colour.green == last_.green &&
-            colour.blue == last_.blue) {
-            return samples_;
-        }
-        last_ = colour;
-        coded_ = true;
+        // Text and its outline are two colours, and their edges a few
+        // mixes of them: a small table of the colours met keeps them all.
+        const uint32_t key =
+            (uint32_t{colour.red} | uint32_t{colour.green} << 8 | uint32_t{colour.blue} << 16) + 1;
+        Entry& entry = entries_[(key * 2654435761u) >> (32 - kEntryBits)];
+        if (entry.key == key) return entry.samples;
+        entry.key = key;
         for (int i = 0; i < 3; ++i) {
             const int64_t* c = coefficients_[i];
             const int64_t value =
                 (c[0] * colour.red + c[1] * colour.green + c[2] * colour.blue + c[3]) >> 16;
-            samples_[i] = static_cast<int>(std::clamp<int64_t>(value, 0, max_));
+            entry.samples[i] = static_cast<int>(std::clamp<int64_t>(value, 0, max_));
         }
-        return samples_;
+        return entry.samples;
     }
 
   private:
+    static constexpr int kEntryBits = 6;
+    struct Entry {
+        uint32_t key = 0;  // the colour plus one; 0: empty
+        int samples[3] = {0, 0, 0};
+    };
     int64_t coefficients_[3][4];
     int64_t max_;
-    RgbColour last_{};
-    bool coded_ = false;
-    int samples_[3] = {0, 0, 0};
+    Entry entries_[1 << kEntryBits];
 };
 
 // a x b / 255 rounded, for a and b in 0..255.
@@ -219,9 +222,9 @@ int PercentWeight(int percent) { return (percent * 65536 + 50) / 100; }
 // And for 0..255, exactly 65536 at 255.
 int ByteWeight(int value) { return value * 257 + (value >> 7); }
 
-// The colour difference samples of covered pixels, before their mean, for
-// frames with subsampled chroma: a window of the frame's pixels aligned to
-// the chroma grid.
+// The colour difference samples of the covered pixels of one chroma row
+// (from frame row firstRow), before their mean, for frames with subsampled
+// chroma.
 struct ChromaWindow {
     int32_t firstColumn;
     int32_t firstRow;
@@ -407,7 +410,7 @@ class Blender {
 
     void PremultipliedRow(const RowTarget& row, const SubtitleImage& image, const uint8_t* rgba,
                           int first, int end) {
-        SampleCoder coder = coder_;
+        SampleCoder& coder = coder_;
         for (int column = first; column < end; ++column) {
             const uint8_t* p = rgba + static_cast<ptrdiff_t>(column) * 4;
             const int alpha = p[3];
@@ -424,7 +427,7 @@ class Blender {
     void CanvasRow(const RowTarget& row, const SubtitleImage& image, const uint8_t* canvas,
                    int first, int end) {
         const int opacity = std::min(image.opacity, 100);
-        SampleCoder coder = coder_;
+        SampleCoder& coder = coder_;
         for (int column = first; column < end; ++column) {
             const uint8_t* p = canvas + static_cast<ptrdiff_t>(column) * 4;
             if (column + 8 <= end) {
