@@ -29,7 +29,7 @@ struct StraightTarget {
     ColourCoding coding;
     int32_t width;
     int32_t height;
-    uint8_t* mask;  // width x height bytes, top row first: set where covered
+    uint8_t* mask;                      // width x height bytes, top row first: set where covered
     std::vector<int32_t>* pixelChroma;  // grown as the blend needs
 };
 
