@@ -209,7 +209,8 @@ void ImageTracks(const std::string& host, const std::string& dir, bool with8k) {
     MakeVideo(video, 1920, 1080, 10);
     const std::string film = dir + "/hostile-film.sup";
     WriteCaptionTrack(film, 1500, 1920, 1080, 1700, 150, 400, 300, 10, 5);
-    const std::vector<std::string> overlay = {"-i", "", "-filter_complex", "[0:v][1:s]overlay=shortest=1"};
+    const std::vector<std::string> overlay = {"-i", "", "-filter_complex",
+                                              "[0:v][1:s]overlay=shortest=1"};
     std::vector<std::string> filmOverlay = overlay;
     filmOverlay[1] = film;
     CompareBurns("1500 captions 1700x150, 1080p 10 s", host, video, film, filmOverlay, dir, 600);

@@ -2,8 +2,8 @@
 // The pictures of a bitmap subtitle stream decoded again as they come on
 // screen: the stream's packets go through a decoder of its own in order,
 // and only the last few sets decoded keep their pixels (none once
-// forgotten). Going back before them starts over from the first packet. One reader per instance: it is
-// not shared between threads.
+// forgotten). Going back before them starts over from the first packet. One reader per instance: it
+// is not shared between threads.
 
 #include <deque>
 #include <memory>
