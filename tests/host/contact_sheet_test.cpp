@@ -94,6 +94,16 @@ TEST_F(ContactSheetTest, EachThumbnailIsThePreviewOfItsCueScaled) {
     EXPECT_LT(CellDifference(everyOther.frames.at(0), twoCells, 1, previews[2]), 1.5);
 }
 
+TEST_F(ContactSheetTest, TheSummaryGivesTheTimesOfTheFramesShown) {
+    // The middle of the cue, 0.605 s, falls between the frames at 0.6 and
+    // 0.64 s: the sheet shows the one at 0.6 s.
+    const std::string cue = dir_ + "/one.srt";
+    e2e::WriteFile(cue, "1\n00:00:00,210 --> 00:00:01,000\nOnly\n");
+    const e2e::RunResult run = e2e::RunHost({"preview", clip_, cue, "--sheet", dir_ + "/one.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(": 1 thumbnail, at 0:00:00.600\n"), std::string::npos) << run.err;
+}
+
 TEST_F(ContactSheetTest, MistakesAreRefusedBeforeAnythingIsWritten) {
     std::string many;
     for (int i = 0; i < ContactSheet::kMostThumbnails + 5; ++i) {

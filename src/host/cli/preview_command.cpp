@@ -198,18 +198,24 @@ int Preview(const CommandLine& given) {
     }
     const std::vector<int64_t> times = SheetTimesWithin(input, prepared, line, target.every);
     std::unique_ptr<ContactSheet> sheet;
+    int64_t firstFrameUs = 0;
     for (int64_t timeUs : times) {
         FramePtr burnt = BurntFrameAt(input, fitter, plugin, timeUs, &frameTimeUs);
-        if (!sheet)
+        if (!sheet) {
             sheet = std::make_unique<ContactSheet>(static_cast<int>(times.size()), burnt->width,
                                                    burnt->height, burnt->sample_aspect_ratio);
+            firstFrameUs = frameTimeUs;
+        }
         sheet->Add(burnt.get(), frameTimeUs);
     }
     WritePicture(sheet->picture(), target.path, {inputPath, subtitles});
+    // The times of the frames shown, as the thumbnails are labelled.
+    const std::string shown = times.size() == 1 ? "1 thumbnail, at " + FormatTimeUs(firstFrameUs)
+                                                : std::to_string(times.size()) + " thumbnails, " +
+                                                      FormatTimeUs(firstFrameUs) + " to " +
+                                                      FormatTimeUs(frameTimeUs);
     if (!line.Has("quiet"))
-        std::fprintf(stderr, "subburn: wrote '%s': %zu thumbnails, %s to %s\n", target.path.c_str(),
-                     times.size(), FormatTimeUs(times.front()).c_str(),
-                     FormatTimeUs(frameTimeUs).c_str());
+        std::fprintf(stderr, "subburn: wrote '%s': %s\n", target.path.c_str(), shown.c_str());
     return 0;
 }
 }  // namespace
