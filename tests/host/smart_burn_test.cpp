@@ -168,6 +168,11 @@ TEST_F(SmartBurnTest, CopiesWhatShowsNoCueAndBurnsTheRest) {
 
 TEST_F(SmartBurnTest, WhatDoesNotQualifyIsBurntInFull) {
     e2e::MakeClip(Path("ffv1.mkv"), kWidth, kHeight, 50, false);
+    // Cut with -c copy: an edit list hides the frames before the cut.
+    ASSERT_EQ(e2e::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-ss", "0.5", "-i",
+                               Path("h264.mp4"), "-c", "copy", "-y", Path("edited.mp4")})
+                  .status,
+              0);
     const std::string source = e2e::ReadFile(Path("h264.mp4"));
     struct Case {
         const char* input;
@@ -178,6 +183,7 @@ TEST_F(SmartBurnTest, WhatDoesNotQualifyIsBurntInFull) {
         {"ffv1.mkv", {}, "its video is ffv1, not H.264 or HEVC"},
         {"h264.mp4", {"--encoder", "libx265"}, "--encoder libx265 is not the source's"},
         {"hevc.mkv", {"--pix-fmt", "yuv420p10le"}, "--pix-fmt yuv420p10le is not the source's"},
+        {"edited.mp4", {}, "its edit list hides frames at its start"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
