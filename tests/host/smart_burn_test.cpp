@@ -340,6 +340,29 @@ TEST_F(SmartBurnTest, SegmentsJoinIntoEveryFrameAtItsTime) {
     }
 }
 
+TEST_F(SmartBurnTest, ASegmentEndingWhereAGroupStartsEndsItsAudioThereAndDoesNotWarn) {
+    // The smart burn leaves the groups from 3 s on out undecoded; its
+    // segment still ends at 3 s, audio and all, as the same segment burnt in
+    // full does.
+    struct Case {
+        const char* output;
+        std::vector<std::string> more;
+    };
+    const Case cases[] = {{"until-3s.mp4", {}}, {"until-3s-smart.mp4", {"--smart"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::vector<std::string> args = {"--start", "1.5", "--duration", "1.5"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        e2e::RunResult run = Burn("h264.mp4", c.output, args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+        EXPECT_EQ(e2e::DecodeFile(Path(c.output)).frames.size(), 37u);
+        const std::vector<e2e::PacketTime> audio = e2e::AudioPacketTimes(Path(c.output));
+        ASSERT_FALSE(audio.empty());
+        EXPECT_LE(audio.back().ptsUs + audio.back().durationUs, 1500000 + 40000);
+    }
+}
+
 TEST_F(SmartBurnTest, DamagedOrTruncatedSourceNeverGivesAFileThatFailsToDecode) {
     ASSERT_EQ(e2e::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", Path("h264.mp4"), "-c",
                                "copy", Path("whole.ts")})
