@@ -139,6 +139,8 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
     }
     if (media) {
         ReadTrack(options);
+        // The plug-in draws the track from its own reading of it.
+        track_->source->ForgetPictures();
         if (const ImageTimeline* images = track_->source->GetImages()) {
             if (!IsRegularFile(path))
                 throw HostError(path + ": " + TrackSummary(*track_) +
