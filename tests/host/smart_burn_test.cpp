@@ -168,6 +168,11 @@ TEST_F(SmartBurnTest, CopiesWhatShowsNoCueAndBurnsTheRest) {
 
 TEST_F(SmartBurnTest, WhatDoesNotQualifyIsBurntInFull) {
     e2e::MakeClip(Path("ffv1.mkv"), kWidth, kHeight, 50, false);
+    // Cut with -c copy: an edit list hides the frames before the cut.
+    ASSERT_EQ(e2e::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-ss", "0.5", "-i",
+                               Path("h264.mp4"), "-c", "copy", "-y", Path("edited.mp4")})
+                  .status,
+              0);
     const std::string source = e2e::ReadFile(Path("h264.mp4"));
     struct Case {
         const char* input;
@@ -178,6 +183,7 @@ TEST_F(SmartBurnTest, WhatDoesNotQualifyIsBurntInFull) {
         {"ffv1.mkv", {}, "its video is ffv1, not H.264 or HEVC"},
         {"h264.mp4", {"--encoder", "libx265"}, "--encoder libx265 is not the source's"},
         {"hevc.mkv", {"--pix-fmt", "yuv420p10le"}, "--pix-fmt yuv420p10le is not the source's"},
+        {"edited.mp4", {}, "its edit list hides frames at its start"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -284,8 +290,8 @@ TEST_F(SmartBurnTest, OpenGroupsOfPicturesAreCopiedAroundTheirRuns) {
 
 TEST_F(SmartBurnTest, APlanThatEncodesNearlyEverythingAgainBurnsInFull) {
     // Both groups of the open H.264 source show a cue: everything would be
-    // encoded again.
-    const e2e::RunResult run = Burn("h264-open.mp4", "most.mp4", {"--smart"});
+    // encoded again, at the full burn's preset.
+    const e2e::RunResult run = Burn("h264-open.mp4", "most.mp4", {"--smart", "--preset", "medium"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("burnt in full, not smart: '" + Path("h264-open.mp4") +
                            "': it would encode 100.0% of its frames again, more than the 85.0%"),
