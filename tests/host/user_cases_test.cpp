@@ -180,6 +180,16 @@ std::string ContainerHdrLevels(const std::string& path) {
     return levels;
 }
 
+// The subtitle streams of the file at `path`, one line each:
+// "CODEC|LANGUAGE|default=D|forced=F".
+std::string SubtitleStreams(const std::string& path) {
+    return e2e::RunProgram({"ffprobe", "-v", "error", "-select_streams", "s", "-show_entries",
+                            "stream=codec_name:stream_tags=language:stream_disposition=default,"
+                            "forced",
+                            "-of", "compact=p=0:nk=0", path})
+        .out;
+}
+
 size_t Count(const std::string& text, const std::string& what) {
     size_t count = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -361,6 +371,52 @@ const UserCase kCases[] = {
               "csv=p=0", InDir("hdr-out.mkv")});
          EXPECT_NE(frame.out.find("1000,400"), std::string::npos) << frame.out;
          EXPECT_NE(frame.out.find("10000000/10000"), std::string::npos) << frame.out;
+     }},
+    {"TheBurntTrackIsLeftOutAndTheOthersKeepTheirFlags",
+     [] {
+         return BurnOf("tracks.mkv", "tracks.mkv", "burnt.mkv",
+                       {"--encoder", "ffv1", "--report", InDir("burnt.json")});
+     },
+     0,
+     {"subtitle #1 (subrip, eng) is left out: it is burnt into the picture"},
+     {"warning"},
+     [](const e2e::RunResult&) {
+         EXPECT_EQ(
+             SubtitleStreams(InDir("burnt.mkv")),
+             "codec_name=subrip|disposition:default=0|disposition:forced=1|tag:language=fre\n");
+         const std::string report = e2e::ReadFile(InDir("burnt.json"));
+         EXPECT_NE(report.find(R"x("dropped": ["subtitle #1 (subrip, eng)"])x"), std::string::npos)
+             << report;
+         EXPECT_NE(report.find(R"x("kept": ["subtitle #2 (subrip, fre)"])x"), std::string::npos)
+             << report;
+     }},
+    {"KeepBurntTrackKeepsItWithoutItsDefaultFlag",
+     [] {
+         return BurnOf("tracks.mkv", "tracks.mkv", "kept.mkv",
+                       {"--encoder", "ffv1", "--keep-burnt-track"});
+     },
+     0,
+     {},
+     {"left out"},
+     [](const e2e::RunResult&) {
+         EXPECT_EQ(
+             SubtitleStreams(InDir("kept.mkv")),
+             "codec_name=subrip|disposition:default=0|disposition:forced=0|tag:language=eng\n"
+             "codec_name=subrip|disposition:default=0|disposition:forced=1|tag:language=fre\n");
+     }},
+    {"Mp4KeepsTextTracksAsMovText",
+     [] { return BurnOf("tracks.mkv", "english.srt", "text.mp4"); },
+     0,
+     {"subtitle #2 (subrip, fre) is kept as mov_text"},
+     {"cannot hold"},
+     [](const e2e::RunResult&) {
+         EXPECT_EQ(
+             SubtitleStreams(InDir("text.mp4")),
+             "codec_name=mov_text|disposition:default=1|disposition:forced=0|tag:language=eng\n"
+             "codec_name=mov_text|disposition:default=0|disposition:forced=1|tag:language=fre\n");
+         const e2e::RunResult french = e2e::RunProgram(
+             {"ffmpeg", "-v", "error", "-i", InDir("text.mp4"), "-map", "0:s:1", "-f", "srt", "-"});
+         EXPECT_EQ(french.out, "1\n00:00:00,200 --> 00:00:00,800\nPremier\n\n");
      }},
 };
 

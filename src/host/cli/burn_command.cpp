@@ -58,6 +58,9 @@ const std::vector<HostOption> kBurnOptions = WithTimingOptions({
     {"pix-fmt", "NAME", "pixel format to encode (default yuv420p for H.264 and VP9)"},
     {"format", "NAME", "container format (default: from OUTPUT's extension; needed for -)"},
     {"no-audio", nullptr, "leave the audio out"},
+    {"keep-burnt-track", nullptr,
+     "when SUBTITLES is INPUT, keep the burnt track as a soft one too (not flagged default); "
+     "by default it is left out, so that players do not show it twice"},
     {"plugin-threads", "N",
      "threads running the plug-in side by side (default: by frame size); 1 runs decoding, the "
      "plug-in and encoding one after another on one thread"},
@@ -219,6 +222,19 @@ std::unique_ptr<SmartSplice> PlanSmartBurn(const CommandLine& line, const InputV
     return splice;
 }
 
+bool NameTheSameFile(const std::string& a, const std::string& b);
+
+// The track of INPUT itself that is burnt, when SUBTITLES names INPUT.
+BurntTrack BurntTrackOf(const CommandLine& line, const PreparedSubtitles& prepared) {
+    BurntTrack burnt;
+    burnt.keep = line.Has("keep-burnt-track");
+    const std::string& input = line.positionals[0];
+    if (const LoadedTrack* loaded = prepared.track();
+        loaded && input != "-" && NameTheSameFile(input, line.positionals[1]))
+        burnt.streamIndex = loaded->track.streamIndex;
+    return burnt;
+}
+
 // `output` receives the burnt output, uncommitted: the caller puts it in
 // place once the report is written.
 int Burn(const CommandLine& given, BurnReport& report, std::unique_ptr<TemporaryOutput>& output) {
@@ -295,6 +311,7 @@ int Burn(const CommandLine& given, BurnReport& report, std::unique_ptr<Temporary
     settings.span = span;
     settings.overlapStages = !inTurn;
     settings.inform = note;
+    settings.burnt = BurntTrackOf(line, prepared);
     output = std::make_unique<TemporaryOutput>(outputPath,
                                                std::vector<std::string>{inputPath, subtitles});
     std::unique_ptr<SmartSplice> splice;
