@@ -1,5 +1,6 @@
 // Per-frame cost of the compositor: RenderFrame with a kept canvas and with
-// a text that changes every frame, and its parts alone: the two full-frame
+// a text that changes every frame, the redraw of a text and of the same
+// lines as cues drawn each on its own, and its parts alone: the two full-frame
 // conversions and the blend. Then Process as a host calls it, on frames with
 // nothing to draw and with a two-line cue that stays on screen, in YUV 4:2:0
 // and in other formats.
@@ -77,6 +78,27 @@ void BM_RedrawText(benchmark::State& bench) {
     int frameIndex = 0;
     for (auto _ : bench) {
         RedrawText(state.get(), kTexts[frameIndex++ & 1], false);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The same two lines as two cues drawn each on its own, the second one
+// new every time, so that the first keeps its place and the second is
+// moved clear of it.
+void BM_RedrawCues(benchmark::State& bench) {
+    const int width = static_cast<int>(bench.range(0));
+    const int height = static_cast<int>(bench.range(1));
+    auto state = MakeState(width, height);
+    EnsureSurface(state.get());
+    const std::u16string lines[] = {u"The quick brown fox jumps\n", u"over the lazy dog\n",
+                                    u"Pack my box with five dozen\n",
+                                    u"liquor jugs, said the fox\n"};
+    int frameIndex = 0;
+    for (auto _ : bench) {
+        const int i = frameIndex++ & 1;
+        const std::vector<CueToDraw> cues = {{1, lines[2 * i].c_str(), nullptr},
+                                             {2 + i, lines[2 * i + 1].c_str(), nullptr}};
+        RedrawCues(state.get(), cues);
         benchmark::ClobberMemory();
     }
 }
@@ -190,6 +212,7 @@ void FrameSizes(benchmark::internal::Benchmark* bench) {
 BENCHMARK(BM_RenderFrameUnchangedText)->Apply(FrameSizes);
 BENCHMARK(BM_RenderFrameChangingText)->Apply(FrameSizes);
 BENCHMARK(BM_RedrawText)->Apply(FrameSizes);
+BENCHMARK(BM_RedrawCues)->Apply(FrameSizes);
 BENCHMARK(BM_ConvertYuvToBgr)->Apply(FrameSizes);
 BENCHMARK(BM_ConvertBgrToYuv)->Apply(FrameSizes);
 BENCHMARK(BM_BlendCanvas)->Apply(FrameSizes);

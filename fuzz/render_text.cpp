@@ -1,6 +1,7 @@
 // Renders arbitrary 8-bit or UTF-16 text, the latter also styled by its SRT
-// markup, with arbitrary layout settings on small surfaces; every buffer
-// access is checked by the sanitizers.
+// markup and cut into cues drawn each on its own, with arbitrary layout
+// settings on small surfaces; every buffer access is checked by the
+// sanitizers.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -17,6 +18,41 @@
 #include "subtitle/srt/srt_markup.h"
 
 namespace {
+
+// The UTF-16 text cut at form feeds into cues, each with its own markup,
+// drawn each on its own; then again without the first, whose neighbours
+// keep their places.
+void RenderApart(RenderState* state, Compositor* compositor, rendertest::YuvFrame& frame,
+                 const std::u16string& wide) {
+    std::vector<MarkedText> pieces;
+    for (size_t start = 0; start <= wide.size();) {
+        size_t end = wide.find(u'\f', start);
+        if (end == std::u16string::npos) end = wide.size();
+        pieces.push_back(ParseSrtMarkup(wide.substr(start, end - start)));
+        start = end + 1;
+    }
+    std::vector<CueToDraw> cues;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        cues.push_back(
+            CueToDraw{static_cast<int32_t>(i), pieces[i].text.c_str(), &pieces[i].markup});
+    }
+    for (int pass = 0; pass < 2 && !cues.empty(); ++pass) {
+        state->textUnchanged = false;
+        if (!PrepareCueCanvas(state, cues)) continue;
+        const std::vector<SubtitleImage> images = TextImages(*state);
+        if (images.empty()) continue;
+        LendRenderStateWorkingCopy(compositor, state);
+        AVPicture picture{};
+        for (int plane = 0; plane < 3; ++plane) {
+            picture.data[plane] = frame.planes[plane];
+            picture.linesize[plane] = frame.lineSizes[plane == 0 ? 0 : 1];
+        }
+        CompositeImages(compositor, &picture,
+                        TargetFor(PIX_FMT_YUV420P, frame.width, frame.height, {}), images.data(),
+                        images.size());
+        cues.erase(cues.begin());
+    }
+}
 
 void RenderOnce(FuzzedDataProvider& input) {
     const int width = input.ConsumeIntegralInRange(1, 200);
@@ -61,6 +97,7 @@ void RenderOnce(FuzzedDataProvider& input) {
     RenderFrame(state, compositor, frame.planes, frame.lineSizes, text, isWide);
     state->textUnchanged = true;
     RenderFrame(state, compositor, frame.planes, frame.lineSizes, text, isWide);
+    if (compositor) RenderApart(state, compositor, frame, wide);
     DestroyCompositor(compositor);
     DestroyRenderState(state);
 }

@@ -1,21 +1,28 @@
 // Loads arbitrary bytes as a subtitle file through the manager and asks a
 // few lookups, each answer also as it is drawn (decoded in the file's code
-// page, SRT markup removed). The first input byte picks the extension (srt,
-// ass, ssa).
+// page, SRT markup removed), joined and cue by cue. The first input byte
+// picks the extension (srt, ass, ssa).
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "input_files.h"
+#include "subtitle/drawn_cues.h"
 #include "subtitle/drawn_text.h"
 #include "subtitle/xc_subtitle_manager.h"
 
 namespace {
 
 void Ask(xcSubtitleManager& manager, int64_t time) {
+    std::vector<ShownCue> shown;
+    if (manager.GetShownCues(time, &shown)) {
+        DrawnCues drawn;
+        (void)drawn.Update(manager, shown);
+    }
     if (manager.isUtf16) {
         if (const char16_t* text = manager.GetTextW(time)) (void)DrawnText(manager, text);
     } else if (const char* text = manager.GetText(time)) {

@@ -41,6 +41,7 @@ void CopyOptionValues(HookContext* context, const PluginOptionValues& options) {
     context->box = options.box;
     context->quiet = options.quiet != 0;
     context->whiteLevel = options.white;
+    context->cuesApart = options.apart != 0;
     context->timeMapping = MakeCueTimeMapping(options.shift, options.fpsfrom, options.fpsto);
     context->frameMatrix = options.matrix;
     context->frameRange = options.range;

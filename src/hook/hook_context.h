@@ -45,6 +45,7 @@ struct HookContext {
     bool shiftReported;  // the block was once moved to stay inside the frame
     bool quiet;          // option -quiet: no warnings
     int32_t whiteLevel;  // option -white: percent of the text colour drawn
+    bool cuesApart;      // option -apart: each cue laid out on its own
     // Options -shift, -fpsfrom, -fpsto: which file time each frame shows.
     CueTimeMapping timeMapping;
     // Options -matrix and -range: how the frames code their colours.

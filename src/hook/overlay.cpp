@@ -18,6 +18,7 @@
 #include "hook/styled_source.h"
 #include "platform/colour_text.h"
 #include "render/compositor.h"
+#include "render/cue_to_draw.h"
 #include "render/font_spec.h"
 #include "render/overlay_font.h"
 #include "render/render_state.h"
@@ -193,6 +194,35 @@ const char16_t* TakeDrawnAnswer(HookContext* context, RenderState* state) {
     return answered ? DrawnAnswer(context, state) : nullptr;
 }
 
+// The cues on screen at the frame's time, each drawn on its own, into
+// `cues`; false when the lookup answers null, and nothing is drawn. Sets
+// textUnchanged to whether they are those of the frame before.
+bool TakeDrawnCues(HookContext* context, RenderState* state, std::vector<CueToDraw>* cues) {
+    xcVideoSubTitle& source = *context->subtitleSource;
+    if (!source.manager.IsLoaded()) return false;
+    bool changed = false;
+    const DrawnCues* drawn =
+        source.CuesToDraw(context->timeMapping.FileTime(state->time), &changed);
+    if (!drawn) return false;
+    state->textUnchanged = !changed;
+    for (const DrawnCues::Cue& cue : drawn->Cues()) {
+        cues->push_back(CueToDraw{cue.key, cue.drawn.text.c_str(), &cue.drawn.markup});
+    }
+    return true;
+}
+
+// Looks up what the frame shows and draws it into the canvas when it
+// changed. False when the lookup answered null or there is no drawing
+// surface: nothing is to be composited then.
+bool PrepareShown(HookContext* context, RenderState* state) {
+    if (context->cuesApart) {
+        std::vector<CueToDraw> cues;
+        return TakeDrawnCues(context, state, &cues) && PrepareCueCanvas(state, cues);
+    }
+    const char16_t* text = TakeDrawnAnswer(context, state);
+    return text && PrepareCanvas(state, text, true);
+}
+
 // The render state when the frame can get subtitles, after storing its time;
 // null otherwise.
 RenderState* StateForFrame(HookContext* context, int frameWidth, int frameHeight, int64_t time) {
@@ -251,8 +281,7 @@ bool OverlayTextImages(HookContext* context, int frameWidth, int frameHeight, in
     RenderState* state = StateForFrame(context, frameWidth, frameHeight, time);
     if (!state) return true;
     return DrawGuarded(state, [&] {
-        const char16_t* text = TakeDrawnAnswer(context, state);
-        if (text && PrepareCanvas(state, text, true)) *images = TextImages(*state);
+        if (PrepareShown(context, state)) *images = TextImages(*state);
         ReportShiftedBlock(context, *state);
     });
 }

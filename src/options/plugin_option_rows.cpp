@@ -32,6 +32,8 @@ int DefaultWrapMargin(int width, int /*height*/) {
     return std::max(0, static_cast<int>(std::lround(width * 0.05)) - 10);
 }
 
+int CuesApart(int /*width*/, int /*height*/) { return 1; }
+
 const std::vector<PluginOptionRow>& PluginOptionRows() {
     static const PluginOptionValues defaults;
     static const std::vector<PluginOptionRow> rows = {

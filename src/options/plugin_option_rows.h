@@ -53,6 +53,8 @@ int DefaultTextBottom(int width, int height);
 int DefaultFontHeight(int width, int height);
 int DefaultOutlineWidth(int width, int height);
 int DefaultWrapMargin(int width, int height);
+// Cues are laid out each on its own at every size.
+int CuesApart(int width, int height);
 
 // "0 to 100", "4 to the frame's height"; empty when any value goes.
 std::string RangeText(const OptionRange& range);

@@ -105,15 +105,30 @@ void BlendCanvas(RenderState* renderState, Compositor* compositor) {
                 area, &image, 1);
 }
 
-bool PrepareCanvas(RenderState* renderState, const void* text, bool isWide) {
+namespace {
+
+// Creates the drawing surface when it is missing and, when the text or a
+// style setting changed, runs `redraw` and finds the painted columns anew.
+template <typename Redraw>
+bool PrepareWith(RenderState* renderState, Redraw redraw) {
     if (!renderState->memoryDC || !renderState->bitmap) {
         if (!EnsureSurface(renderState)) return false;
     }
     if (!renderState->textUnchanged || renderState->styleDirty) {
-        RedrawText(renderState, text, isWide);
+        redraw();
         FindPaintedColumns(renderState);
     }
     return true;
+}
+
+}  // namespace
+
+bool PrepareCanvas(RenderState* renderState, const void* text, bool isWide) {
+    return PrepareWith(renderState, [&] { RedrawText(renderState, text, isWide); });
+}
+
+bool PrepareCueCanvas(RenderState* renderState, const std::vector<CueToDraw>& cues) {
+    return PrepareWith(renderState, [&] { RedrawCues(renderState, cues); });
 }
 
 bool RenderFrame(RenderState* renderState, Compositor* compositor, uint8_t* const planes[3],

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/picture.h"
+#include "render/cue_to_draw.h"
 #include "render/subtitle_image.h"
 
 struct Compositor;
@@ -29,6 +30,9 @@ bool RenderFrame(RenderState* renderState, Compositor* compositor, uint8_t* cons
 // when it or a style setting changed, finding the painted columns anew.
 // False when the surface cannot be created.
 bool PrepareCanvas(RenderState* renderState, const void* text, bool isWide);
+
+// The same for cues drawn each on its own (RedrawCues).
+bool PrepareCueCanvas(RenderState* renderState, const std::vector<CueToDraw>& cues);
 
 // The painted part of the canvas as an image at its overall opacity; false
 // when nothing would be drawn: no canvas, an empty canvas or an opacity of

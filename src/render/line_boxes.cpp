@@ -7,7 +7,6 @@
 
 void MakeLineBoxes(RenderState* state, const std::vector<DrawnLine>& lines, int64_t lineHeight,
                    int64_t rowOffset) {
-    state->lineBoxes.clear();
     if (state->boxOpacity <= 0 || lines.empty()) return;
     const int64_t u = std::max(state->outlineWidth, 0);
     const int64_t across = u + std::max<int64_t>(2, lineHeight / 5);

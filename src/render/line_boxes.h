@@ -14,9 +14,9 @@ struct DrawnLine {
     int64_t width;
 };
 
-// Replaces the render state's line boxes by the box behind each of
-// `lines` (none when boxOpacity is 0): `rowOffset` rows lower in the frame
-// than in the bitmap, padded around the line and its outline, and each
-// starting below the one above it, so that translucent boxes never overlap.
+// Adds to the render state's line boxes the box behind each of `lines`
+// (none when boxOpacity is 0): `rowOffset` rows lower in the frame than in
+// the bitmap, padded around the line and its outline, and each starting
+// below the one above it, so that translucent boxes never overlap.
 void MakeLineBoxes(RenderState* state, const std::vector<DrawnLine>& lines, int64_t lineHeight,
                    int64_t rowOffset);

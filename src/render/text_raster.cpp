@@ -1,9 +1,12 @@
 #include "render/text_raster.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "render/cue_places.h"
 #include "render/line_boxes.h"
 #include "render/overlay_font.h"
 #include "render/render_state.h"
@@ -159,28 +162,46 @@ void AddDrawnLines(const CueLine& line, const RECT& rect, LineAlignment alignmen
     }
 }
 
-// Draws the lines one below the other, aligned as the markup asks (centred
-// without markup); returns the bottom of the last line drawn, or rect's
-// bottom when none was.
-LONG LayOutLines(RenderState* state, const RECT& rect, const CueLayout& layout,
-                 std::vector<ColourBox>* colourBoxes, std::vector<DrawnLine>* drawnLines) {
-    const int64_t gap = int64_t{state->lineSpacing} + 2 * int64_t{state->outlineWidth};
-    const LineAlignment alignment =
-        HorizontalAlignment(layout.markup ? layout.markup->alignment : 0);
+LineAlignment AlignmentOf(const CueLayout& layout) {
+    return HorizontalAlignment(layout.markup ? layout.markup->alignment : 0);
+}
+
+// The rectangle of each line, one below the other from rect's top, as the
+// lines are drawn.
+std::vector<RECT> LineRects(const RenderState& state, const RECT& rect, const CueLayout& layout) {
+    const int64_t gap = int64_t{state.lineSpacing} + 2 * int64_t{state.outlineWidth};
+    std::vector<RECT> rects;
     RECT line = rect;
-    LONG lastBottom = rect.bottom;
     for (const CueLine& cueLine : layout.lines) {
         line.bottom = rect.bottom;
         cueLine.Measure(&line);
         line.left = rect.left;
         line.right = rect.right;
-        cueLine.Paint(state->memoryDC, line, alignment);
-        AddColourBoxes(layout, cueLine, line, alignment, colourBoxes);
-        AddDrawnLines(cueLine, line, alignment, layout.lineHeight, drawnLines);
-        lastBottom = line.bottom;
+        rects.push_back(line);
         line.top = ClampCoordinate(int64_t{line.bottom} + gap);
     }
-    return lastBottom;
+    return rects;
+}
+
+// The bottom of the last line drawn, or rect's bottom when there is none.
+LONG LastBottom(const RECT& rect, const std::vector<RECT>& lineRects) {
+    return lineRects.empty() ? rect.bottom : lineRects.back().bottom;
+}
+
+// Draws the lines one below the other, aligned as the markup asks (centred
+// without markup); returns the bottom of the last line drawn, or rect's
+// bottom when none was.
+LONG LayOutLines(RenderState* state, const RECT& rect, const CueLayout& layout,
+                 std::vector<ColourBox>* colourBoxes, std::vector<DrawnLine>* drawnLines) {
+    const LineAlignment alignment = AlignmentOf(layout);
+    const std::vector<RECT> rects = LineRects(*state, rect, layout);
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const CueLine& cueLine = layout.lines[i];
+        cueLine.Paint(state->memoryDC, rects[i], alignment);
+        AddColourBoxes(layout, cueLine, rects[i], alignment, colourBoxes);
+        AddDrawnLines(cueLine, rects[i], alignment, layout.lineHeight, drawnLines);
+    }
+    return LastBottom(rect, rects);
 }
 
 // Selects an object into a context for a scope and then puts the one it
@@ -226,6 +247,101 @@ ScanWindow ScanWindowAround(const RECT& rect, const RenderState& state) {
         static_cast<int32_t>(std::clamp(rect.bottom + kScanMargin, int64_t{-1}, lastRow))};
 }
 
+// Draws the lines of `layout` in `rect` into the cleared bitmap, adds the
+// boxes behind them and converts the bitmap into the canvas.
+void DrawCueLines(RenderState* renderState, const RECT& rect, const CueLayout& layout) {
+    ClearBitmap(renderState);
+    if (layout.tooManyLineFeeds) return;
+
+    std::vector<ColourBox> colourBoxes;
+    std::vector<DrawnLine> drawnLines;
+    const LONG lastBottom = LayOutLines(renderState, rect, layout, &colourBoxes, &drawnLines);
+    // A bitmap row y reaches frame row y + rect.bottom - lastBottom - u - 2.
+    MakeLineBoxes(renderState, drawnLines, layout.lineHeight,
+                  int64_t{rect.bottom} - lastBottom - renderState->outlineWidth - 2);
+    const int64_t canvasRowOfTop = int64_t{renderState->canvasHeight} + lastBottom +
+                                   renderState->outlineWidth - rect.bottom + 1;
+    PaintCanvas(renderState, static_cast<const uint8_t*>(renderState->bitmapBits),
+                ScanWindowAround(rect, *renderState), canvasRowOfTop, colourBoxes);
+}
+
+// Runs `draw(dc, inset)` with the bitmap and the font selected and the
+// canvas cleared, inset being the distance of the text rectangle's sides
+// from the surface's; then clears styleDirty.
+template <typename Draw>
+void Redraw(RenderState* renderState, Draw draw) {
+    HDC dc = renderState->memoryDC;
+    {
+        const ScopedSelection bitmap(dc, renderState->bitmap);
+        ClearCanvas(renderState);
+        const ScopedSelection font(dc, renderState->font);
+        draw(dc, SideInset(*renderState));
+        renderState->styleDirty = false;
+    }
+    GdiFlush();
+    TrimFontCache(renderState->font);
+    for (HFONT styleFont : renderState->styleFonts) TrimFontCache(styleFont);
+}
+
+// The layout of a text in the selected font, wrapping between the insets.
+std::unique_ptr<CueLayout> LayOut(RenderState* renderState, HDC dc, LONG inset, const void* text,
+                                  bool isWide, const TextMarkup* markup) {
+    return std::make_unique<CueLayout>(
+        dc, text, isWide, int64_t{renderState->surfaceWidth} - 2 * inset, markup,
+        [renderState](uint8_t flags) {
+            return StyleFont(renderState, flags & kSpanItalic, flags & kSpanBold);
+        });
+}
+
+// The text rectangle at the place the layout's markup asks for, bottom
+// when it asks for none.
+RECT AnchoredRect(const CueLayout& layout, LONG inset, RenderState* state) {
+    const bool raised = layout.markup && layout.markup->alignment >= 4;
+    return raised ? RaisedRect(layout, inset, state) : BottomRect(layout, inset, state);
+}
+
+CueStacking StackingOf(const CueLayout& layout) {
+    return layout.markup && layout.markup->alignment >= 7 ? CueStacking::kDownwards
+                                                          : CueStacking::kUpwards;
+}
+
+// The frame area the cue drawn in `rect` takes: its lines' rows and
+// columns, their outline around them and the line spacing above them, so
+// that cues stacked on one another are as far apart as the lines of one.
+CueBox BoxOf(const CueLayout& layout, const RECT& rect, const RenderState& state) {
+    const std::vector<RECT> rects = LineRects(state, rect, layout);
+    const int64_t u = std::max(state.outlineWidth, 0);
+    const int64_t lastBottom = LastBottom(rect, rects);
+    const int64_t offset = int64_t{rect.bottom} - lastBottom - state.outlineWidth - 2;
+    std::vector<DrawnLine> drawn;
+    for (size_t i = 0; i < rects.size(); ++i) {
+        AddDrawnLines(layout.lines[i], rects[i], AlignmentOf(layout), layout.lineHeight, &drawn);
+    }
+    CueBox box;
+    box.top = (rects.empty() ? lastBottom : rects.front().top) + offset - u - state.lineSpacing;
+    box.bottom = lastBottom + offset + u;
+    if (drawn.empty()) return box;  // no columns: it meets no other cue
+    box.left = INT64_MAX;
+    box.right = INT64_MIN;
+    for (const DrawnLine& line : drawn) {
+        box.left = std::min(box.left, line.left - u);
+        box.right = std::max(box.right, line.left + line.width + u);
+    }
+    return box;
+}
+
+RECT MovedDown(RECT rect, int64_t rows) {
+    rect.top = ClampCoordinate(int64_t{rect.top} + rows);
+    rect.bottom = ClampCoordinate(int64_t{rect.bottom} + rows);
+    return rect;
+}
+
+// A cue of a redraw: its layout and the rectangle its anchor gives it.
+struct AnchoredCue {
+    std::unique_ptr<CueLayout> layout;
+    RECT rect;
+};
+
 }  // namespace
 
 bool EnsureSurface(RenderState* renderState) {
@@ -264,43 +380,40 @@ bool EnsureSurface(RenderState* renderState) {
 }
 
 void RedrawText(RenderState* renderState, const void* text, bool isWide) {
-    HDC dc = renderState->memoryDC;
-    {
-        const ScopedSelection bitmap(dc, renderState->bitmap);
-        ClearCanvas(renderState);
-        const ScopedSelection font(dc, renderState->font);
+    Redraw(renderState, [&](HDC dc, LONG inset) {
+        const std::unique_ptr<CueLayout> layout =
+            LayOut(renderState, dc, inset, text, isWide, renderState->markup);
+        DrawLines(renderState, AnchoredRect(*layout, inset, renderState), *layout);
+    });
+}
 
-        const LONG inset = SideInset(*renderState);
-        const CueLayout layout(dc, text, isWide, int64_t{renderState->surfaceWidth} - 2 * inset,
-                               renderState->markup, [renderState](uint8_t flags) {
-                                   return StyleFont(renderState, flags & kSpanItalic,
-                                                    flags & kSpanBold);
-                               });
-        const bool raised = layout.markup && layout.markup->alignment >= 4;
-        const RECT rect = raised ? RaisedRect(layout, inset, renderState)
-                                 : BottomRect(layout, inset, renderState);
-        DrawLines(renderState, rect, layout);
-        renderState->styleDirty = false;
-    }
-    GdiFlush();
-    TrimFontCache(renderState->font);
-    for (HFONT styleFont : renderState->styleFonts) TrimFontCache(styleFont);
+void RedrawCues(RenderState* renderState, const std::vector<CueToDraw>& cues) {
+    Redraw(renderState, [&](HDC dc, LONG inset) {
+        renderState->lineBoxes.clear();
+        std::vector<AnchoredCue> anchored;
+        std::vector<CueToPlace> toPlace;
+        bool shifted = false;
+        for (const CueToDraw& cue : cues) {
+            std::unique_ptr<CueLayout> layout =
+                LayOut(renderState, dc, inset, cue.text, true, cue.markup);
+            if (layout->tooManyLineFeeds || layout->lines.empty()) continue;
+            const RECT rect = AnchoredRect(*layout, inset, renderState);
+            shifted = shifted || renderState->blockShifted;
+            toPlace.push_back(
+                CueToPlace{cue.key, BoxOf(*layout, rect, *renderState), StackingOf(*layout)});
+            anchored.push_back(AnchoredCue{std::move(layout), rect});
+        }
+        renderState->blockShifted = shifted;
+        const std::vector<int64_t> shifts = PlaceCues(toPlace, &renderState->cuePlaces);
+        if (!renderState->bitmapBits) return;
+        for (size_t i = 0; i < anchored.size(); ++i) {
+            DrawCueLines(renderState, MovedDown(anchored[i].rect, shifts[i]), *anchored[i].layout);
+        }
+    });
 }
 
 void DrawLines(RenderState* renderState, const RECT& rect, const CueLayout& layout) {
     renderState->lineBoxes.clear();
     if (!renderState->bitmapBits) return;
-    ClearBitmap(renderState);
-    if (layout.tooManyLineFeeds) return;
-
-    std::vector<ColourBox> colourBoxes;
-    std::vector<DrawnLine> drawnLines;
-    const LONG lastBottom = LayOutLines(renderState, rect, layout, &colourBoxes, &drawnLines);
-    // A bitmap row y reaches frame row y + rect.bottom - lastBottom - u - 2.
-    MakeLineBoxes(renderState, drawnLines, layout.lineHeight,
-                  int64_t{rect.bottom} - lastBottom - renderState->outlineWidth - 2);
-    const int64_t canvasRowOfTop = int64_t{renderState->canvasHeight} + lastBottom +
-                                   renderState->outlineWidth - rect.bottom + 1;
-    PaintCanvas(renderState, static_cast<const uint8_t*>(renderState->bitmapBits),
-                ScanWindowAround(rect, *renderState), canvasRowOfTop, colourBoxes);
+    DrawCueLines(renderState, rect, layout);
 }

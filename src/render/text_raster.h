@@ -2,8 +2,11 @@
 // Text rasterisation: the memory device context and bitmap, the placement
 // of the text block, the line layout and the canvas rebuild.
 
+#include <vector>
+
 #include "platform/gdi.h"
 #include "render/cue_layout.h"
+#include "render/cue_to_draw.h"
 
 struct RenderState;
 
@@ -14,6 +17,12 @@ bool EnsureSurface(RenderState* renderState);
 // Draws `text` (8-bit when isWide is false, UTF-16 otherwise, zero-terminated)
 // into the bitmap and rebuilds the canvas; clears styleDirty.
 void RedrawText(RenderState* renderState, const void* text, bool isWide);
+
+// Draws each of `cues` (in key order) on its own into the bitmap and
+// rebuilds the canvas; clears styleDirty. A cue is placed where its markup
+// asks (bottom without), moved off the others so that none overlaps
+// another, and a cue drawn the last time keeps its rows (cuePlaces).
+void RedrawCues(RenderState* renderState, const std::vector<CueToDraw>& cues);
 
 // Draws the lines of `layout` in `rect` and converts the bitmap into the
 // canvas.

@@ -26,3 +26,15 @@ const typename Text::CharType* LookupCues(const std::map<int32_t, Entry>& table,
     }
     return resultText.CStr();
 }
+
+// Calls `visit(key, entry)` for every entry on screen at `time`, from its
+// start up to, not including, its end, in key order; for none when the
+// time is negative.
+template <typename Entry, typename Visit>
+void VisitShownCues(const std::map<int32_t, Entry>& table, int64_t time, Visit visit) {
+    if (time < 0) return;
+    for (const auto& keyed : table) {
+        const Entry& entry = keyed.second;
+        if (entry.start <= time && time < entry.end) visit(keyed.first, entry);
+    }
+}

@@ -1,8 +1,10 @@
 #include "subtitle/xc_subtitle_manager.h"
 
 #include <string>
+#include <type_traits>
 
 #include "platform/utf8_decoder.h"
+#include "subtitle/cue_lookup.h"
 #include "subtitle/reader_extensions.h"
 #include "subtitle/subtitle_file_bytes.h"
 
@@ -112,4 +114,23 @@ const char* xcSubtitleManager::GetShownText(int64_t time) {
 const char16_t* xcSubtitleManager::GetShownTextW(int64_t time) {
     IParser* parser = ActiveParser();
     return parser ? parser->GetShownTextW(time) : nullptr;
+}
+
+bool xcSubtitleManager::GetShownCues(int64_t time, std::vector<ShownCue>* cues) const {
+    if (time < 0 || !ActiveParser()) return false;
+    cues->clear();
+    VisitEntries([time, cues](const auto& table) {
+        VisitShownCues(table, time, [cues](int32_t key, const auto& entry) {
+            ShownCue cue;
+            cue.key = key;
+            const auto* text = entry.text.CStr();
+            if constexpr (std::is_same_v<decltype(text), const char16_t*>) {
+                cue.textW = text;
+            } else {
+                cue.text = text;
+            }
+            cues->push_back(cue);
+        });
+    });
+    return true;
 }

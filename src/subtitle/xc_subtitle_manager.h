@@ -7,11 +7,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "subtitle/ass/xc_ass_parser.h"
 #include "subtitle/ass/xc_ass_parser_u.h"
 #include "subtitle/i_parser.h"
+#include "subtitle/shown_cue.h"
 #include "subtitle/srt/xc_srt_parser.h"
 #include "subtitle/srt/xc_srt_parser_u.h"
 #include "subtitle/subtitle_format.h"
@@ -39,6 +41,10 @@ class xcSubtitleManager {
     // What is on screen at `time`: entries end just before their end time.
     const char* GetShownText(int64_t time);
     const char16_t* GetShownTextW(int64_t time);
+    // The entries GetShownText joins, one by one: `cues` is refilled, in
+    // key order, keeping its storage. False, leaving `cues` as it was, when
+    // GetShownText answers null (a negative time, or no parser chosen).
+    bool GetShownCues(int64_t time, std::vector<ShownCue>* cues) const;
 
     // The format code chosen by the last Load, FORMAT_NONE when none was.
     int32_t ActiveFormat() const { return activeFormat; }

@@ -17,3 +17,10 @@ const char16_t* xcVideoSubTitle::TextToDraw(bool answerChanged) {
     }
     return drawnText.CStr();
 }
+
+const DrawnCues* xcVideoSubTitle::CuesToDraw(int64_t time, bool* changed) {
+    *changed = false;
+    if (!manager.GetShownCues(time, &shownCues)) return nullptr;
+    *changed = drawnCues.Update(manager, shownCues);
+    return &drawnCues;
+}

@@ -1,9 +1,14 @@
 #pragma once
 // The subtitle source of one plug-in instance: the manager, and the text
 // last handed to the renderer in both encodings, against which the overlay
-// step compares each new answer.
+// step compares each new answer, or the cues last handed to it one by one.
+
+#include <cstdint>
+#include <vector>
 
 #include "platform/text_markup.h"
+#include "subtitle/drawn_cues.h"
+#include "subtitle/shown_cue.h"
 #include "subtitle/xc_string.h"
 #include "subtitle/xc_subtitle_manager.h"
 #include "subtitle/xc_wstring.h"
@@ -21,6 +26,10 @@ class xcVideoSubTitle {
     const char16_t* TextToDraw(bool answerChanged);
     // The style the markup of the text TextToDraw last made gives it.
     const TextMarkup& MarkupToDraw() const { return drawnMarkup; }
+    // The cues on screen at `time`, each on its own, as they are drawn;
+    // null when the manager's lookup answers null. `changed` tells whether
+    // they differ from those of the call before.
+    const DrawnCues* CuesToDraw(int64_t time, bool* changed);
 
     xcSubtitleManager manager;
     xcString lastText;
@@ -29,4 +38,6 @@ class xcVideoSubTitle {
   private:
     xcWString drawnText;  // lastText or lastTextW as drawn; both start empty
     TextMarkup drawnMarkup;
+    std::vector<ShownCue> shownCues;  // the last lookup's answer, storage reused
+    DrawnCues drawnCues;
 };

@@ -150,6 +150,20 @@ TEST_F(Frei0rHostsTest, MeltShowsTheCueOnExactlyItsFrames) {
                "fields.mkv");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Differing(VideoFrames("plain.mkv"), VideoFrames("fields.mkv")), kCueFrames);
+
+    // A filter that starts at frame 5 counts its times from there: the cue
+    // comes 5 frames later, unless -shift takes them back.
+    std::set<size_t> later;
+    for (size_t frame : kCueFrames) later.insert(frame + 5);
+    run = Melt({"-filter", "frei0r.subburn", "in=5", "options=-file '" + Path("movie.srt") + "'"},
+               "late.mkv");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Differing(VideoFrames("plain.mkv"), VideoFrames("late.mkv")), later);
+    run = Melt({"-filter", "frei0r.subburn", "in=5",
+                "options=-file '" + Path("movie.srt") + "' -shift -200"},
+               "shifted.mkv");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Differing(VideoFrames("plain.mkv"), VideoFrames("shifted.mkv")), kCueFrames);
 }
 
 TEST_F(Frei0rHostsTest, GstreamerLeavesEveryOtherFrameBitIdentical) {

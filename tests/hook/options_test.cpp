@@ -61,7 +61,9 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
                     // and the pixel aspect for styled drawing.
                     {"sar", ""},
                     // and the range of the frames' samples.
-                    {"range", "0"}};
+                    {"range", "0"},
+                    // and each cue laid out on its own.
+                    {"apart", "0"}};
     const OptionDef* row = PluginOptionTable();
     for (const Expected& e : expected) {
         ASSERT_NE(row->name, nullptr);
@@ -70,7 +72,7 @@ TEST_F(PluginOptionsTest, DefaultsMatchTheTable) {
         EXPECT_EQ(OptionValueText(*row), e.text) << e.name;
         ++row;
     }
-    EXPECT_EQ(row->name, nullptr) << "the table ends after sar";
+    EXPECT_EQ(row->name, nullptr) << "the table ends after apart";
 }
 
 TEST_F(PluginOptionsTest, IntegersFollowAtoi) {

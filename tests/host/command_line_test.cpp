@@ -67,11 +67,12 @@ TEST(PluginArgumentsTest, FillsWhatTheVideoTellsAndSizesTheText) {
     std::vector<std::string> args = BuildPluginArguments({{"fr", "10"}}, "s.srt", 1280, 720, false);
     EXPECT_EQ(args, (std::vector<std::string>{"subburn", "-file", "s.srt", "-width", "1280",
                                               "-height", "720", "-lwidth", "2", "-fh", "33", "-fy",
-                                              "662", "-margin", "54", "-fr", "10"}));
-    // The user's position, height, outline and margin win; nothing else is added.
-    args = BuildPluginArguments({{"fy", "100"}, {"fh", "20"}, {"lwidth", "1"}, {"margin", "0"}},
-                                "s.srt", 640, 480, false);
-    EXPECT_EQ(args.size(), 15u);
+                                              "662", "-margin", "54", "-apart", "1", "-fr", "10"}));
+    // The user's position, height, outline, margin and layout win; nothing else is added.
+    args = BuildPluginArguments(
+        {{"fy", "100"}, {"fh", "20"}, {"lwidth", "1"}, {"margin", "0"}, {"apart", "0"}}, "s.srt",
+        640, 480, false);
+    EXPECT_EQ(args.size(), 17u);
     EXPECT_EQ(DefaultWrapMargin(1920, 1080), 86) << "text within 5% of the width at each side";
     EXPECT_EQ(DefaultWrapMargin(160, 120), 0);
     EXPECT_EQ(DefaultFontHeight(160, 120), 12) << "never unreadably small";
