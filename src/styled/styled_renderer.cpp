@@ -1,13 +1,20 @@
 #include "styled/styled_renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
+#include "styled/styled_budget.h"
+
 namespace {
+
+// The styled renderers of the process, among which libass's cache budget
+// is split: the instances of a burn share its memory.
+std::atomic<int> gLiveRenderers{0};
 
 // libass's message levels: font choices are told at this one; the levels
 // above it are debugging chatter.
@@ -112,7 +119,19 @@ RgbColour Recoded(RgbColour colour, const ColourCoding& from, const ColourCoding
 
 }  // namespace
 
-StyledRenderer::StyledRenderer(FontWarnings::Sink warn) : warnings_(std::move(warn)) {}
+StyledRenderer::StyledRenderer(FontWarnings::Sink warn) : warnings_(warn), warn_(std::move(warn)) {
+    ++gLiveRenderers;
+}
+
+StyledRenderer::~StyledRenderer() { --gLiveRenderers; }
+
+void StyledRenderer::ShareCaches() {
+    const int shares = gLiveRenderers.load();
+    if (shares == cacheShares_) return;
+    cacheShares_ = shares;
+    const AssCacheLimits limits = CacheLimitsFor(frameWidth_, frameHeight_, shares);
+    ass_set_cache_limits(renderer_.get(), limits.glyphs, limits.bitmapMegabytes);
+}
 
 std::unique_ptr<StyledRenderer> StyledRenderer::Create(const StyledScript& script,
                                                        const StyledSettings& settings,
@@ -132,6 +151,8 @@ void StyledRenderer::OnMessage(int level, const char* format, va_list args, void
 bool StyledRenderer::SetUp(const StyledScript& script, const StyledSettings& settings) {
     if (settings.frameWidth <= 0 || settings.frameHeight <= 0) return false;
     whiteLevel_ = settings.whiteLevel;
+    frameWidth_ = settings.frameWidth;
+    frameHeight_ = settings.frameHeight;
     library_.reset(ass_library_init());
     if (!library_) return false;
     ass_set_message_cb(library_.get(), &StyledRenderer::OnMessage, this);
@@ -152,6 +173,12 @@ bool StyledRenderer::SetUp(const StyledScript& script, const StyledSettings& set
     if (settings.pixelAspect > 0) ass_set_pixel_aspect(renderer_.get(), 1.0 / settings.pixelAspect);
     ass_set_fonts(renderer_.get(), nullptr, nullptr, ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
     if (!ReadTrack(script)) return false;
+    // Configure's messages may go unseen (a host can silence them): what was
+    // clamped is told when drawing starts.
+    if (warn_)
+        ClampToBudget(track_.get(), [this](const std::string& text) { clamped_.push_back(text); });
+    else
+        ClampToBudget(track_.get(), nullptr);
     if (settings.look.Any()) {
         ASS_Style style{};
         const int bits = OverrideStyle(settings, track_->PlayResY, &style);
@@ -180,6 +207,9 @@ bool StyledRenderer::ReadTrack(const StyledScript& script) {
 
 const std::vector<SubtitleImage>& StyledRenderer::Render(int64_t time, const ColourCoding& target,
                                                          bool* changed) {
+    ShareCaches();
+    for (const std::string& text : clamped_) warn_(text);
+    clamped_.clear();
     int change = 0;
     const ASS_Image* image = ass_render_frame(renderer_.get(), track_.get(), time, &change);
     *changed = change != 0 || target != lastTarget_;

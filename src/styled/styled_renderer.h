@@ -2,11 +2,13 @@
 // The styled renderer: an ASS/SSA script drawn by libass with its own
 // styles, override tags, animations and fonts. It hands out the images of
 // a moment for the compositor. Each renderer has its own libass library,
-// renderer and track, so instances on different threads share nothing.
+// renderer and track, so instances on different threads share nothing but
+// the count of renderers alive, by which they split libass's cache budget.
 
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ycbcr_coding.h"
@@ -23,6 +25,7 @@ class StyledRenderer {
     static std::unique_ptr<StyledRenderer> Create(const StyledScript& script,
                                                   const StyledSettings& settings,
                                                   FontWarnings::Sink warn);
+    ~StyledRenderer();
     StyledRenderer(const StyledRenderer&) = delete;
     StyledRenderer& operator=(const StyledRenderer&) = delete;
 
@@ -37,6 +40,9 @@ class StyledRenderer {
 
   private:
     explicit StyledRenderer(FontWarnings::Sink warn);
+    // Sets libass's cache limits to this renderer's share of the budget
+    // when the number of renderers alive has changed.
+    void ShareCaches();
     // libass's printf-style messages: the attribute lets the compiler check
     // the format where it is formed, not here.
     __attribute__((format(printf, 2, 0))) static void OnMessage(int level, const char* format,
@@ -45,6 +51,11 @@ class StyledRenderer {
     bool ReadTrack(const StyledScript& script);
 
     FontWarnings warnings_;
+    FontWarnings::Sink warn_;
+    std::vector<std::string> clamped_;  // warnings of the budget, told at the first frame
+    int frameWidth_ = 0;
+    int frameHeight_ = 0;
+    int cacheShares_ = 0;  // the renderers the cache limits were split among
     AssLibraryPtr library_;
     AssRendererPtr renderer_;
     AssTrackPtr track_;

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "demux/media_open.h"
 #include "track/webvtt_blocks.h"
 
 extern "C" {
@@ -50,29 +51,25 @@ std::unique_ptr<MemoryInput> WebVttCuesOnly(const std::string& path) {
 MediaFile::MediaFile(std::string path, std::unique_ptr<MemoryInput> memory, TrackFormatPtr format)
     : path_(std::move(path)), memory_(std::move(memory)), format_(std::move(format)) {}
 
-int MediaFile::OpenFormat(const std::string& url, const AVInputFormat* known, AVIOContext* io,
+int MediaFile::OpenFormat(const std::string& path, const AVInputFormat* known, AVIOContext* io,
                           TrackFormatPtr* format) {
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) return AVERROR(ENOMEM);
     raw->pb = io;
-    // Local files and pipes only, also for what the file itself names: a
-    // playlist among the formats probed must not make the reader fetch
-    // from the network.
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file,pipe,fd", 0);
-    const int status = avformat_open_input(&raw, url.c_str(), known, &options);
-    av_dict_free(&options);
+    // A local file or the standard input ("-"), read by a demuxer that
+    // opens nothing else: a playlist among the formats probed must not pull
+    // in other files or fetch from the network.
+    const int status = OpenMediaInput(&raw, path, MediaOpening{}, known);
     if (status >= 0) format->reset(raw);
     return status;
 }
 
 std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path, std::string* error) {
-    // "-" is the standard input, as for ffmpeg.
-    const std::string url = path == "-" ? "pipe:0" : path;
     TrackFormatPtr format;
-    int status = OpenFormat(url, nullptr, nullptr, &format);
+    int status = OpenFormat(path, nullptr, nullptr, &format);
     if (status < 0) {
-        *error = path + ": cannot be read as a media or subtitle file: " + TrackAvError(status);
+        *error =
+            path + ": cannot be read as a media or subtitle file: " + MediaOpenError(path, status);
         return nullptr;
     }
     // A WebVTT file is read again without the blocks that stop
@@ -82,7 +79,7 @@ std::unique_ptr<MediaFile> MediaFile::Open(const std::string& path, std::string*
         memory = WebVttCuesOnly(path);
     if (memory) {
         format.reset();
-        status = OpenFormat(url, av_find_input_format("webvtt"), memory->context(), &format);
+        status = OpenFormat(path, av_find_input_format("webvtt"), memory->context(), &format);
         if (status < 0) {
             *error = path + ": cannot be read as WebVTT: " + TrackAvError(status);
             return nullptr;

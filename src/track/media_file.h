@@ -36,9 +36,9 @@ class MediaFile {
 
   private:
     MediaFile(std::string path, std::unique_ptr<MemoryInput> memory, TrackFormatPtr format);
-    // Opens `url` (through `io` when not null) as `known`, or as probed when
-    // that is null; a libavformat status.
-    static int OpenFormat(const std::string& url, const AVInputFormat* known, AVIOContext* io,
+    // Opens `path` (through `io` when not null) as `known`, or as probed
+    // when that is null; a libavformat status.
+    static int OpenFormat(const std::string& path, const AVInputFormat* known, AVIOContext* io,
                           TrackFormatPtr* format);
     void ListTracks();
 

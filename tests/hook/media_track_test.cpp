@@ -27,4 +27,19 @@ TEST_F(MediaTrackTest, AFileOfAnotherFormatIsReadByItsContent) {
     EXPECT_STREQ(manager.GetText(1700), "");
 }
 
+// A playlist read as a track would pull in the files it names: no track is
+// loaded from it, and nothing it names is shown.
+TEST_F(MediaTrackTest, APlaylistIsNotFollowed) {
+    const std::string named = testpaths::WriteTempFile(
+        "named.vtt", "WEBVTT\n\n00:00:00.000 --> 00:00:05.000\nNamed by the playlist\n");
+    const std::string playlist =
+        testpaths::WriteTempFile("list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXTINF:5,\n" +
+                                                  named + "\n#EXT-X-ENDLIST\n");
+    HookContext* context =
+        Configure({"-file", playlist, "-width", "320", "-height", "240", "-track", "0"});
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->mediaTrack, nullptr);
+    EXPECT_FALSE(context->subtitleSource->manager.IsLoaded());
+}
+
 }  // namespace

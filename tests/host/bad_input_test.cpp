@@ -342,6 +342,95 @@ TEST_F(BadInputTest, AHugeSubtitleFileIsRefusedUnread) {
     ExpectOnly({"clip.mkv", "huge.srt"});
 }
 
+// A playlist or a list of files as SUBTITLES would have the reader open
+// whatever it names, by absolute or ../ path: it is refused, and nothing it
+// names is read or drawn.
+TEST_F(BadInputTest, PlaylistsAndFileListsAreRefusedUnfollowed) {
+    e2e::WriteFile(dir_ + "/secret.srt", "1\n00:00:00,000 --> 00:00:05,000\nSECRET TEXT\n");
+    e2e::WriteFile(dir_ + "/secret.vtt", "WEBVTT\n\n00:00:00.000 --> 00:00:05.000\nSECRET VTT\n");
+    ASSERT_EQ(e2e::RunProgram({"ffmpeg", "-loglevel", "error", "-i", dir_ + "/secret.srt", "-c:s",
+                               "srt", "-y", dir_ + "/secret.mkv"})
+                  .status,
+              0);
+    const std::string back = "../" + dir_.substr(dir_.rfind('/') + 1) + "/";
+    const std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXTINF:5,\n";
+    e2e::WriteFile(dir_ + "/vtt.m3u8", playlist + back + "secret.vtt\n#EXT-X-ENDLIST\n");
+    e2e::WriteFile(dir_ + "/mkv.m3u8", playlist + dir_ + "/secret.mkv\n#EXT-X-ENDLIST\n");
+    e2e::WriteFile(dir_ + "/list.ffconcat", "ffconcat version 1.0\nfile 'secret.srt'\n");
+    const std::string out = dir_ + "/out.mkv";
+    for (const char* list : {"vtt.m3u8", "mkv.m3u8", "list.ffconcat"}) {
+        const std::string path = dir_ + "/" + list;
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"cues", path},
+              std::vector<std::string>{"cues", path, "--track", "0"},
+              std::vector<std::string>{"burn", clip_, path, out},
+              std::vector<std::string>{"burn", clip_, path, out, "--track", "0"}}) {
+            const std::string label = ::testing::PrintToString(args);
+            const e2e::RunResult run = e2e::RunHost(args);
+            EXPECT_EQ(run.status, 1) << label << "\n" << run.err;
+            EXPECT_NE(run.err.find(path + ": "), std::string::npos) << label << "\n" << run.err;
+            EXPECT_NE(run.err.find("it is a playlist or list of other files"), std::string::npos)
+                << label << "\n"
+                << run.err;
+            EXPECT_EQ(run.out.find("SECRET"), std::string::npos) << label;
+            EXPECT_FALSE(e2e::Exists(out)) << label;
+        }
+    }
+}
+
+// INPUT is a local path whatever colons it holds; a URL is read only with
+// --allow-network.
+TEST_F(BadInputTest, InputNamesAreLocalPathsUnlessTheNetworkIsAllowed) {
+    ASSERT_EQ(rename(clip_.c_str(), (dir_ + "/http:clip.mkv").c_str()), 0);
+    {
+        WorkingDirectory here(dir_);
+        const e2e::RunResult run = e2e::RunHost(
+            {"burn", "http:clip.mkv", srt_, "out.mkv", "--encoder", "ffv1", "--quiet"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(e2e::DecodeFile("out.mkv").frames.size(), 10u);
+    }
+    const e2e::RunResult url =
+        e2e::RunHost({"burn", "http://127.0.0.1:9/clip.mkv", srt_, dir_ + "/url.mkv"});
+    EXPECT_EQ(url.status, 1);
+    EXPECT_NE(url.err.find("a URL is read only with --allow-network"), std::string::npos)
+        << url.err;
+    ExpectOnly({"http:clip.mkv", "out.mkv"});
+}
+
+// The standard input has a subtitle file's caps: an endless stream is
+// refused once it passes 256 MiB (without the cap this never ends), and
+// SubRip with more lines than the reader takes is refused before it is
+// parsed.
+TEST_F(BadInputTest, TheStandardInputHasTheCapsOfASubtitleFile) {
+    std::string many;
+    for (int i = 0; i < 6000; ++i)
+        many += std::to_string(i + 1) + "\n00:00:01,000 --> 00:00:02,000\nline\n\n";
+    e2e::WriteFile(dir_ + "/many.srt", many);
+    const std::string host = testpaths::HostPath();
+    const std::string endless = "(printf '1\\n00:00:00,000 --> 00:00:01,000\\n'; yes 'text') | ";
+    const std::string manyLines = "cat \"$2\"/many.srt | ";
+    struct Case {
+        std::string feed;
+        std::string command;
+        std::string message;
+    } cases[] = {
+        {endless, "cues -", "-: more than 256 MiB, too large for a subtitle file"},
+        {endless, "burn \"$2\"/clip.mkv - \"$2\"/out.mkv",
+         "-: more than 256 MiB, too large for a subtitle file"},
+        {manyLines, "cues -", "-: rejected by the reader: 24000 lines, more than the 20000"},
+        {manyLines, "burn \"$2\"/clip.mkv - \"$2\"/out.mkv",
+         "-: rejected by the reader: 24000 lines, more than the 20000"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.feed + c.command;
+        const e2e::RunResult run =
+            e2e::RunProgram({"sh", "-c", c.feed + "\"$1\" " + c.command, "sh", host, dir_});
+        EXPECT_EQ(run.status, 1) << label << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << label << "\n" << run.err;
+        ExpectOnly({"clip.mkv", "many.srt"});
+    }
+}
+
 TEST_F(BadInputTest, PluginValuesAreCheckedBeforeAnythingIsWritten) {
     const std::string out = dir_ + "/out.mkv";
     const std::string picture = dir_ + "/out.png";

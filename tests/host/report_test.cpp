@@ -219,20 +219,30 @@ TEST_F(ReportTest, AReportNeverReplacesAFileOfItsRun) {
     const std::string clipBytes = e2e::ReadFile(clip_);
     const std::string srtBytes = e2e::ReadFile(srt);
     const std::string out = Path("out.mkv");
+    const std::string link = Path("link.json");
     const struct {
         const char* name;
         std::vector<std::string> report;  // the arguments that name the report
         bool outputExists;
+        std::string linkTarget;  // link.json is made a link to it, when given
     } cases[] = {
-        {"the output", {"--report", out}, false},
-        {"the output, named another way", {"--report", dir_ + "/./out.mkv"}, false},
-        {"the output as it stands", {"--report", out}, true},
-        {"the input", {"--report", clip_}, false},
-        {"the subtitles", {"--report=" + srt}, false},
+        {"the output", {"--report", out}, false, ""},
+        {"the output, named another way", {"--report", dir_ + "/./out.mkv"}, false, ""},
+        {"the output as it stands", {"--report", out}, true, ""},
+        {"the input", {"--report", clip_}, false, ""},
+        {"the subtitles", {"--report=" + srt}, false, ""},
+        {"a link to the output's name", {"--report", link}, false, "out.mkv"},
+        {"a link to a link to the output's name", {"--report", link}, false, "chain.json"},
+        {"a link to the input", {"--report", link}, false, clip_},
     };
+    ASSERT_EQ(symlink(out.c_str(), Path("chain.json").c_str()), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         unlink(out.c_str());
+        unlink(link.c_str());
+        if (!c.linkTarget.empty()) {
+            ASSERT_EQ(symlink(c.linkTarget.c_str(), link.c_str()), 0);
+        }
         if (c.outputExists) e2e::WriteFile(out, "finished earlier");
         std::vector<std::string> args = {"burn", clip_, srt, out, "--encoder", "ffv1", "--quiet"};
         args.insert(args.end(), c.report.begin(), c.report.end());
@@ -245,7 +255,7 @@ TEST_F(ReportTest, AReportNeverReplacesAFileOfItsRun) {
             EXPECT_EQ(e2e::ReadFile(out), "finished earlier");
         else
             EXPECT_FALSE(e2e::Exists(out));
-        EXPECT_EQ(Listing().size(), c.outputExists ? 3u : 2u);
+        EXPECT_EQ(Listing().size(), (c.outputExists ? 4u : 3u) + !c.linkTarget.empty());
     }
 }
 

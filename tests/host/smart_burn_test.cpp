@@ -55,7 +55,19 @@ class SmartBurnTest : public ::testing::Test {
                  "-c:v libx265 -pix_fmt yuv420p -x265-params "
                  "keyint=25:min-keyint=25:scenecut=0:open-gop=0:level-idc=3:log-level=error",
              "hevc.mkv");
+        // Open groups of pictures: HEVC CRA pictures with leading pictures
+        // (x265's default), and H.264 I pictures that are not IDR ones,
+        // with an IDR picture at 3 s.
+        Make(clip +
+                 "-c:v libx265 -pix_fmt yuv420p -x265-params "
+                 "keyint=25:min-keyint=25:scenecut=0:level-idc=3:log-level=error",
+             "hevc-open.mkv");
+        Make(clip +
+                 "-c:v libx264 -g 25 -keyint_min 25 -sc_threshold 0 -bf 3 -x264-params open-gop=1 "
+                 "-force_key_frames 3 -forced-idr 1 -pix_fmt yuv420p",
+             "h264-open.mp4");
         e2e::WriteFile(Path("cues.srt"), kCues);
+        e2e::WriteFile(Path("one.srt"), "1\n00:00:01,200 --> 00:00:01,600\nInside\n");
     }
     static void TearDownTestSuite() {
         for (const std::string& name : e2e::ListDirectory(*dir_))
@@ -71,8 +83,9 @@ class SmartBurnTest : public ::testing::Test {
     }
     static std::string Path(const std::string& name) { return *dir_ + "/" + name; }
     static e2e::RunResult Burn(const std::string& input, const std::string& output,
-                               const std::vector<std::string>& more) {
-        std::vector<std::string> args = {"burn", Path(input), Path("cues.srt"), Path(output)};
+                               const std::vector<std::string>& more,
+                               const std::string& subtitles = "cues.srt") {
+        std::vector<std::string> args = {"burn", Path(input), Path(subtitles), Path(output)};
         args.insert(args.end(), more.begin(), more.end());
         return e2e::RunHost(args);
     }
@@ -91,13 +104,16 @@ TEST_F(SmartBurnTest, CopiesWhatShowsNoCueAndBurnsTheRest) {
     struct Case {
         const char* input;
         const char* output;
-        std::vector<std::string> more;  // naming the source's own encoding keeps it smart
+        // Naming the source's own encoding keeps it smart; for HEVC, it
+        // also makes the full burn as slow as the runs' encoder, so that
+        // half the frames encoded again still pay.
+        std::vector<std::string> more;
     };
     const Case cases[] = {{"h264.mp4", "out.mp4", {}},
                           {"h264.mp4", "out.mkv", {"--encoder", "libx264", "--pix-fmt", "yuv420p"}},
                           {"h264.mp4", "out.ts", {}},
                           {"hevc.mkv", "hevc-out.mkv", {"--encoder", "libx265"}},
-                          {"hevc.mkv", "hevc-out.mp4", {}}};
+                          {"hevc.mkv", "hevc-out.mp4", {"--encoder", "libx265"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input) + " -> " + c.output);
         const std::string full = std::string("full-") + c.input + ".mkv";
@@ -112,9 +128,11 @@ TEST_F(SmartBurnTest, CopiesWhatShowsNoCueAndBurnsTheRest) {
         ExpectCleanDecode(Path(c.output));
         const std::string report = e2e::ReadFile(Path("report.json"));
         EXPECT_NE(report.find("\"smart\": {\"gops_copied\": 3, \"gops_reencoded\": 3, "
-                              "\"reencoded_share\": 0.500}"),
+                              "\"reencoded_share\": 0.500, \"scan_seconds\": "),
                   std::string::npos)
             << report;
+        for (const char* part : {"\"copy_seconds\": ", "\"encode_seconds\": "})
+            EXPECT_NE(report.find(part), std::string::npos) << report;
 
         // Every keyframe of the source is one of the output's, runs included.
         const std::vector<int64_t> sourceKeys = e2e::KeyframeTimesUs(Path(c.input));
@@ -198,6 +216,82 @@ TEST_F(SmartBurnTest, SeekingIntoARunOfATransportStreamIsClean) {
         EXPECT_LE(LineCount(smart), LineCount(ErrorsAfterSeek(Path("source.ts"), seconds)))
             << smart;
     }
+}
+
+// The report's share of the frames encoded again.
+double ReencodedShare(const std::string& report) {
+    const std::string key = "\"reencoded_share\": ";
+    const size_t at = report.find(key);
+    return at == std::string::npos ? -1 : std::stod(report.substr(at + key.size()));
+}
+
+TEST_F(SmartBurnTest, OpenGroupsOfPicturesAreCopiedAroundTheirRuns) {
+    // One cue inside the second group: the closed-group share is 1/6. The
+    // HEVC leading pictures around it are encoded again too; the H.264
+    // run reaches to the IDR picture at 3 s.
+    struct Case {
+        const char* input;
+        const char* output;
+        // The source's own frames: those before the first run's, and from
+        // the first copied group on.
+        size_t copiedBefore;
+        size_t copiedFrom;
+        double mostShare;
+    };
+    const Case cases[] = {{"hevc-open.mkv", "open.mkv", 17, 50, 2.0 / 6},
+                          {"hevc-open.mkv", "open.mp4", 17, 50, 2.0 / 6},
+                          {"hevc-open.mkv", "open.ts", 17, 50, 2.0 / 6},
+                          {"h264-open.mp4", "open-h264.mp4", 0, 75, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " -> " + c.output);
+        e2e::RunResult run = Burn(
+            c.input, c.output,
+            {"--smart", "--encoder", c.input[0] == 'h' && c.input[1] == 'e' ? "libx265" : "libx264",
+             "--report", Path("open.json")},
+            "one.srt");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("burnt in full"), std::string::npos) << run.err;
+        const double share = ReencodedShare(e2e::ReadFile(Path("open.json")));
+        EXPECT_GT(share, 1.0 / 6);
+        EXPECT_LE(share, c.mostShare);
+        if (c.copiedFrom == 75) {
+            EXPECT_NE(run.err.find("are not IDR pictures (open groups of pictures): runs reach "
+                                   "to the next IDR picture, 50.0% of the frames"),
+                      std::string::npos)
+                << run.err;
+        }
+        ExpectCleanDecode(Path(c.output));
+
+        const e2e::Decoded source = e2e::DecodeFile(Path(c.input));
+        const e2e::Decoded smart = e2e::DecodeFile(Path(c.output));
+        ASSERT_EQ(smart.frames.size(), source.frames.size());
+        for (size_t i = 0; i < smart.frames.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            EXPECT_EQ(smart.frames[i].timeUs - smart.frames[0].timeUs,
+                      source.frames[i].timeUs - source.frames[0].timeUs);
+            if (i < c.copiedBefore || i >= c.copiedFrom) {
+                EXPECT_EQ(smart.frames[i].crc, source.frames[i].crc);
+            }
+        }
+        const std::vector<int64_t> sourceKeys = e2e::KeyframeTimesUs(Path(c.input));
+        const std::vector<int64_t> smartKeys = e2e::KeyframeTimesUs(Path(c.output));
+        for (const int64_t key : sourceKeys)
+            EXPECT_TRUE(std::binary_search(smartKeys.begin(), smartKeys.end(),
+                                           key - sourceKeys[0] + smartKeys[0]))
+                << "the keyframe at " << key << " us";
+    }
+}
+
+TEST_F(SmartBurnTest, APlanThatEncodesNearlyEverythingAgainBurnsInFull) {
+    // Both groups of the open H.264 source show a cue: everything would be
+    // encoded again.
+    const e2e::RunResult run = Burn("h264-open.mp4", "most.mp4", {"--smart"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("burnt in full, not smart: '" + Path("h264-open.mp4") +
+                           "': it would encode 100.0% of its frames again, more than the 85.0%"),
+              std::string::npos)
+        << run.err;
+    ExpectCleanDecode(Path("most.mp4"));
 }
 
 TEST_F(SmartBurnTest, SegmentsJoinIntoEveryFrameAtItsTime) {

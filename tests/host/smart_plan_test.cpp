@@ -91,6 +91,48 @@ TEST(SmartPlanTest, ASegmentEncodesItsCutAndFirstGroupsAndLeavesOutTheRest) {
     EXPECT_EQ(aligned.uses[30], PacketUse::kCopy);
 }
 
+// Four open HEVC groups 400 ms apart, 25 fps, a millisecond time base:
+// after its CRA, each group but the first has two leading pictures, shown
+// in the 80 ms before it, then its trailing pictures.
+GopIndex FourOpenGroups() {
+    GopIndex index;
+    index.codec = AV_CODEC_ID_HEVC;
+    index.timeBase = {1, 1000};
+    for (int gop = 0; gop < 4; ++gop) {
+        const int64_t start = gop * 400;
+        std::vector<int64_t> shown = {start};
+        if (gop > 0) shown.insert(shown.end(), {start - 80, start - 40});
+        const int trailing = gop == 3 ? 9 : 7;
+        for (int i = 1; i <= trailing; ++i) shown.push_back(start + i * 40);
+        index.gops.push_back({index.packets.size(), shown.size(), gop > 0 ? 2u : 0u});
+        for (const int64_t pts : shown) {
+            const auto dts = static_cast<int64_t>(index.packets.size()) * 40 - 40;
+            index.packets.push_back({pts, dts, 40, pts == start});
+        }
+    }
+    return index;
+}
+
+TEST(SmartPlanTest, LeadingPicturesAreEncodedWithTheRunTheyAreShownIn) {
+    const GopIndex index = FourOpenGroups();
+    // Shows in group 1 (400-799 ms), whose leading pictures lie in group
+    // 0's time and refer to it, as group 2's lie in group 1's.
+    const SmartPlan plan = SmartPlan::For(index, VisibleTimes({{450, 500}}), 0, TimeSpan{});
+    std::vector<PacketUse> expected(40, PacketUse::kCopy);
+    std::fill_n(expected.begin(), 8, PacketUse::kRefer);      // group 0
+    std::fill_n(expected.begin() + 8, 10, PacketUse::kBurn);  // group 1
+    expected[18] = PacketUse::kRefer;                         // group 2's CRA
+    std::fill_n(expected.begin() + 19, 2, PacketUse::kBurn);  // and its leading pictures
+    EXPECT_EQ(plan.uses, expected);
+    ASSERT_EQ(plan.runs.size(), 1u);
+    EXPECT_EQ(plan.runs[0].firstPacket, 8u);
+    EXPECT_EQ(plan.runs[0].packetCount, 10u);
+    EXPECT_EQ(plan.runs[0].copiedKeyframe, 18u);
+    EXPECT_EQ(plan.runs[0].leadingAfter, 2u);
+    EXPECT_EQ(plan.reencodedGops, 1u);
+    EXPECT_DOUBLE_EQ(plan.ReencodedShare(), 12.0 / 40);
+}
+
 TEST(NalUnitsTest, FramingsRoundTripAndReadTheirHeaders) {
     const std::vector<NalUnit> units = {kSps, kPps, {0x65, 0x88, 0x00, 0x00}};
     for (const NalFraming framing :

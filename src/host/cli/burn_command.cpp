@@ -1,6 +1,7 @@
 // subburn burn INPUT SUBTITLES OUTPUT [PLUGIN-OPTIONS...] [--host-options]
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +23,7 @@ extern "C" {
 #include "host/cli/command_plugin.h"
 #include "host/cli/command_run.h"
 #include "host/cli/commands.h"
+#include "host/cli/network_option.h"
 #include "host/cli/plugin_arguments.h"
 #include "host/cli/plugin_option_help.h"
 #include "host/cli/subtitle_options_line.h"
@@ -48,6 +50,7 @@ const std::vector<HostOption> kBurnOptions = WithTimingOptions({
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},
     {"allow-empty", nullptr, "go on when nothing of SUBTITLES would be drawn"},
+    kAllowNetworkOption,
     {"track", "CHOICE",
      "subtitle track when SUBTITLES is a media file: N (from 0, as subburn tracks lists them), "
      "lang=CODE, title=TEXT or forced (default: the one flagged default, else the first)"},
@@ -219,6 +222,8 @@ std::unique_ptr<SmartSplice> PlanSmartBurn(const CommandLine& line, const InputV
     else
         splice = SmartSplice::For(input, output, visible, encoder, span, &why);
     if (!splice) note("burnt in full, not smart: '" + input.path() + "': " + why);
+    if (splice)
+        for (const std::string& text : splice->notes) note(text);
     return splice;
 }
 
@@ -297,7 +302,7 @@ int Burn(const CommandLine& given, BurnReport& report, std::unique_ptr<Temporary
         report.trackEvents = loaded->track.events;
     }
     CancellationScope cancellation;
-    InputVideo input(inputPath);
+    InputVideo input(inputPath, InputOpeningFrom(line));
     const bool inTurn = pluginThreads == 1;
     if (pluginThreads == 0) pluginThreads = PluginThreadsFor(input.videoFormat());
     CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), pluginThreads, styles);
@@ -330,7 +335,7 @@ int Burn(const CommandLine& given, BurnReport& report, std::unique_ptr<Temporary
     } catch (const SmartFallback& e) {
         note("burnt in full, not smart: '" + inputPath + "': " + e.what());
         settings.splice = nullptr;
-        again = std::make_unique<InputVideo>(inputPath);
+        again = std::make_unique<InputVideo>(inputPath, InputOpeningFrom(line));
         result = BurnVideo(*again, plugin.chains(), settings, *output, warn);
     }
     const InputVideo& read = again ? *again : input;
@@ -352,6 +357,9 @@ int Burn(const CommandLine& given, BurnReport& report, std::unique_ptr<Temporary
         report.copiedGops = result.copiedGops;
         report.reencodedGops = result.reencodedGops;
         report.reencodedShare = result.reencodedShare;
+        report.scanSeconds = settings.splice->scanSeconds;
+        report.encodeSeconds = result.encodeSeconds;
+        report.copySeconds = std::max(0.0, result.seconds - result.encodeSeconds);
     }
     report.kept = result.keptStreams;
     report.dropped = result.droppedStreams;
@@ -365,8 +373,10 @@ int Burn(const CommandLine& given, BurnReport& report, std::unique_ptr<Temporary
     report.reason = "burnt";
     if (settings.splice)
         std::snprintf(summary + std::strlen(summary), sizeof(summary) - std::strlen(summary),
-                      "; %zu groups of pictures copied, %zu encoded again (%.1f%% of the frames)",
-                      result.copiedGops, result.reencodedGops, 100 * result.reencodedShare);
+                      "; %zu groups of pictures copied, %zu encoded again (%.1f%% of the frames); "
+                      "scan %.1f s, copy %.1f s, encode %.1f s",
+                      result.copiedGops, result.reencodedGops, 100 * result.reencodedShare,
+                      report.scanSeconds, report.copySeconds, report.encodeSeconds);
     note("wrote '" + outputPath + "': " + summary);
     return 0;
 }
@@ -401,15 +411,34 @@ std::string ResolvedName(const std::string& path) {
     return std::string(resolved) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
+// The name `path` reaches through its symbolic links, each read relative
+// to the link's own directory: a link to a file not made yet names the file
+// that writing through it would make.
+std::string FinalName(std::string path) {
+    constexpr int kMostLinks = 16;
+    for (int i = 0; i < kMostLinks; ++i) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        char target[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0) break;
+        target[n] = '\0';
+        const size_t slash = path.rfind('/');
+        path = target[0] == '/' || slash == std::string::npos ? std::string(target)
+                                                              : path.substr(0, slash + 1) + target;
+    }
+    return ResolvedName(path);
+}
+
 // Whether two names reach one file: the same inode when both exist, else
-// the same name in the same directory.
+// the same name in the same directory once links are followed.
 bool NameTheSameFile(const std::string& a, const std::string& b) {
     struct stat first, second;
     const bool haveFirst = stat(a.c_str(), &first) == 0;
     const bool haveSecond = stat(b.c_str(), &second) == 0;
     if (haveFirst && haveSecond)
         return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-    return haveFirst == haveSecond && ResolvedName(a) == ResolvedName(b);
+    return haveFirst == haveSecond && FinalName(a) == FinalName(b);
 }
 
 // The argument other than the report's own that names the report's file

@@ -13,6 +13,7 @@
 #include "host/cli/command_plugin.h"
 #include "host/cli/command_run.h"
 #include "host/cli/commands.h"
+#include "host/cli/network_option.h"
 #include "host/cli/plugin_arguments.h"
 #include "host/cli/plugin_option_help.h"
 #include "host/cli/subtitle_options_line.h"
@@ -46,6 +47,7 @@ const std::vector<HostOption> kPreviewOptions = WithTimingOptions({
      "encoding of 8-bit SUBTITLES, any name iconv knows (CP1251, KOI8-R, GB18030, ...); "
      "default: UTF-8 when valid, else detected"},
     {"allow-empty", nullptr, "go on when nothing of SUBTITLES would be drawn"},
+    kAllowNetworkOption,
     {"track", "CHOICE",
      "subtitle track when SUBTITLES is a media file: N, lang=CODE, title=TEXT or forced"},
     {"quiet", nullptr, "print nothing on success"},
@@ -177,7 +179,7 @@ int Preview(const CommandLine& given) {
     if (!line.Has("quiet")) PrintNote(styles.Note());
     const PreparedSubtitles prepared(subtitles, SubtitleOptionsFrom(line));
     CancellationScope cancellation;
-    InputVideo input(inputPath);
+    InputVideo input(inputPath, InputOpeningFrom(line));
     CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), 1, styles);
     if (!line.Has("quiet"))
         for (const std::string& text : plugin.notes()) PrintNote(text);

@@ -111,6 +111,11 @@ bool FrameSource::Next(BurnItem* item) {
                 burning_ = true;
                 continue;
             }
+            if (use == VideoRoute::Use::kRefer) {
+                input_.SendToDecoder(packet.get());
+                item->packets.push_back(std::move(packet));
+                continue;
+            }
             if (burning_) {
                 // The frames to burn come out first.
                 burning_ = false;

@@ -33,6 +33,9 @@ class FrameSource {
             kBurn,   // decoded and burnt
             kCopy,   // goes on among the items' packets as it is
             kCheck,  // the same, and decoded to check that it decodes
+            // The same, and decoded while the decoder keeps what it holds:
+            // pictures burnt after it refer to it and to those before it.
+            kRefer,
             kLeaveOut,
         };
         // Asked for each video packet in reading order. A packet that is

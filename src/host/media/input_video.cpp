@@ -25,6 +25,15 @@ int FindVideoStream(AVFormatContext* format) {
     return -1;
 }
 
+// The cause of a failed open; a URL given without --allow-network was
+// looked for as a local file, which the message says.
+std::string OpenError(const std::string& path, const MediaOpening& opening, int status) {
+    std::string cause = MediaOpenError(path, status);
+    if (!opening.allowNetwork && status == AVERROR(ENOENT) && path.find("://") != std::string::npos)
+        cause += " (read as a local file: a URL is read only with --allow-network)";
+    return cause;
+}
+
 // One frame thread per core and one more, as libavcodec chooses by itself,
 // but at most a dozen: past that, frame threads add frames of delay and
 // frame buffers, not speed, and take cores from the burn's other stages.
@@ -34,13 +43,14 @@ int DecoderThreads() {
 }
 }  // namespace
 
-InputVideo::InputVideo(const std::string& path) : path_(path) {
+InputVideo::InputVideo(const std::string& path, const MediaOpening& opening)
+    : path_(path), opening_(opening) {
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) throw HostError("out of memory opening '" + path + "'");
     raw->interrupt_callback.callback = CancelInterruptCallback;
-    // "-" is the standard input, for pipelines.
-    int rc = avformat_open_input(&raw, path == "-" ? "pipe:0" : path.c_str(), nullptr, nullptr);
-    if (rc < 0) throw HostError("cannot open video '" + path + "': " + AvError(rc));
+    int rc = OpenMediaInput(&raw, path, opening);
+    if (rc < 0)
+        throw HostError("cannot open video '" + path + "': " + OpenError(path, opening, rc));
     format_.reset(raw);
     rc = avformat_find_stream_info(raw, nullptr);
     if (rc < 0) throw HostError("cannot read video '" + path + "': " + AvError(rc));

@@ -8,17 +8,20 @@
 #include <deque>
 #include <string>
 
+#include "demux/media_open.h"
 #include "host/media/ffmpeg_handles.h"
 #include "host/media/frame_rotator.h"
 #include "host/media/video_format.h"
 
 class InputVideo {
   public:
-    // Opens `path` ("-": the standard input); HostError naming the file
-    // when it cannot be read or holds no decodable video stream.
-    explicit InputVideo(const std::string& path);
+    // Opens `path` ("-": the standard input; a URL only where `opening`
+    // allows the network); HostError naming the file when it cannot be read
+    // or holds no decodable video stream.
+    explicit InputVideo(const std::string& path, const MediaOpening& opening = {});
 
     const std::string& path() const { return path_; }
+    const MediaOpening& opening() const { return opening_; }
     AVFormatContext* format() const { return format_.get(); }
     AVStream* videoStream() const { return format_->streams[videoIndex_]; }
     int videoIndex() const { return videoIndex_; }
@@ -77,6 +80,7 @@ class InputVideo {
     int64_t VideoDurationUs() const;
 
     std::string path_;
+    MediaOpening opening_;
     InputFormatPtr format_;
     CodecContextPtr decoder_;
     int videoIndex_ = -1;

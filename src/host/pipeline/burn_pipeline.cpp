@@ -203,7 +203,10 @@ BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
     if (encode.frames() == 0)
         throw HostError("no video frame of '" + input.path() + "' could be decoded");
     if (route) route->Finish();
-    if (spliced) spliced->Finish();
+    if (spliced) {
+        spliced->Finish();
+        result.encodeSeconds = spliced->EncodeSeconds();
+    }
     output.Finish();
     ThrowIfCancelled();  // a signal while the encoders drained
     if (int64_t dropped = output.droppedAudioPackets(); dropped > 0) {

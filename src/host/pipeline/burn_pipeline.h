@@ -50,6 +50,7 @@ struct BurnResult {
     size_t copiedGops = 0;  // of a smart burn
     size_t reencodedGops = 0;
     double reencodedShare = 0;  // of the frames, 0 to 1
+    double encodeSeconds = 0;   // of `seconds`, those in which a run encoded
 };
 
 // `chains` are alike (configured with the same arguments). Overlapped, each

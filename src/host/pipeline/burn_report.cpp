@@ -107,7 +107,10 @@ std::string BurnReport::ToJson() const {
     json += "  \"smart\": " +
             (smart ? "{\"gops_copied\": " + std::to_string(copiedGops) +
                          ", \"gops_reencoded\": " + std::to_string(reencodedGops) +
-                         ", \"reencoded_share\": " + Number(reencodedShare) + "}"
+                         ", \"reencoded_share\": " + Number(reencodedShare) +
+                         ", \"scan_seconds\": " + Number(scanSeconds) +
+                         ", \"copy_seconds\": " + Number(copySeconds) +
+                         ", \"encode_seconds\": " + Number(encodeSeconds) + "}"
                    : std::string("null")) +
             ",\n";
     json += "  \"kept\": " + List(kept) + ",\n";

@@ -30,7 +30,12 @@ struct BurnReport {
     bool smart = false;  // a smart burn spliced the video
     size_t copiedGops = 0;
     size_t reencodedGops = 0;
-    double reencodedShare = 0;          // of the frames, 0 to 1
+    double reencodedShare = 0;  // of the frames, 0 to 1
+    // Where a smart burn's time went: reading the input's packets before
+    // the burn, then the burn's time with no run encoding and with one.
+    double scanSeconds = 0;
+    double copySeconds = 0;
+    double encodeSeconds = 0;
     std::vector<std::string> kept;      // streams and chapters of the input copied
     std::vector<std::string> dropped;   // those left out
     std::vector<std::string> notes;     // the lines printed, warnings apart

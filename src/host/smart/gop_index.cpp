@@ -15,6 +15,7 @@ struct ScanState {
     GopIndex& index;
     std::set<NalUnit> seenSets;
     std::vector<bool> randomAccess;
+    std::vector<bool> leading;
     std::vector<NalUnit> units;
 };
 
@@ -51,12 +52,16 @@ bool TakePacket(ScanState& state, const AVPacket* packet) {
         return false;
     }
     bool randomAccess = false;
+    bool leading = false;
     for (const NalUnit& unit : state.units) {
         if (IsParameterSet(index.codec, unit)) AddParameterSet(state, unit);
         randomAccess = randomAccess || IsRandomAccessPicture(index.codec, unit);
+        leading = leading || IsLeadingPicture(index.codec, unit);
     }
-    index.packets.push_back({packet->pts, packet->dts, packet->duration});
+    index.packets.push_back(
+        {packet->pts, packet->dts, packet->duration, (packet->flags & AV_PKT_FLAG_KEY) != 0});
     state.randomAccess.push_back(randomAccess);
+    state.leading.push_back(leading);
     return true;
 }
 
@@ -75,7 +80,19 @@ bool FillFirstDecodingTimes(GopIndex& index) {
     return true;
 }
 
-// Cuts the packets into groups at the clean random-access points.
+// The leading pictures right after the random-access picture `at`: shown
+// before it and after everything decoded before it.
+size_t LeadingAfter(const ScanState& state, size_t at, int64_t earlierMax) {
+    const std::vector<SourcePacket>& packets = state.index.packets;
+    size_t count = 0;
+    for (size_t i = at + 1; i < packets.size() && state.leading[i] &&
+                            packets[i].pts < packets[at].pts && packets[i].pts > earlierMax;
+         ++i)
+        ++count;
+    return count;
+}
+
+// Cuts the packets into groups at the random-access points.
 void CutGroups(ScanState& state) {
     GopIndex& index = state.index;
     const std::vector<SourcePacket>& packets = index.packets;
@@ -84,9 +101,11 @@ void CutGroups(ScanState& state) {
     for (size_t i = n; i-- > 0;) laterMin[i] = std::min(laterMin[i + 1], packets[i].pts);
     int64_t earlierMax = INT64_MIN;
     for (size_t i = 0; i < n; ++i) {
+        const size_t leading =
+            state.randomAccess[i] && i > 0 ? LeadingAfter(state, i, earlierMax) : 0;
         const bool clean = state.randomAccess[i] && earlierMax < packets[i].pts &&
-                           packets[i].pts <= laterMin[i + 1];
-        if (clean || index.gops.empty()) index.gops.push_back({i, 0});
+                           packets[i].pts <= laterMin[i + 1 + leading];
+        if (clean || index.gops.empty()) index.gops.push_back({i, 0, clean ? leading : 0});
         ++index.gops.back().packetCount;
         earlierMax = std::max(earlierMax, packets[i].pts);
         int depth = 0;
@@ -99,7 +118,7 @@ void CutGroups(ScanState& state) {
 }
 }  // namespace
 
-GopIndex GopIndex::Scan(const std::string& path, int videoIndex) {
+GopIndex GopIndex::Scan(const std::string& path, int videoIndex, const MediaOpening& opening) {
     GopIndex index;
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) {
@@ -107,7 +126,7 @@ GopIndex GopIndex::Scan(const std::string& path, int videoIndex) {
         return index;
     }
     raw->interrupt_callback.callback = CancelInterruptCallback;
-    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+    if (OpenMediaInput(&raw, path, opening) < 0) {
         index.unsuitable = "it cannot be read a second time";
         return index;
     }
@@ -120,7 +139,7 @@ GopIndex GopIndex::Scan(const std::string& path, int videoIndex) {
     const AVStream* stream = raw->streams[videoIndex];
     index.codec = stream->codecpar->codec_id;
     index.timeBase = stream->time_base;
-    ScanState state{index, {}, {}, {}};
+    ScanState state{index, {}, {}, {}, {}};
     for (NalUnit& unit : ExtradataParameterSets(
              index.codec, stream->codecpar->extradata,
              static_cast<size_t>(stream->codecpar->extradata_size), &index.framing))

@@ -1,15 +1,18 @@
 #pragma once
 // The video packets of an input read once, without decoding, and cut into
-// groups that each start at a clean random-access point: a picture that
-// nothing after it refers past, shown no earlier than any picture before it
-// in decoding order and no later than any after it. Each group then holds
+// groups that each start at a random-access point: a picture that nothing
+// after it refers past, shown no earlier than any picture before it in
+// decoding order and no later than any after it, but for HEVC leading
+// pictures right after it. A group without leading pictures after it holds
 // exactly the frames shown from its start until the next group's, and can
-// be copied or replaced on its own.
+// be copied or replaced on its own; leading pictures belong, as shown, to
+// the group before theirs.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "demux/media_open.h"
 #include "host/smart/nal_units.h"
 
 extern "C" {
@@ -20,11 +23,16 @@ struct SourcePacket {
     int64_t pts = 0;  // in the stream's time base
     int64_t dts = 0;
     int64_t duration = 0;
+    bool keyframe = false;  // as the container marks it
 };
 
 struct SourceGop {
     size_t firstPacket = 0;
     size_t packetCount = 0;
+    // HEVC leading pictures: the packets right after the first that are
+    // shown before it (an open group's). They are shown at the end of the
+    // group before, and may refer to its pictures.
+    size_t leadingCount = 0;
 };
 
 struct GopIndex {
@@ -45,5 +53,5 @@ struct GopIndex {
     // The index of the video stream `videoIndex` of the file at `path`,
     // read with a demuxer of its own. Never throws for the file's content:
     // what is wrong with it lands in `unsuitable`.
-    static GopIndex Scan(const std::string& path, int videoIndex);
+    static GopIndex Scan(const std::string& path, int videoIndex, const MediaOpening& opening = {});
 };

@@ -4,8 +4,10 @@ namespace {
 constexpr int kH264Idr = 5;
 constexpr int kH264Sps = 7;
 constexpr int kH264Pps = 8;
-constexpr int kHevcFirstIrap = 16;  // BLA_W_LP
-constexpr int kHevcLastIrap = 21;   // CRA_NUT
+constexpr int kHevcFirstIrap = 16;    // BLA_W_LP
+constexpr int kHevcLastIrap = 21;     // CRA_NUT
+constexpr int kHevcFirstLeading = 6;  // RADL_N
+constexpr int kHevcLastLeading = 9;   // RASL_R
 constexpr int kHevcVps = 32;
 constexpr int kHevcPps = 34;
 
@@ -209,6 +211,19 @@ bool IsRandomAccessPicture(AVCodecID codec, const NalUnit& unit) {
     const int type = NalType(codec, unit);
     if (codec == AV_CODEC_ID_HEVC) return type >= kHevcFirstIrap && type <= kHevcLastIrap;
     return type == kH264Idr;
+}
+
+bool IsLeadingPicture(AVCodecID codec, const NalUnit& unit) {
+    const int type = NalType(codec, unit);
+    return codec == AV_CODEC_ID_HEVC && type >= kHevcFirstLeading && type <= kHevcLastLeading;
+}
+
+bool MarkBrokenLink(AVCodecID codec, NalUnit* unit) {
+    constexpr int kHevcCra = 21;
+    constexpr int kHevcBlaWithoutLeading = 18;  // BLA_N_LP
+    if (codec != AV_CODEC_ID_HEVC || NalType(codec, *unit) != kHevcCra) return false;
+    (*unit)[0] = static_cast<uint8_t>(((*unit)[0] & 0x81) | kHevcBlaWithoutLeading << 1);
+    return true;
 }
 
 H264Sequence ReadH264Sequence(const NalUnit& sps) {

@@ -30,6 +30,16 @@ int NalType(AVCodecID codec, const NalUnit& unit);
 bool IsParameterSet(AVCodecID codec, const NalUnit& unit);
 // An H.264 IDR picture, or an HEVC IRAP picture (IDR, BLA, CRA).
 bool IsRandomAccessPicture(AVCodecID codec, const NalUnit& unit);
+// An HEVC leading picture (RADL, RASL): decoded after its IRAP picture and
+// shown before it.
+bool IsLeadingPicture(AVCodecID codec, const NalUnit& unit);
+// Turns an HEVC CRA picture's unit into a BLA one without leading
+// pictures (the same slice header syntax): a splice point whose pictures
+// before it in decoding order are another encoding's. The decoder then
+// refers to nothing before it, yet still shows the pictures it holds,
+// which a CRA after an end of sequence would drop. False for any other
+// unit, which stays as it is.
+bool MarkBrokenLink(AVCodecID codec, NalUnit* unit);
 
 // What an H.264 sequence parameter set says of the pictures it governs;
 // `valid` false when it cannot be read.

@@ -147,19 +147,21 @@ namespace {
 // reference) for little speed.
 constexpr size_t kMostEncoderThreads = 16;
 
-// Frame threads for a run: each holds a frame back before the first comes
-// out, so that a short run is mostly the encoder filling and draining; a
-// thread for every six frames keeps it busy, up to one and a half per core
-// for long runs, and never more than the encoder takes.
-int ThreadsFor(size_t frames) {
-    if (frames == 0) return 0;
-    const size_t own =
-        std::clamp<size_t>(static_cast<size_t>(av_cpu_count()) * 3 / 2, 2, kMostEncoderThreads);
-    return static_cast<int>(std::clamp<size_t>(frames / 6, 2, own));
+// Frame threads for a run on `cores` cores: each holds a frame back before
+// the first comes out, so that a short run is mostly the encoder filling
+// and draining; a thread for every six frames keeps it busy. x264 takes up
+// to one and a half per core for long runs. x265 shares the rows of each
+// frame out to a pool of threads of its own, one per core, and needs few
+// frame threads beside it (as many as it would choose itself: one for
+// every four cores, plus one), each of which holds a whole frame.
+int ThreadsFor(AVCodecID codec, size_t frames, size_t cores) {
+    const size_t own = codec == AV_CODEC_ID_HEVC ? cores / 4 + 1 : cores * 3 / 2;
+    const size_t most = std::clamp<size_t>(own, 1, kMostEncoderThreads);
+    return static_cast<int>(std::clamp<size_t>(frames / 6, std::min<size_t>(2, most), most));
 }
 }  // namespace
 
-CodecContextPtr RunEncoding::Open(size_t frames) const {
+CodecContextPtr RunEncoding::Open(size_t frames, int cores) const {
     CodecContextPtr c(avcodec_alloc_context3(codec));
     if (!c) throw HostError("out of memory");
     c->width = format.width;
@@ -176,7 +178,9 @@ CodecContextPtr RunEncoding::Open(size_t frames) const {
     if (level > 0 && codec->id == AV_CODEC_ID_H264) c->level = level;
     if (refs > 0) c->refs = refs;
     if (globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    c->thread_count = ThreadsFor(frames);
+    const size_t share =
+        cores > 0 ? static_cast<size_t>(cores) : static_cast<size_t>(std::max(1, av_cpu_count()));
+    c->thread_count = frames == 0 ? 0 : ThreadsFor(codec->id, frames, share);
     av_opt_set_int(c->priv_data, "crf", crf, 0);
     // Frames marked as keyframes start a closed group, as the source's did.
     av_opt_set_int(c->priv_data, "forced-idr", 1, 0);
@@ -184,9 +188,13 @@ CodecContextPtr RunEncoding::Open(size_t frames) const {
         throw HostError("the encoder " + std::string(codec->name) + " has no preset '" + preset +
                         "'");
     if (!profileName.empty()) av_opt_set(c->priv_data, "profile", profileName.c_str(), 0);
-    const char* paramsOption = codec->id == AV_CODEC_ID_HEVC ? "x265-params" : "x264-params";
-    if (!params.empty() && av_opt_set(c->priv_data, paramsOption, params.c_str(), 0) < 0)
-        throw HostError("the encoder " + std::string(codec->name) + " refuses " + params);
+    const bool hevc = codec->id == AV_CODEC_ID_HEVC;
+    std::string all = params;
+    // x265's pool takes every core unless told: runs side by side share.
+    if (hevc && cores > 0) Join(&all, "pools=" + std::to_string(cores));
+    const char* paramsOption = hevc ? "x265-params" : "x264-params";
+    if (!all.empty() && av_opt_set(c->priv_data, paramsOption, all.c_str(), 0) < 0)
+        throw HostError("the encoder " + std::string(codec->name) + " refuses " + all);
     const int rc = avcodec_open2(c.get(), codec, nullptr);
     if (rc < 0)
         throw SmartFallback("its runs' encoder " + std::string(codec->name) +

@@ -33,10 +33,11 @@ struct RunEncoding {
     static RunEncoding For(const GopIndex& index, const AVCodecParameters* source,
                            const VideoFormat& format, const EncoderSettings& settings,
                            bool globalHeader, std::string* why);
-    // A new encoder for a run of `frames` frames (0: unknown), with no more
-    // threads than the encoder takes; SmartFallback when it does not open,
-    // HostError when a setting the user gave is refused.
-    CodecContextPtr Open(size_t frames = 0) const;
+    // A new encoder for a run of `frames` frames (0: unknown) sized for
+    // `cores` cores (0: all), with no more threads than the encoder takes;
+    // SmartFallback when it does not open, HostError when a setting the
+    // user gave is refused.
+    CodecContextPtr Open(size_t frames = 0, int cores = 0) const;
 };
 
 // The quality default of runs: close to the source, so that a run's frames

@@ -7,8 +7,8 @@ namespace {
 constexpr size_t kMostQueued = 8;
 }  // namespace
 
-RunWorker::RunWorker(const RunEncoding& encoding, size_t frames)
-    : encoder_(encoding.Open(frames)), thread_([this] { Encode(); }) {}
+RunWorker::RunWorker(const RunEncoding& encoding, size_t frames, int cores)
+    : encoder_(encoding.Open(frames, cores)), thread_([this] { Encode(); }) {}
 
 RunWorker::~RunWorker() {
     {
@@ -35,6 +35,11 @@ void RunWorker::Close() {
 bool RunWorker::Done() {
     std::lock_guard<std::mutex> lock(mutex_);
     return done_;
+}
+
+void RunWorker::Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return done_; });
 }
 
 std::vector<PacketPtr> RunWorker::Take() {
@@ -83,6 +88,7 @@ void RunWorker::Encode() {
         error_ = std::current_exception();
     }
     std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = std::chrono::steady_clock::now();
     done_ = true;
     changed_.notify_all();
 }

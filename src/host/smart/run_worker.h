@@ -4,6 +4,7 @@
 // to fill and drain. The caller feeds it frames in presentation order,
 // closes it, and takes its packets in decoding order once it is done.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -17,9 +18,9 @@
 
 class RunWorker {
   public:
-    // Opens the encoder for a run of `frames` frames (SmartFallback when it
-    // does not open) and starts the thread.
-    RunWorker(const RunEncoding& encoding, size_t frames);
+    // Opens the encoder for a run of `frames` frames on about `cores`
+    // cores (SmartFallback when it does not open) and starts the thread.
+    RunWorker(const RunEncoding& encoding, size_t frames, int cores);
     // Stops the thread, dropping what it has not encoded.
     ~RunWorker();
     RunWorker(const RunWorker&) = delete;
@@ -32,13 +33,20 @@ class RunWorker {
     bool closed() const { return closed_; }
     // Whether the thread has finished, so that Take would not wait.
     bool Done();
+    // Waits until it has (once closed).
+    void Wait();
     // Waits for the end; the packets, or the encoder's error rethrown.
     std::vector<PacketPtr> Take();
+    // From the encoder's opening to its last packet (once Take returned).
+    std::chrono::steady_clock::time_point started() const { return started_; }
+    std::chrono::steady_clock::time_point finished() const { return finished_; }
 
   private:
     void Encode();
     void Send(const AVFrame* frame);
 
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point finished_;
     CodecContextPtr encoder_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -2,7 +2,9 @@
 // Which groups of pictures of a smart burn are copied as they are and which
 // are decoded, burnt and encoded again: a group is encoded again when one
 // of its frames shows something. Neighbouring groups encoded again form a
-// run, encoded in one go from a fresh start. A segment burn leaves out the
+// run, encoded in one go from a fresh start. The HEVC leading pictures of
+// a group, shown before its keyframe, are encoded again with the run
+// before them or with their own group's. A segment burn leaves out the
 // groups outside its span and encodes again those it cuts, and the first
 // one inside it, whose frame gives the segment its start time.
 
@@ -14,12 +16,18 @@
 #include "host/smart/gop_index.h"
 #include "host/subtitles/visible_times.h"
 
-enum class PacketUse : uint8_t { kCopy, kBurn, kLeaveOut };
+// kRefer: copied, and decoded too, for pictures burnt after it refer to it.
+enum class PacketUse : uint8_t { kCopy, kBurn, kLeaveOut, kRefer };
 
 struct SmartRun {
     size_t firstPacket = 0;
     size_t packetCount = 0;
     size_t framesBeforeSpan = 0;  // of its frames, those before a segment's start
+    // The leading pictures of the copied group after the run, shown before
+    // its keyframe, are the run's last frames: they follow the keyframe,
+    // which stays a copy, in decoding order.
+    size_t copiedKeyframe = 0;  // the packet of that keyframe
+    size_t leadingAfter = 0;    // how many leading pictures follow it
 };
 
 struct SmartPlan {

@@ -1,5 +1,9 @@
 #include "host/smart/smart_splice.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
 #include "host/media/frame_rotator.h"
 
 extern "C" {
@@ -66,6 +70,38 @@ std::string IndexUnsuitability(const GopIndex& index, bool globalHeader) {
                "apart";
     return "";
 }
+bool HasLeadingPictures(const GopIndex& index) {
+    return std::any_of(index.gops.begin(), index.gops.end(),
+                       [](const SourceGop& gop) { return gop.leadingCount > 0; });
+}
+
+// Keyframes of the container that start no group: H.264 I pictures of open
+// groups, which a run cannot start at or end before.
+size_t KeyframesInsideGroups(const GopIndex& index) {
+    size_t starts = 0;
+    size_t keyframes = 0;
+    for (const SourceGop& gop : index.gops) starts += index.packets[gop.firstPacket].keyframe;
+    for (const SourcePacket& packet : index.packets) keyframes += packet.keyframe;
+    return keyframes - starts;
+}
+
+std::string Percent(double share) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%.1f%%", 100 * share);
+    return text;
+}
+
+// The share of the frames encoded again above which a full burn is as fast
+// as the smart one, measured in bench/compare-smart: with the full burn's
+// encoder the runs' own, a smart burn of every frame takes 1.06x the full
+// burn's time, so it stops paying near 90 %; HEVC runs against the full
+// burn's libx264 encode about 4x slower, so from a fifth on.
+double MostReencodedShare(const RunEncoding& encoding, const EncoderSettings& settings) {
+    constexpr double kSameEncoder = 0.85;
+    constexpr double kSlowerEncoder = 0.2;
+    const std::string full = settings.encoder.empty() ? "libx264" : settings.encoder;
+    return full == encoding.codec->name ? kSameEncoder : kSlowerEncoder;
+}
 }  // namespace
 
 std::unique_ptr<SmartSplice> SmartSplice::For(const InputVideo& input, const std::string& output,
@@ -77,13 +113,33 @@ std::unique_ptr<SmartSplice> SmartSplice::For(const InputVideo& input, const std
     if (why->empty()) *why = SettingsMismatch(input, settings);
     if (!why->empty()) return nullptr;
     const bool globalHeader = container->flags & AVFMT_GLOBALHEADER;
+    const auto started = std::chrono::steady_clock::now();
     auto splice = std::make_unique<SmartSplice>();
-    splice->index = GopIndex::Scan(input.path(), input.videoIndex());
+    splice->index = GopIndex::Scan(input.path(), input.videoIndex(), input.opening());
     *why = IndexUnsuitability(splice->index, globalHeader);
     if (!why->empty()) return nullptr;
     splice->encoding = RunEncoding::For(splice->index, input.videoStream()->codecpar,
                                         input.videoFormat(), settings, globalHeader, why);
     if (!why->empty()) return nullptr;
+    if (!span.whole() && HasLeadingPictures(splice->index)) {
+        *why = "its open groups of pictures (HEVC leading pictures) are not cut into segments";
+        return nullptr;
+    }
     splice->plan = SmartPlan::For(splice->index, visible, input.startTimeUs(), span);
+    splice->scanSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double share = splice->plan.ReencodedShare();
+    if (const size_t open = KeyframesInsideGroups(splice->index); open > 0)
+        splice->notes.push_back(
+            std::to_string(open) + " keyframes of '" + input.path() +
+            "' are not IDR pictures (open groups of pictures): runs reach to the next IDR "
+            "picture, " +
+            Percent(share) + " of the frames encoded again");
+    const double most = MostReencodedShare(splice->encoding, settings);
+    if (share > most) {
+        *why = "it would encode " + Percent(share) + " of its frames again, more than the " +
+               Percent(most) + " from which a full burn is faster";
+        return nullptr;
+    }
     return splice;
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/media/encoder_settings.h"
 #include "host/media/input_video.h"
@@ -16,11 +17,14 @@ struct SmartSplice {
     GopIndex index;
     SmartPlan plan;
     RunEncoding encoding;
+    std::vector<std::string> notes;  // how the input's groups shape the runs
+    double scanSeconds = 0;          // to read and plan it
 
     // The splice of `input` into `output` (its container from the name or
     // `settings.container`) for frames drawn at `visible`, of the frames in
-    // `span`; null with the
-    // reason in `why` when the input does not qualify.
+    // `span`; null with the reason in `why` when the input does not
+    // qualify, or when so much would be encoded again that a full burn is
+    // as fast.
     static std::unique_ptr<SmartSplice> For(const InputVideo& input, const std::string& output,
                                             const VisibleTimes& visible,
                                             const EncoderSettings& settings, const TimeSpan& span,

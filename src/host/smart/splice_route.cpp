@@ -26,6 +26,8 @@ SpliceRoute::Use SpliceRoute::Route(const AVPacket* packet) {
             return Use::kBurn;
         case PacketUse::kLeaveOut:
             return Use::kLeaveOut;
+        case PacketUse::kRefer:
+            return Use::kRefer;
         case PacketUse::kCopy:
             break;
     }

@@ -5,9 +5,29 @@
 
 #include "host/smart/smart_fallback.h"
 
+extern "C" {
+#include <libavutil/cpu.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/mathematics.h>
+}
+
 namespace {
 bool IsMp4Family(const char* container) {
     return !std::strncmp(container, "mov", 3) || std::strstr(container, "mp4") != nullptr;
+}
+
+// The run's packets come before the copied keyframe after it, also those
+// of the leading pictures that follow that keyframe in the source: their
+// decoding times are spread evenly from the run's first up to the
+// keyframe's.
+void FitBefore(int64_t keyframeDts, std::vector<int64_t>* times) {
+    std::vector<int64_t>& dts = *times;
+    const int64_t first = dts.front();
+    const auto count = static_cast<int64_t>(dts.size());
+    if (keyframeDts - first < count)
+        throw SmartFallback("its time base is too coarse for a run's decoding times");
+    for (int64_t j = 0; j < count; ++j)
+        dts[static_cast<size_t>(j)] = first + av_rescale(keyframeDts - first, j, count);
 }
 
 std::vector<NalUnit> SetsOfType(AVCodecID codec, const std::vector<NalUnit>& units, int type) {
@@ -83,11 +103,26 @@ int64_t SplicedVideo::TimeUs(const AVPacket* packet) const {
     return av_rescale_q(packet->pts, index_.timeBase, AV_TIME_BASE_Q) - inputStartUs_;
 }
 
+double SplicedVideo::EncodeSeconds() const {
+    auto times = encodingSpans_;
+    std::sort(times.begin(), times.end());
+    std::chrono::duration<double> total{0};
+    std::chrono::steady_clock::time_point reached{};
+    for (const auto& [start, end] : times) {
+        const auto from = std::max(start, reached);
+        if (end > from) total += end - from;
+        reached = std::max(reached, end);
+    }
+    return total.count();
+}
+
 void SplicedVideo::WriteCopy(AVPacket* packet) {
-    if (runOpen_) CloseRun();
     // The index has the decoding times the demuxer could not give.
     const auto at = packetAt_.find(packet->pts);
     if (at == packetAt_.end()) throw SmartFallback("the input read differently the second time");
+    // A copy that burnt pictures refer to comes while they are still in
+    // the decoder, before the rest of the run's frames.
+    if (open_ && plan_.uses[at->second] != PacketUse::kRefer) CloseRun();
     packet->pts -= Shift();
     packet->dts = index_.packets[at->second].dts - Shift();
     if (!SplitNalUnits(packet->data, static_cast<size_t>(packet->size), index_.framing, &units_))
@@ -102,7 +137,8 @@ void SplicedVideo::WriteCopy(AVPacket* packet) {
     // as a remux to MPEG-TS does, and the runs' H.264 sets beside them, so
     // that a decoder that starts anywhere knows the sets of every picture.
     // HEVC sets share their ids with the runs'.
-    const bool putBack = outputFraming_.annexB || (afterRun_ && index_.codec == AV_CODEC_ID_HEVC);
+    const bool afterRun = afterRun_ || open_;
+    const bool putBack = outputFraming_.annexB || (afterRun && index_.codec == AV_CODEC_ID_HEVC);
     if (randomAccess && putBack) {
         std::vector<NalUnit> sets;
         if (!hasSets) sets = sourceSets_;
@@ -110,15 +146,19 @@ void SplicedVideo::WriteCopy(AVPacket* packet) {
             if (std::find(units_.begin(), units_.end(), set) == units_.end()) sets.push_back(set);
         units_.insert(units_.begin(), sets.begin(), sets.end());
     }
+    // An HEVC CRA after a run is a splice point: as a BLA picture it needs
+    // nothing before it, and its leading pictures are in the run.
+    if (afterRun)
+        for (NalUnit& unit : units_) MarkBrokenLink(index_.codec, &unit);
     afterRun_ = false;
     Pending copy;
     copy.copy = Prepare(units_, packet);
+    pendingBytes_ += static_cast<size_t>(copy.copy->size);
     pending_.push_back(std::move(copy));
     Flush(false);
 }
 
 void SplicedVideo::WriteFrame(AVFrame* frame) {
-    if (!runOpen_) StartRun();
     const VideoFormat& format = encoding_.format;
     if (frame->width != format.width || frame->height != format.height ||
         frame->format != format.pixelFormat)
@@ -127,14 +167,18 @@ void SplicedVideo::WriteFrame(AVFrame* frame) {
     if (!queued) throw HostError("out of memory");
     if (queued->best_effort_timestamp != AV_NOPTS_VALUE)
         queued->pts = queued->best_effort_timestamp;
-    const RunTimes& times = pending_.back().times;
+    // A frame the open run does not hold starts the next one.
+    if (open_ && !open_->times.durations.count(queued->pts)) CloseRun();
+    if (!open_) StartRun();
+    RunTimes& times = open_->times;
     queued->pict_type =
         times.keyframes.count(queued->pts) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    pending_.back().run->Push(std::move(queued));
+    open_->run->Push(std::move(queued));
+    if (++times.pushed == times.dts.size()) CloseRun();
 }
 
 void SplicedVideo::Finish() {
-    if (runOpen_) CloseRun();
+    if (open_) CloseRun();
     Flush(true);
 }
 
@@ -146,47 +190,88 @@ void SplicedVideo::StartRun() {
     // take the latest decoding times, which lie before them as the
     // earliest do before the whole run's.
     Pending pending;
+    RunTimes& times = pending.times;
+    const auto take = [&](size_t i) {
+        const SourcePacket& replaced = index_.packets[i];
+        times.durations[replaced.pts - Shift()] = replaced.duration;
+        if (replaced.keyframe) times.keyframes.insert(replaced.pts - Shift());
+    };
     for (size_t i = 0; i < run.packetCount; ++i) {
-        const SourcePacket& replaced = index_.packets[run.firstPacket + i];
-        if (i >= run.framesBeforeSpan) pending.times.dts.push_back(replaced.dts - Shift());
-        pending.times.durations[replaced.pts - Shift()] = replaced.duration;
+        take(run.firstPacket + i);
+        if (i >= run.framesBeforeSpan)
+            times.dts.push_back(index_.packets[run.firstPacket + i].dts - Shift());
     }
+    for (size_t i = run.copiedKeyframe + 1; i <= run.copiedKeyframe + run.leadingAfter; ++i) {
+        take(i);
+        times.dts.push_back(index_.packets[i].dts - Shift());
+    }
+    if (run.leadingAfter > 0)
+        FitBefore(index_.packets[run.copiedKeyframe].dts - Shift(), &times.dts);
     const size_t end = run.firstPacket + run.packetCount;
     auto gop =
         std::lower_bound(index_.gops.begin(), index_.gops.end(), run.firstPacket,
                          [](const SourceGop& g, size_t packet) { return g.firstPacket < packet; });
     for (; gop != index_.gops.end() && gop->firstPacket < end; ++gop)
-        pending.times.keyframes.insert(index_.packets[gop->firstPacket].pts - Shift());
-    pending.run = std::make_unique<RunWorker>(encoding_, pending.times.dts.size());
+        times.keyframes.insert(index_.packets[gop->firstPacket].pts - Shift());
+    // The cores go to the runs still encoding and this one alike; a run
+    // waits for a place while the most are.
+    size_t encoding = RunsEncoding();
+    for (auto waiting = pending_.begin(); encoding >= MostRunsAtOnce(); --encoding) {
+        while (waiting != pending_.end() && (!waiting->run || waiting->run->Done())) ++waiting;
+        if (waiting == pending_.end()) break;
+        waiting->run->Wait();
+    }
+    const int cores = std::max(1, av_cpu_count() / static_cast<int>(encoding + 1));
+    pending.run = std::make_unique<RunWorker>(encoding_, times.dts.size(), cores);
     pending_.push_back(std::move(pending));
-    runOpen_ = true;
+    open_ = &pending_.back();
 }
 
 void SplicedVideo::CloseRun() {
-    pending_.back().run->Close();
-    runOpen_ = false;
+    open_->run->Close();
+    open_ = nullptr;
     afterRun_ = true;
 }
 
-// Too much waits behind the first run: so many runs that they would share
-// the cores thinly, or so many copies held in memory.
+// Too many copies wait behind the first run, in memory.
 bool SplicedVideo::MustWait() const {
-    constexpr size_t kMostRuns = 4;
     constexpr size_t kMostPending = 2000;
+    constexpr size_t kMostPendingBytes = size_t{64} << 20;
+    return pending_.size() > kMostPending || pendingBytes_ > kMostPendingBytes;
+}
+
+size_t SplicedVideo::RunsEncoding() {
     size_t runs = 0;
-    for (const Pending& pending : pending_) runs += pending.run != nullptr;
-    return runs > kMostRuns || pending_.size() > kMostPending;
+    for (Pending& pending : pending_) runs += pending.run && !pending.run->Done();
+    return runs;
+}
+
+// Each run's encoder holds a few dozen frames (its frame threads, its
+// look-ahead, its references, the queue before it): as many runs encode
+// side by side as keep that within a smart burn's budget, which lies below
+// what a full burn's encoder holds at the same size.
+size_t SplicedVideo::MostRunsAtOnce() const {
+    constexpr size_t kFramesPerEncoder = 32;
+    constexpr size_t kRunsBudget = size_t{1} << 30;
+    constexpr size_t kMostRuns = 4;
+    const VideoFormat& f = encoding_.format;
+    const int frameBytes = av_image_get_buffer_size(f.pixelFormat, f.width, f.height, 1);
+    if (frameBytes <= 0) return 1;
+    return std::clamp<size_t>(kRunsBudget / (static_cast<size_t>(frameBytes) * kFramesPerEncoder),
+                              1, kMostRuns);
 }
 
 void SplicedVideo::Flush(bool all) {
     while (!pending_.empty()) {
         Pending& front = pending_.front();
         if (front.copy) {
+            pendingBytes_ -= static_cast<size_t>(front.copy->size);
             WriteOut(front.copy.get());
         } else {
             if (!front.run->closed()) return;
             if (!all && !front.run->Done() && !MustWait()) return;
             for (PacketPtr& packet : front.run->Take()) WriteEncoded(packet.get(), front.times);
+            encodingSpans_.emplace_back(front.run->started(), front.run->finished());
         }
         pending_.pop_front();
     }

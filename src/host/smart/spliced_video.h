@@ -11,16 +11,20 @@
 //   gets the source's back in front of it;
 // - every packet keeps the source frame's presentation time, and a run's
 //   packets take the decoding times of the packets they replace, so that
-//   times rise across every joint;
+//   times rise across every joint; a run that takes in the HEVC leading
+//   pictures of the copied keyframe after it fits their decoding times in
+//   before that keyframe's, and a CRA keyframe after a run becomes a BLA;
 // - a run has a keyframe wherever the source had one, so that seeking
 //   finds the same points in the output.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/media/ffmpeg_handles.h"
@@ -53,6 +57,8 @@ class SplicedVideo {
     void FollowSpan(const SpanFilter* span) { span_ = span; }
     // Time of a copied packet from the start of the input.
     int64_t TimeUs(const AVPacket* packet) const;
+    // Seconds during which at least one run was encoding (after Finish).
+    double EncodeSeconds() const;
 
   private:
     // What a run's packets take from the packets they replace.
@@ -60,6 +66,7 @@ class SplicedVideo {
         std::vector<int64_t> dts;              // decoding times, in order
         std::map<int64_t, int64_t> durations;  // of the frames, by time
         std::set<int64_t> keyframes;           // times of the source's keyframes
+        size_t pushed = 0;                     // frames given to the encoder
         size_t written = 0;
     };
     // A piece of the stream waiting for the runs before it: a run being
@@ -75,6 +82,8 @@ class SplicedVideo {
     // Writes what is ready from the front; with `all`, waits for every run.
     void Flush(bool all);
     bool MustWait() const;
+    size_t RunsEncoding();
+    size_t MostRunsAtOnce() const;
     void WriteEncoded(AVPacket* packet, RunTimes& times);
     PacketPtr Prepare(const std::vector<NalUnit>& units, const AVPacket* packet) const;
     void WriteOut(AVPacket* packet);
@@ -92,9 +101,14 @@ class SplicedVideo {
     std::unordered_map<int64_t, size_t> packetAt_;  // index of the source packet at a time
     const SpanFilter* span_ = nullptr;
     std::deque<Pending> pending_;
-    bool runOpen_ = false;  // the last pending run still takes frames
+    size_t pendingBytes_ = 0;  // of the copies in it
+    Pending* open_ = nullptr;  // the pending run that still takes frames
     size_t nextRun_ = 0;
     bool afterRun_ = false;  // the next copy follows a run
     int64_t lastDts_ = INT64_MIN;
     std::vector<NalUnit> units_;
+    // When each run encoded, from its encoder's opening to its end.
+    std::vector<
+        std::pair<std::chrono::steady_clock::time_point, std::chrono::steady_clock::time_point>>
+        encodingSpans_;
 };

@@ -4,6 +4,7 @@
 
 #include "host/run/host_error.h"
 #include "host/run/usage_error.h"
+#include "host/subtitles/pipe_spool.h"
 #include "host/subtitles/track_progress.h"
 #include "subtitle/reader_extensions.h"
 #include "subtitle/subtitle_format.h"
@@ -72,12 +73,18 @@ std::unique_ptr<LoadedTrack> ReadMediaTrack(const std::string& path, const std::
     TrackChoice parsed;
     std::string error;
     if (!ParseTrackChoice(choice, &parsed, &error)) throw UsageError(error);
+    // A pipe is copied first, under a subtitle file's caps, so that
+    // libavformat never parses more of it than a file may hold.
+    std::unique_ptr<PipeSpool> spool;
+    if (path == "-" || !IsRegularFile(path)) spool = std::make_unique<PipeSpool>(path);
     auto loaded = std::make_unique<LoadedTrack>();
     TrackProgress line(progress, path);
-    if (!LoadTrack(path, choice, line.Callback(), loaded.get(), &error)) throw HostError(error);
+    if (!LoadTrack(spool ? spool->path() : path, choice, line.Callback(), loaded.get(), &error))
+        throw HostError(spool ? spool->Renamed(error) : error);
     line.Finish();
     if (!loaded->readProblem.empty())
-        warn(loaded->readProblem + "; the subtitles before it are kept");
+        warn((spool ? spool->Renamed(loaded->readProblem) : loaded->readProblem) +
+             "; the subtitles before it are kept");
     // A track without text loads nothing, which the callers' checks of what
     // is drawn report.
     if (const SubtitleDocument* document = loaded->source->GetText())

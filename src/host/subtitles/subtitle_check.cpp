@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "demux/media_open.h"
 #include "host/run/host_error.h"
 #include "host/run/run_report.h"
 #include "subtitle/open_subtitle_file.h"
@@ -68,6 +69,8 @@ constexpr char kWhatIsRead[] =
 // Why the manager chose no parser for the name.
 std::string NameProblem(const std::string& path) {
     const size_t point = path.rfind('.');
+    const std::string refused = RefusedFormatProblem(path);
+    if (!refused.empty()) return refused;
     const std::string read = std::string(" (") + kWhatIsRead + ")";
     if (point == std::string::npos) return "the name has no extension" + read;
     const std::string ext = path.substr(point + 1);
