@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,47 @@ TEST_F(Frei0rHostsTest, GstreamerLeavesEveryOtherFrameBitIdentical) {
     run = Ffmpeg("-file " + Path("movie.srt") + "|ms", "ffmpeg.mkv");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Differing(frames, VideoFrames("ffmpeg.mkv")), std::set<size_t>());
+}
+
+// The first bash block of the README's section on the hosts.
+std::string ReadmeCommands() {
+    std::istringstream readme(e2e::ReadFile(std::string(SUBBURN_SOURCE_DIR) + "/README.md"));
+    std::string line, script;
+    bool section = false, inside = false;
+    while (std::getline(readme, line)) {
+        if (line == "## Inside ffmpeg, MLT and GStreamer")
+            section = true;
+        else if (section && !inside && line == "```bash")
+            inside = true;
+        else if (inside && line == "```")
+            break;
+        else if (inside)
+            script += line + "\n";
+    }
+    return script;
+}
+
+TEST_F(Frei0rHostsTest, TheReadmeCommandsRunAsWritten) {
+    const std::string commands = ReadmeCommands();
+    ASSERT_NE(commands.find("gst-launch-1.0"), std::string::npos) << commands;
+    ASSERT_EQ(
+        Tool({"ffmpeg", "-nostdin", "-v", "error", "-i", Path("source.mkv"), "-f", "lavfi", "-i",
+              "sine=duration=1.6", "-c:v", "ffv1", "-c:a", "flac", "-shortest", Path("movie.mkv")})
+            .status,
+        0);
+    ASSERT_EQ(Tool({"ffmpeg", "-nostdin", "-v", "error", "-i", Path("source.mkv"), "-c:v", "libvpx",
+                    "-b:v", "1M", "-pix_fmt", "yuv420p", Path("movie.webm")})
+                  .status,
+              0);
+    const e2e::RunResult run = Tool(
+        {"bash", "-euo", "pipefail", "-c", "cd '" + dir_ + "'\nexec < /dev/null\n" + commands});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* output : {"movie-subbed.mkv", "out.mkv", "out.webm"}) {
+        SCOPED_TRACE(output);
+        EXPECT_EQ(e2e::DecodeFile(Path(output)).frames.size(), static_cast<size_t>(kFrames));
+    }
+    EXPECT_EQ(e2e::DecodeFile(Path("movie-subbed.mkv")).audioCodecs,
+              std::vector<std::string>{"flac"});
 }
 
 TEST_F(Frei0rHostsTest, BadSettingsPassFramesUnchangedWithOneReport) {
