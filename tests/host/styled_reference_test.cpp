@@ -2,11 +2,13 @@
 // ffmpeg's subtitles filter (libass) drew at the same moments onto the
 // same flat grey RGB clip with the same pinned fonts (the references in
 // tests/fixtures/styled, made by scripts/make-styled-references). The
-// text masks, the pixels that differ from the grey, must overlap.
+// text masks, the pixels that differ from the grey, must overlap: by at
+// least 0.6 of their union at every sample.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -67,51 +69,63 @@ e2e::DecodedFrame OnlyFrame(const std::string& path) {
     return decoded.frames.empty() ? e2e::DecodedFrame{} : decoded.frames.front();
 }
 
-TEST(StyledReferenceTest, TextLiesWhereLibassPutsIt) {
+// "alexp_HellBoy2_mojibake_84500" for the sample's reference picture.
+std::string SampleName(const ::testing::TestParamInfo<Sample>& info) {
+    std::string name = info.param.reference.substr(0, info.param.reference.rfind('.'));
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+TEST(StyledReferenceSamples, TheTableIsRead) { ASSERT_FALSE(ReadSamples().empty()); }
+
+// One case per row of the table, so that the rows run side by side.
+class StyledReferenceTest : public ::testing::TestWithParam<Sample> {};
+
+TEST_P(StyledReferenceTest, TextLiesWhereLibassPutsIt) {
+    const Sample& sample = GetParam();
     const std::string data = testpaths::RealSubtitlesDir();
     if (data.empty()) GTEST_SKIP() << "no real subtitle files beside the checkout";
-    const std::vector<Sample> samples = ReadSamples();
-    ASSERT_FALSE(samples.empty());
     setenv("FONTCONFIG_FILE", testpaths::Fixture("fonts/fonts.conf").c_str(), 1);
     const std::string dir = testpaths::MakeTempDir();
     const std::string clip = dir + "/grey.mkv";
-    int64_t lastMs = 0;
-    for (const Sample& sample : samples) lastMs = std::max<int64_t>(lastMs, std::stoll(sample.ms));
+    // Ten frames a second, of which only the first and those from half a
+    // second before the sample on are written: the frames around the sample
+    // are those of a whole clip, at a small part of the cost.
+    const int64_t ms = std::stoll(sample.ms);
     const std::string source =
-        "color=c=0x808080:size=640x360:rate=10:duration=" + std::to_string(lastMs / 1000 + 1);
-    const e2e::RunResult made =
-        e2e::RunProgram({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", source,
-                         "-pix_fmt", "rgb24", "-c:v", "ffv1", clip});
+        "color=c=0x808080:size=640x360:rate=10:duration=" + std::to_string(ms / 1000 + 1);
+    const std::string kept = "select='eq(n\\,0)+gte(t\\," +
+                             std::to_string(std::max<int64_t>(0, ms - 500) / 100) + "/10)'";
+    const e2e::RunResult made = e2e::RunProgram(
+        {"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", source, "-vf", kept,
+         "-fps_mode", "passthrough", "-pix_fmt", "rgb24", "-c:v", "ffv1", clip});
     ASSERT_EQ(made.status, 0) << made.err;
 
-    int matching = 0;
-    std::string table;
-    for (const Sample& sample : samples) {
-        const std::string out = dir + "/" + sample.reference;
-        std::vector<std::string> args = {
-            "preview", clip, data + "/" + sample.file, "--at", sample.ms + "ms", out, "--quiet",
-            // The plain reader finds no text in a file of drawings alone.
-            "--allow-empty"};
-        if (!sample.encoding.empty() && sample.encoding != "UTF-16LE") {
-            args.insert(args.end(), {"--charenc", sample.encoding});
-        }
-        const e2e::RunResult run = e2e::RunHost(args);
-        ASSERT_EQ(run.status, 0) << sample.file << " at " << sample.ms << ": " << run.err;
-        const e2e::DecodedFrame ours = OnlyFrame(out);
-        const e2e::DecodedFrame theirs =
-            OnlyFrame(testpaths::Fixture("styled/" + sample.reference));
-        ASSERT_EQ(ours.luma.size(), theirs.luma.size()) << sample.reference;
-        const double iou = IntersectionOverUnion(TextMask(ours), TextMask(theirs));
-        matching += iou >= 0.6;
-        char row[160];
-        std::snprintf(row, sizeof(row), "  %-48s %6s ms  IoU %.3f\n", sample.file.c_str(),
-                      sample.ms.c_str(), iou);
-        table += row;
+    const std::string out = dir + "/" + sample.reference;
+    std::vector<std::string> args = {"preview", clip, data + "/" + sample.file, "--at",
+                                     sample.ms + "ms", out, "--quiet",
+                                     // The plain reader finds no text in a file of drawings alone.
+                                     "--allow-empty"};
+    if (!sample.encoding.empty() && sample.encoding != "UTF-16LE") {
+        args.insert(args.end(), {"--charenc", sample.encoding});
     }
-    std::printf("text masks against libass through ffmpeg:\n%s", table.c_str());
-    EXPECT_GE(matching * 10, static_cast<int>(samples.size()) * 9)
-        << matching << " of " << samples.size() << " samples overlap with IoU >= 0.6:\n"
-        << table;
+    const e2e::RunResult run = e2e::RunHost(args);
+    ASSERT_EQ(run.status, 0) << sample.file << " at " << sample.ms << ": " << run.err;
+    const e2e::DecodedFrame ours = OnlyFrame(out);
+    const e2e::DecodedFrame theirs = OnlyFrame(testpaths::Fixture("styled/" + sample.reference));
+    ASSERT_EQ(ours.luma.size(), theirs.luma.size()) << sample.reference;
+    const double iou = IntersectionOverUnion(TextMask(ours), TextMask(theirs));
+    std::printf("text mask against libass through ffmpeg: %s at %s ms, IoU %.3f\n",
+                sample.file.c_str(), sample.ms.c_str(), iou);
+    EXPECT_GE(iou, 0.6) << sample.file << " at " << sample.ms << " ms";
 }
+
+void PrintTo(const Sample& sample, std::ostream* out) {
+    *out << sample.file << " at " << sample.ms << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, StyledReferenceTest, ::testing::ValuesIn(ReadSamples()),
+                         SampleName);
 
 }  // namespace

@@ -3,18 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 extern "C" {
-#include <libavutil/cpu.h>
 #include <libavutil/log.h>
 }
 
@@ -28,14 +23,10 @@ extern "C" {
 #include "host/cli/plugin_option_help.h"
 #include "host/cli/subtitle_options_line.h"
 #include "host/cli/timing_options.h"
-#include "host/pipeline/burn_pipeline.h"
 #include "host/pipeline/burn_report.h"
-#include "host/run/cancellation.h"
+#include "host/pipeline/burn_run.h"
 #include "host/run/run_report.h"
 #include "host/run/time_text.h"
-#include "host/smart/smart_fallback.h"
-#include "host/smart/smart_splice.h"
-#include "host/subtitles/drawn_entries.h"
 #include "host/subtitles/prepared_subtitles.h"
 #include "host/subtitles/subtitle_check.h"
 
@@ -85,19 +76,6 @@ const std::vector<HostOption> kBurnOptions = WithTimingOptions({
 });
 
 constexpr int kMostPluginThreads = 16;
-
-// The plug-in's work grows with the frame: one thread for each 720p-sized
-// share of it, but one for every four cores at most (decoding and encoding
-// keep the others busy). Two keep up with decoding even at 4K; each more
-// holds another copy of the plug-in's frame-sized buffers.
-int PluginThreadsFor(const VideoFormat& format) {
-    constexpr int64_t kShare = 1280 * 720;
-    constexpr int64_t kMostByDefault = 2;
-    int64_t pixels = static_cast<int64_t>(format.width) * format.height;
-    int64_t bySize = (pixels + kShare - 1) / kShare;
-    int64_t byCores = std::max(1, av_cpu_count() / 4);
-    return static_cast<int>(std::clamp<int64_t>(std::min(bySize, byCores), 1, kMostByDefault));
-}
 
 void PrintBurnHelp(FILE* out) {
     std::fprintf(out,
@@ -167,95 +145,30 @@ TimeSpan SpanFrom(const CommandLine& line) {
     return span;
 }
 
-// Whether the report at `reportPath` (empty: none) says that a run
-// finished `output`.
-bool ReportSaysFinished(const std::string& reportPath, const std::string& output) {
-    constexpr off_t kMostReportBytes = 1 << 20;
-    struct stat st;
-    if (reportPath.empty() || stat(reportPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size > kMostReportBytes)
-        return false;
-    std::ifstream file(reportPath, std::ios::binary);
-    const std::string json((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    return BurnReport::SaysFinished(json, output);
-}
-
-// FFmpeg's own complaints about a file that is no video are kept off the
-// terminal: the answer is that the output is burnt again.
-bool OpensAsVideo(const std::string& path) {
-    const int level = av_log_get_level();
-    av_log_set_level(AV_LOG_QUIET);
-    bool opens = true;
-    try {
-        InputVideo probe(path);
-    } catch (const HostError&) {
-        opens = false;
-    }
-    av_log_set_level(level);
-    return opens;
-}
-
-// An output a rerun with --skip-existing leaves alone: a file that its
-// report says a run finished, or that opens as media with a video stream.
-// A file of no bytes or of garbage, as a crash or another program may
-// leave, is burnt again.
-bool IsFinishedOutput(const std::string& path, const std::string& reportPath) {
-    struct stat st;
-    return path != "-" && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           (ReportSaysFinished(reportPath, path) || OpensAsVideo(path));
-}
-
-// The splice of a smart burn, or null (with a note why) when the burn is
-// to be a full one.
-std::unique_ptr<SmartSplice> PlanSmartBurn(const CommandLine& line, const InputVideo& input,
-                                           const std::string& output, bool directOutput,
-                                           const VisibleTimes& visible,
-                                           const EncoderSettings& encoder, const TimeSpan& span,
-                                           const std::function<void(const std::string&)>& note) {
-    std::string why;
-    std::unique_ptr<SmartSplice> splice;
-    if (line.Has("plugin"))
-        why = "another plug-in may draw into any frame";
-    else if (directOutput)
-        why = "the output is a pipe or a device, which a full burn could not start over";
-    else
-        splice = SmartSplice::For(input, output, visible, encoder, span, &why);
-    if (!splice) note("burnt in full, not smart: '" + input.path() + "': " + why);
-    if (splice)
-        for (const std::string& text : splice->notes) note(text);
-    return splice;
-}
-
 bool NameTheSameFile(const std::string& a, const std::string& b);
 
-// The track of INPUT itself that is burnt, when SUBTITLES names INPUT.
-BurntTrack BurntTrackOf(const CommandLine& line, const PreparedSubtitles& prepared) {
-    BurntTrack burnt;
-    burnt.keep = line.Has("keep-burnt-track");
-    const std::string& input = line.positionals[0];
-    if (const LoadedTrack* loaded = prepared.track();
-        loaded && input != "-" && NameTheSameFile(input, line.positionals[1]))
-        burnt.streamIndex = loaded->track.streamIndex;
-    return burnt;
-}
-
-// `output` receives the burnt output, uncommitted: the caller puts it in
-// place once the report is written.
-int Burn(const CommandLine& given, BurnReport& report, std::unique_ptr<TemporaryOutput>& output) {
-    if (const std::string mixUp = PositionalMixUp("burn", given.positionals); !mixUp.empty())
+// UsageError unless the positionals are INPUT, SUBTITLES and OUTPUT, and
+// the standard input and output are asked for only where they can be.
+void CheckPositionals(const CommandLine& line) {
+    if (const std::string mixUp = PositionalMixUp("burn", line.positionals); !mixUp.empty())
         throw UsageError(mixUp);
-    if (given.positionals.size() != 3)
+    if (line.positionals.size() != 3)
         throw UsageError(std::string("burn needs INPUT, SUBTITLES and OUTPUT (see subburn burn "
                                      "--help; ") +
                          kDashNameHint + ")");
+    if (line.positionals[0] == "-" && line.positionals[1] == "-")
+        throw UsageError("INPUT and SUBTITLES cannot both be the standard input");
+    if (line.positionals[2] == "-" && !line.Has("format"))
+        throw UsageError("OUTPUT '-' (the standard output) needs --format, e.g. --format matroska");
+}
+
+// Reads the command line into a burn and runs it (pipeline/burn_run.h),
+// telling the user what it does and keeping it in `report`.
+int Burn(const CommandLine& given, BurnReport& report, std::unique_ptr<TemporaryOutput>& output) {
+    CheckPositionals(given);
     const std::string& inputPath = given.positionals[0];
     const std::string& subtitles = given.positionals[1];
     const std::string& outputPath = given.positionals[2];
-    if (inputPath == "-" && subtitles == "-")
-        throw UsageError("INPUT and SUBTITLES cannot both be the standard input");
-    if (outputPath == "-" && !given.Has("format"))
-        throw UsageError("OUTPUT '-' (the standard output) needs --format, e.g. --format matroska");
     const CommandLine line = WithForcedTrack(given, subtitles);
     report.input = inputPath;
     report.subtitles = subtitles;
@@ -290,94 +203,32 @@ int Burn(const CommandLine& given, BurnReport& report, std::unique_ptr<Temporary
     CommandPlugin::CheckBeforeInput(line, warn);
     const StylesChoice styles = ChooseStyles(line, subtitles);
     note(styles.Note());
-    SubtitleOptions subtitleOptions = SubtitleOptionsFrom(line);
-    subtitleOptions.warn = warn;
-    subtitleOptions.note = note;
-    const PreparedSubtitles prepared(subtitles, subtitleOptions);
-    if (const LoadedTrack* loaded = prepared.track()) {
-        report.trackNumber = loaded->track.number;
-        report.trackCodec = loaded->track.codec;
-        report.trackLanguage = loaded->track.language;
-        report.trackTitle = loaded->track.title;
-        report.trackEvents = loaded->track.events;
-    }
-    CancellationScope cancellation;
-    InputVideo input(inputPath, InputOpeningFrom(line));
-    const bool inTurn = pluginThreads == 1;
-    if (pluginThreads == 0) pluginThreads = PluginThreadsFor(input.videoFormat());
-    CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), pluginThreads, styles);
-    for (const std::string& text : plugin.notes()) note(text);
 
-    BurnSettings settings;
-    settings.output = outputPath;
-    settings.encoder = encoder;
-    settings.showProgress = !quiet;
-    settings.keepAudio = !line.Has("no-audio");
-    settings.span = span;
-    settings.overlapStages = !inTurn;
-    settings.inform = note;
-    settings.burnt = BurntTrackOf(line, prepared);
-    output = std::make_unique<TemporaryOutput>(outputPath,
-                                               std::vector<std::string>{inputPath, subtitles});
-    std::unique_ptr<SmartSplice> splice;
-    if (line.Has("smart")) {
-        // The frames to burn are those whose times show a cue once the
-        // plug-in has mapped them, as it does for every frame.
-        const VisibleTimes visible = prepared.visibleTimes(TimingOf(PluginOptionsWithTiming(line)));
-        splice =
-            PlanSmartBurn(line, input, outputPath, output->direct(), visible, encoder, span, note);
-        settings.splice = splice.get();
-    }
-    std::unique_ptr<InputVideo> again;
-    BurnResult result;
-    try {
-        result = BurnVideo(input, plugin.chains(), settings, *output, warn);
-    } catch (const SmartFallback& e) {
-        note("burnt in full, not smart: '" + inputPath + "': " + e.what());
-        settings.splice = nullptr;
-        again = std::make_unique<InputVideo>(inputPath, InputOpeningFrom(line));
-        result = BurnVideo(*again, plugin.chains(), settings, *output, warn);
-    }
-    const InputVideo& read = again ? *again : input;
-    if (read.damagedPackets() > 0)
-        warn(std::to_string(read.damagedPackets()) + " damaged video packets of '" + inputPath +
-             "' were skipped");
-    if (!result.stoppedAtSpanEnd && read.EndedEarly(result.frames))
-        warn("'" + inputPath + "' ended early, as a truncated or damaged file does: " +
-             std::to_string(result.frames) + " of about " + std::to_string(read.expectedFrames()) +
-             " frames burnt");
-    else if (read.damagedFrames() > 0)
-        warn("'" + inputPath + "' is damaged at " + FormatTimeUs(read.firstDamagedUs()) + ": " +
-             std::to_string(read.damagedFrames()) +
-             (read.damagedFrames() == 1 ? " frame was" : " frames were") +
-             " decoded with errors and burnt as the decoder mended them");
-    report.encoder = result.encoder;
-    if (settings.splice) {
-        report.smart = true;
-        report.copiedGops = result.copiedGops;
-        report.reencodedGops = result.reencodedGops;
-        report.reencodedShare = result.reencodedShare;
-        report.scanSeconds = settings.splice->scanSeconds;
-        report.encodeSeconds = result.encodeSeconds;
-        report.copySeconds = std::max(0.0, result.seconds - result.encodeSeconds);
-    }
-    report.kept = result.keptStreams;
-    report.dropped = result.droppedStreams;
-    report.frames = result.frames;
-    report.mediaSeconds = result.mediaUs / 1e6;
-    report.burnSeconds = result.seconds;
-    char summary[256];
-    std::snprintf(summary, sizeof(summary), "%lld frames in %.1f s (%.1f fps)",
-                  static_cast<long long>(result.frames), result.seconds,
-                  result.seconds > 0 ? result.frames / result.seconds : 0.0);
-    report.reason = "burnt";
-    if (settings.splice)
-        std::snprintf(summary + std::strlen(summary), sizeof(summary) - std::strlen(summary),
-                      "; %zu groups of pictures copied, %zu encoded again (%.1f%% of the frames); "
-                      "scan %.1f s, copy %.1f s, encode %.1f s",
-                      result.copiedGops, result.reencodedGops, 100 * result.reencodedShare,
-                      report.scanSeconds, report.copySeconds, report.encodeSeconds);
-    note("wrote '" + outputPath + "': " + summary);
+    BurnJob job;
+    job.input = inputPath;
+    job.subtitles = subtitles;
+    job.output = outputPath;
+    job.subtitleOptions = SubtitleOptionsFrom(line);
+    job.encoder = encoder;
+    job.span = span;
+    job.showProgress = !quiet;
+    job.keepAudio = !line.Has("no-audio");
+    job.opening = InputOpeningFrom(line);
+    job.pluginThreads = pluginThreads;
+    job.subtitlesAreInput = inputPath != "-" && NameTheSameFile(inputPath, subtitles);
+    job.keepBurntTrack = line.Has("keep-burnt-track");
+    job.smart = line.Has("smart");
+    if (line.Has("plugin")) job.notSmart = "another plug-in may draw into any frame";
+    if (job.smart) job.timing = TimingOf(PluginOptionsWithTiming(line));
+    std::unique_ptr<CommandPlugin> plugin;
+    job.plugin = [&](const std::string& path, const VideoFormat& format, int copies) {
+        plugin = std::make_unique<CommandPlugin>(line, path, format, copies, styles);
+        for (const std::string& text : plugin->notes()) note(text);
+        return plugin->chains();
+    };
+    job.note = note;
+    job.warn = warn;
+    RunBurn(job, report, output);
     return 0;
 }
 
@@ -452,49 +303,6 @@ const char* ArgumentNamingTheReport(int argc, char** argv, const std::string& re
     }
     return nullptr;
 }
-// Puts a burnt output in place and writes the run's report. The report is
-// written first, beside the output and not yet in place, so that a report
-// that cannot be written fails the run while the old output still stands;
-// it is put in place after the output, so that a report that says "done"
-// never stands beside an output that is not there.
-int FinishRun(RunOutcome outcome, std::unique_ptr<TemporaryOutput> output, BurnReport& report,
-              const std::string& reportPath, double runSeconds) {
-    const auto commitOutput = [&] {
-        if (!output || outcome.status != 0) return;
-        try {
-            ThrowIfCancelled();
-            output->Commit();
-        } catch (const HostError& e) {
-            std::fprintf(stderr, "subburn burn: %s\n", e.what());
-            outcome = {CancelRequested() ? CancelExitStatus() : 1, e.what()};
-        }
-    };
-    if (reportPath.empty()) {
-        commitOutput();
-        return outcome.status;
-    }
-    const auto fill = [&] {
-        report.exitStatus = outcome.status;
-        if (outcome.status != 0) report.reason = outcome.reason;
-        report.runSeconds = runSeconds;
-    };
-    fill();
-    try {
-        TemporaryOutput reportFile(reportPath, {}, "report");
-        report.WriteInto(reportFile, reportPath);
-        const int before = outcome.status;
-        commitOutput();
-        if (outcome.status != before) {
-            fill();
-            report.WriteInto(reportFile, reportPath);
-        }
-        reportFile.Commit();
-    } catch (const HostError& e) {
-        std::fprintf(stderr, "subburn burn: %s\n", e.what());
-        return outcome.status == 0 ? 1 : outcome.status;
-    }
-    return outcome.status;
-}
 }  // namespace
 
 int RunBurnCommand(int argc, char** argv) {
@@ -519,5 +327,5 @@ int RunBurnCommand(int argc, char** argv) {
                                           });
     const double runSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    return FinishRun(outcome, std::move(output), report, reportPath, runSeconds);
+    return FinishBurn(outcome, std::move(output), report, reportPath, runSeconds);
 }
