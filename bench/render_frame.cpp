@@ -96,8 +96,9 @@ void BM_RedrawCues(benchmark::State& bench) {
     int frameIndex = 0;
     for (auto _ : bench) {
         const int i = frameIndex++ & 1;
-        const std::vector<CueToDraw> cues = {{1, lines[2 * i].c_str(), nullptr},
-                                             {2 + i, lines[2 * i + 1].c_str(), nullptr}};
+        const std::vector<CueToDraw> cues = {
+            {1, 0, 10000, true, lines[2 * i].c_str(), nullptr},
+            {2 + i, 1000, 10000, true, lines[2 * i + 1].c_str(), nullptr}};
         RedrawCues(state.get(), cues);
         benchmark::ClobberMemory();
     }
