@@ -26,10 +26,6 @@ DrawnCues::Cue MakeCue(const xcSubtitleManager& manager, const ShownCue& shown) 
     return cue;
 }
 
-}  // namespace
-
-namespace {
-
 bool SameListing(const DrawnCues::Cue& cue, const ShownCue& shown) {
     return SameCue(cue, shown) && cue.shown == shown.shown && cue.start == shown.start &&
            cue.end == shown.end;

@@ -1,7 +1,7 @@
 #pragma once
 // A media file's subtitle track read for the host's checks and listings,
-// as the plug-in reads it: chosen by --track, its text loaded into a
-// subtitle manager.
+// by the plug-in's own track loader: chosen by --track, its events loaded
+// into a subtitle manager.
 
 #include <functional>
 #include <memory>
@@ -41,9 +41,9 @@ std::string ForcedTrackChoice(const std::string& path, const std::string& choice
 // before it kept. HostError naming the file when it cannot be read or has
 // no such track (the message lists its tracks). An image track's images
 // are in the source, and the manager loads nothing.
-std::unique_ptr<LoadedTrack> ReadMediaTrack(const std::string& path, const std::string& choice,
-                                            bool progress, xcSubtitleManager& manager,
-                                            const std::function<void(const std::string&)>& warn);
+std::shared_ptr<const LoadedTrack> ReadMediaTrack(
+    const std::string& path, const std::string& choice, bool progress, xcSubtitleManager& manager,
+    const std::function<void(const std::string&)>& warn);
 
 // "track 1 (ass, jpn, "Signs", 40 events)", for notes and reports.
 std::string TrackSummary(const LoadedTrack& loaded);

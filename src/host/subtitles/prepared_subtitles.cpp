@@ -78,11 +78,34 @@ void PreparedSubtitles::ReadTrack(const SubtitleOptions& options) {
         options.note("subtitles from " + TrackSummary(*track_) + " of '" + path_ + "'");
 }
 
+void PreparedSubtitles::ReadStyledEvents(const SubtitleOptions& options) {
+    if (!options.styled) return;
+    if (track_) {
+        const SubtitleDocument* document = track_->source->GetText();
+        if (document && document->syntax == SubtitleDocument::Syntax::kAss)
+            styledEvents_ = StyledEvents::FromTrack(document->header, document->entries);
+        return;
+    }
+    const int32_t format = manager_->ActiveFormat();
+    if (format == FORMAT_ASS || format == FORMAT_ASS_U)
+        styledEvents_ = StyledEvents::FromScript(ReadBytes(path_));
+}
+
+std::string PreparedSubtitles::NothingStyled() const {
+    if (styledEvents_->drawn() > 0) return {};
+    const size_t count = styledEvents_->count();
+    return path_ + ": nothing would be drawn: " +
+           (count == 0 ? std::string("libass reads no event in it")
+                       : "no event with text or a drawing after time 0 (" + std::to_string(count) +
+                             (count == 1 ? " event)" : " events)"));
+}
+
 VisibleTimes PreparedSubtitles::visibleTimes(const CueTimeMapping& timing) const {
     return VisibleTimes(drawnSpans(timing));
 }
 
 std::vector<VisibleTimes::Span> PreparedSubtitles::drawnSpans(const CueTimeMapping& timing) const {
+    if (styledEvents_) return styledEvents_->DrawnSpans(timing);
     const ImageTimeline* images = track_ ? track_->source->GetImages() : nullptr;
     return images ? DrawnSpans(*images, timing) : DrawnSpans(*manager_, timing);
 }
@@ -95,6 +118,16 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
                          "' is read as a subtitle file");
     if (!media) {
         check_ = CheckSubtitleFile(path, *manager_);
+        // The plain reader's limits are a file's for the plain look; the
+        // styled look reads the whole script through libass.
+        if (check_.level == SubtitleCheckLevel::kError && manager_->ActiveFormat() != FORMAT_NONE &&
+            !manager_->IsLoaded()) {
+            ReadStyledEvents(options);
+            if (styledEvents_ && styledEvents_->count() > 0)
+                check_ = {SubtitleCheckLevel::kOk,
+                          path + ": " + std::to_string(styledEvents_->count()) +
+                              " events, SSA/ASS read whole by libass for the styled look"};
+        }
         if (check_.level == SubtitleCheckLevel::kError) {
             // An empty file is a subtitle file without entries: with
             // --allow-empty the burn goes on and draws nothing.
@@ -120,6 +153,7 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
             return;
         }
     }
+    if (!styledEvents_) ReadStyledEvents(options);
     const std::string bytes = media ? track_->source->GetText()->bytes : ReadBytes(path);
     encoding_ = ChooseSubtitleEncoding(bytes, *manager_, options.charenc);
     // What the plug-in reads: the file, or the copy in UTF-16LE.
@@ -152,7 +186,7 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
     if (const std::string cut = CutEntries(path, *manager_); !cut.empty() && !options.listing)
         options.warn(cut);
     if (!options.listing) options.note(EncodingNote(encoding_));
-    nothingDrawn_ = NothingDrawn(path, *manager_, check_, bytes);
+    nothingDrawn_ = styledEvents_ ? NothingStyled() : NothingDrawn(path, *manager_, check_, bytes);
     if (options.listing) return;
     if (nothingDrawn_.empty()) {
         // A copy is read in the chosen encoding, so hints about how the
