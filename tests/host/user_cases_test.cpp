@@ -131,6 +131,15 @@ const std::map<std::string, std::function<void(const std::string&)>>& Makers() {
                      "R(34000,16000)WP(15635,16450)L(10000000,1):max-cll=1000,400",
                      path});
          }},
+        // HDR10 tagged as PQ whose encoder wrote no levels at all.
+        {"hdr-bare.mkv",
+         [](const std::string& path) {
+             Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-c:v",
+                     "libx265", "-pix_fmt", "yuv420p10le", "-color_primaries", "bt2020",
+                     "-color_trc", "smpte2084", "-colorspace", "bt2020nc", "-x265-params",
+                     "log-level=error", path});
+         }},
+        {"keep.mp4", [](const std::string& path) { e2e::WriteFile(path, "my notes\n"); }},
         {"styled.vtt",
          [](const std::string& path) {
              e2e::WriteFile(path,
@@ -417,6 +426,32 @@ const UserCase kCases[] = {
          const e2e::RunResult french = e2e::RunProgram(
              {"ffmpeg", "-v", "error", "-i", InDir("text.mp4"), "-map", "0:s:1", "-f", "srt", "-"});
          EXPECT_EQ(french.out, "1\n00:00:00,200 --> 00:00:00,800\nPremier\n\n");
+     }},
+    {"TheHdrNoteNamesOnlyWhatIsKept",
+     [] { return BurnOf("hdr-bare.mkv", "english.srt", "bare-out.mkv"); },
+     0,
+     {"its colour description kept;"},
+     {"mastering display", "content light"},
+     nullptr},
+    {"AnExistingOutputThatIsNoVideoIsKept",
+     [] {
+         Input("keep.mp4");
+         return BurnArgs("english.srt", "keep.mp4");
+     },
+     2,
+     {"exists and is not a video: it is kept (--force replaces it)"},
+     {},
+     [](const e2e::RunResult&) { EXPECT_EQ(e2e::ReadFile(InDir("keep.mp4")), "my notes\n"); }},
+    {"ForceReplacesAnOutputThatIsNoVideo",
+     [] {
+         Input("keep.mp4");
+         return BurnArgs("english.srt", "keep.mp4", {"--force"});
+     },
+     0,
+     {"wrote '"},
+     {},
+     [](const e2e::RunResult&) {
+         EXPECT_FALSE(e2e::DecodeFile(InDir("keep.mp4")).frames.empty());
      }},
 };
 

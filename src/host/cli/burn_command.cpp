@@ -61,6 +61,9 @@ const std::vector<HostOption> kBurnOptions = WithTimingOptions({
     {"smart", nullptr,
      "copy the groups of pictures that show no subtitle, burn and encode only the rest "
      "(H.264 and HEVC; see docs/smart-burn.md)"},
+    {"force", nullptr,
+     "replace OUTPUT even when it is a file that is not a video (by default such a file is "
+     "kept and the burn refused)"},
     {"skip-existing", nullptr,
      "leave OUTPUT alone when it is a finished video (it opens with a video stream, or its "
      "report says so) and report it as skipped"},
@@ -200,6 +203,10 @@ int Burn(const CommandLine& given, BurnReport& report, std::unique_ptr<Temporary
         note("skipped '" + outputPath + "': it exists");
         return 0;
     }
+    // A batch rerun with --skip-existing burns again what a crash left.
+    if (!line.Has("force") && !line.Has("skip-existing") && HoldsOtherThanVideo(outputPath))
+        throw UsageError("'" + outputPath +
+                         "' exists and is not a video: it is kept (--force replaces it)");
     CommandPlugin::CheckBeforeInput(line, warn);
     const StylesChoice styles = ChooseStyles(line, subtitles);
     note(styles.Note());

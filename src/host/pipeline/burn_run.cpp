@@ -188,6 +188,12 @@ bool IsFinishedOutput(const std::string& path, const std::string& reportPath) {
            (ReportSaysFinished(reportPath, path) || OpensAsVideo(path));
 }
 
+bool HoldsOtherThanVideo(const std::string& path) {
+    struct stat st;
+    return path != "-" && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+           !OpensAsVideo(path);
+}
+
 // The report is written first, beside the output and not yet in place, so that a report
 // that cannot be written fails the run while the old output still stands;
 // it is put in place after the output, so that a report that says "done"

@@ -66,6 +66,11 @@ void RunBurn(const BurnJob& job, BurnReport& report, std::unique_ptr<TemporaryOu
 // a crash or another program may leave, is burnt again.
 bool IsFinishedOutput(const std::string& path, const std::string& reportPath);
 
+// Whether `path` is a file of some bytes that does not open as a video: no
+// burn's output, and maybe what the user keeps there, which a burn does not
+// replace unless told to.
+bool HoldsOtherThanVideo(const std::string& path);
+
 // Puts a burnt output in place and writes the run's report (none when
 // `reportPath` is empty); the exit status of the run.
 int FinishBurn(RunOutcome outcome, std::unique_ptr<TemporaryOutput> output, BurnReport& report,
