@@ -203,8 +203,11 @@ int Burn(const CommandLine& given, BurnReport& report, std::unique_ptr<Temporary
         note("skipped '" + outputPath + "': it exists");
         return 0;
     }
-    // A batch rerun with --skip-existing burns again what a crash left.
-    if (!line.Has("force") && !line.Has("skip-existing") && HoldsOtherThanVideo(outputPath))
+    // A batch rerun with --skip-existing burns again what a crash left; an
+    // output that names the input or the subtitles is refused as such.
+    if (!line.Has("force") && !line.Has("skip-existing") &&
+        !NameTheSameFile(outputPath, inputPath) && !NameTheSameFile(outputPath, subtitles) &&
+        HoldsOtherThanVideo(outputPath))
         throw UsageError("'" + outputPath +
                          "' exists and is not a video: it is kept (--force replaces it)");
     CommandPlugin::CheckBeforeInput(line, warn);
