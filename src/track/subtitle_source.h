@@ -47,4 +47,7 @@ class SubtitleSource {
     // The track's images on their time line, for bitmap sources; null for
     // others.
     virtual const ImageTimeline* GetImages() const { return nullptr; }
+    // Lets go of what only drawing needs (an image track's packets), for a
+    // reader that lists and checks the track but never draws it.
+    virtual void ForgetPictures() {}
 };

@@ -49,7 +49,18 @@ class TrackTimesTest : public ::testing::Test {
         args.insert(args.end(), more.begin(), more.end());
         const e2e::RunResult run = e2e::RunHost(args);
         EXPECT_EQ(run.status, 0) << run.err;
-        const e2e::Decoded burnt = e2e::DecodeFile(Path("out.mkv"));
+        return DrawnFramesOf(Path("out.mkv"));
+    }
+    // The same with the subtitles piped to the standard input.
+    static std::set<int> DrawnFramesPiped(const std::string& subtitles) {
+        const e2e::RunResult run = e2e::RunProgram(
+            {"sh", "-c", "cat \"$1\" | \"$2\" burn \"$3\" - \"$4\" --encoder ffv1 --quiet", "sh",
+             subtitles, testpaths::HostPath(), Path("clip.mkv"), Path("out.mkv")});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return DrawnFramesOf(Path("out.mkv"));
+    }
+    static std::set<int> DrawnFramesOf(const std::string& output) {
+        const e2e::Decoded burnt = e2e::DecodeFile(output);
         EXPECT_EQ(burnt.frames.size(), source_->frames.size());
         std::set<int> drawn;
         for (size_t i = 0; i < burnt.frames.size() && i < source_->frames.size(); ++i)
@@ -126,6 +137,7 @@ TEST_F(TrackTimesTest, ALongTrackIsListedAndDrawnWhole) {
 
     EXPECT_EQ(DrawnFrames(track, {}), shown) << "styled";
     EXPECT_EQ(DrawnFrames(track, {"--styles", "plain"}), shown) << "plain";
+    EXPECT_EQ(DrawnFramesPiped(track), shown) << "from a pipe";
 }
 
 TEST_F(TrackTimesTest, CopiesOfAClipJoinedKeepEveryEvent) {

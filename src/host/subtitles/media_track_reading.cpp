@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "host/run/host_error.h"
 #include "host/run/usage_error.h"
 #include "host/subtitles/pipe_spool.h"
@@ -69,7 +71,7 @@ std::string ForcedTrackChoice(const std::string& path, const std::string& choice
 
 std::shared_ptr<const LoadedTrack> ReadMediaTrack(
     const std::string& path, const std::string& choice, bool progress, xcSubtitleManager& manager,
-    const std::function<void(const std::string&)>& warn) {
+    const std::function<void(const std::string&)>& warn, std::unique_ptr<PipeSpool>* kept) {
     TrackChoice parsed;
     std::string error;
     if (!ParseTrackChoice(choice, &parsed, &error)) throw UsageError(error);
@@ -89,6 +91,7 @@ std::shared_ptr<const LoadedTrack> ReadMediaTrack(
     if (!loaded->readProblem.empty())
         warn((spool ? spool->Renamed(loaded->readProblem) : loaded->readProblem) +
              "; the subtitles before it are kept");
+    if (kept) *kept = std::move(spool);
     return loaded;
 }
 

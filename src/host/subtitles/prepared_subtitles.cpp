@@ -72,7 +72,7 @@ std::string PreparedSubtitles::ReadBytes(const std::string& path) {
 
 void PreparedSubtitles::ReadTrack(const SubtitleOptions& options) {
     track_ = ReadMediaTrack(path_, options.track, options.progress && !options.listing, *manager_,
-                            options.warn);
+                            options.warn, &spool_);
     check_ = {SubtitleCheckLevel::kOk, path_ + ": " + TrackSummary(*track_)};
     if (!options.listing)
         options.note("subtitles from " + TrackSummary(*track_) + " of '" + path_ + "'");
@@ -139,6 +139,8 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
     }
     if (media) {
         ReadTrack(options);
+        // The plug-in draws the track from its own reading of it.
+        track_->source->ForgetPictures();
         if (const ImageTimeline* images = track_->source->GetImages()) {
             if (!IsRegularFile(path))
                 throw HostError(path + ": " + TrackSummary(*track_) +
@@ -172,9 +174,10 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
             options.warn(path + ": some bytes are not " + encoding_.name +
                          " and are drawn as \xef\xbf\xbd");
         manager_->Load(copy_->path().c_str());
-    } else if (media ? !IsRegularFile(path) : !ExtensionIsLowerCase(path)) {
+    } else if (media ? !IsRegularFile(path) && !spool_ : !ExtensionIsLowerCase(path)) {
         // The plug-in matches extensions in lower case only, and a pipe can
-        // be read only once: it reads a copy.
+        // be read only once: it reads a copy (of a piped media file, the one
+        // its track was read from).
         copy_ = std::make_unique<SubtitleCopy>(copyName, bytes);
     }
     // The readers leave NUL characters out; a file that holds them is

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/run/run_report.h"
+#include "host/subtitles/pipe_spool.h"
 #include "host/subtitles/styled_events.h"
 #include "host/subtitles/subtitle_check.h"
 #include "host/subtitles/subtitle_copy.h"
@@ -44,7 +45,9 @@ class PreparedSubtitles {
     PreparedSubtitles(const std::string& path, const SubtitleOptions& options);
 
     // The file to name to the plug-in: the copy, or the original.
-    const std::string& pluginPath() const { return copy_ ? copy_->path() : path_; }
+    const std::string& pluginPath() const {
+        return copy_ ? copy_->path() : spool_ ? spool_->path() : path_;
+    }
     // The track read, when the file is a media file rather than a .srt, .ssa
     // or .ass file; null otherwise.
     const LoadedTrack* track() const { return track_.get(); }
@@ -85,5 +88,8 @@ class PreparedSubtitles {
     std::string nothingDrawn_;
     SubtitleEncoding encoding_;
     std::unique_ptr<SubtitleCopy> copy_;
+    // A piped media file's copy, whose track the plug-in reads as the host
+    // did: every event, with its own times.
+    std::unique_ptr<PipeSpool> spool_;
     std::unique_ptr<xcSubtitleManager> manager_;
 };
