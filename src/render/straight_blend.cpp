@@ -466,6 +466,7 @@ class Blender {
                     continue;
                 }
                 const int columns = std::min(x0 + stepX, target_.width) - x0;
+                const bool wholeBlock = rows == stepY && columns == stepX;
                 if (!AnyCovered(mask + x0, rows, columns)) continue;
                 const int cx = x0 >> layout_.log2Width;
                 const int frameCb = Samples::Get(cb, cbRow, cx);
@@ -480,10 +481,19 @@ class Blender {
                     }
                 }
                 const int pixels = rows * columns;
-                Samples::Put(cb, cbRow, cx, static_cast<int>((sumCb + pixels / 2) / pixels));
-                Samples::Put(cr, crRow, cx, static_cast<int>((sumCr + pixels / 2) / pixels));
+                Samples::Put(cb, cbRow, cx, Mean(sumCb, pixels, wholeBlock));
+                Samples::Put(cr, crRow, cx, Mean(sumCr, pixels, wholeBlock));
             }
         }
+    }
+
+    // sum / pixels rounded; a whole block's pixels are a power of two.
+    int Mean(int64_t sum, int pixels, bool wholeBlock) const {
+        if (wholeBlock) {
+            const int shift = layout_.log2Width + layout_.log2Height;
+            return static_cast<int>((sum + (pixels >> 1)) >> shift);
+        }
+        return static_cast<int>((sum + pixels / 2) / pixels);
     }
 
     // Whether none of the eight pixels from `mask` in each of `rows` rows is covered.
