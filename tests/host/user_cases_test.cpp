@@ -140,6 +140,18 @@ const std::map<std::string, std::function<void(const std::string&)>>& Makers() {
                      "log-level=error", path});
          }},
         {"keep.mp4", [](const std::string& path) { e2e::WriteFile(path, "my notes\n"); }},
+        {"signs.ass",
+         [](const std::string& path) {
+             e2e::WriteFile(path, e2e::ReadFile(testpaths::Fixture("track/signs.ass")));
+         }},
+        // The same script saved as .srt, and MPL2 too, as download sites
+        // name files.
+        {"signs.srt",
+         [](const std::string& path) { e2e::WriteFile(path, e2e::ReadFile(Input("signs.ass"))); }},
+        {"mpl2.srt",
+         [](const std::string& path) {
+             e2e::WriteFile(path, "[0][25]Hello MPL2\n[30][45]Second|line\n[50][70]Third\n");
+         }},
         {"styled.vtt",
          [](const std::string& path) {
              e2e::WriteFile(path,
@@ -453,6 +465,33 @@ const UserCase kCases[] = {
      [](const e2e::RunResult&) {
          EXPECT_FALSE(e2e::DecodeFile(InDir("keep.mp4")).frames.empty());
      }},
+    {"AssInASrtIsReadByContentWithItsStyles",
+     [] {
+         return BurnArgs("signs.srt", "signs-srt.mkv", {"--encoder", "ffv1"});
+     },
+     0,
+     {"is read by its content, as ass", "the file's own, drawn by libass"},
+     {},
+     [](const e2e::RunResult&) {
+         const e2e::RunResult direct =
+             e2e::RunHost(BurnArgs("signs.ass", "signs-ass.mkv", {"--encoder", "ffv1"}));
+         ASSERT_EQ(direct.status, 0) << direct.err;
+         std::vector<uint32_t> fromSrt, fromAss;
+         for (const auto& frame : e2e::DecodeFile(InDir("signs-srt.mkv")).frames)
+             fromSrt.push_back(frame.crc);
+         for (const auto& frame : e2e::DecodeFile(InDir("signs-ass.mkv")).frames)
+             fromAss.push_back(frame.crc);
+         EXPECT_EQ(fromSrt, fromAss);
+         EXPECT_NE(fromSrt, std::vector<uint32_t>{});
+     }},
+    {"Mpl2InASrtIsReadByContent",
+     [] {
+         return std::vector<std::string>{"cues", Input("mpl2.srt"), "--drawn"};
+     },
+     0,
+     {"\t0\t2500\tHello MPL2\\n", "\t3000\t4500\tSecond\\nline\\n"},
+     {"looks like MPL2"},
+     nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, UserCaseTest, ::testing::ValuesIn(kCases),
