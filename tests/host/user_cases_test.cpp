@@ -39,6 +39,14 @@ void Ffmpeg(std::vector<std::string> args) {
 
 std::string Input(const std::string& name);
 
+// The test pattern at 25 fps encoded by x264 with B-frames and a key frame
+// every `gop` frames, as encoders write H.264.
+void EncodeH264(const std::string& path, const std::string& size, int seconds, int gop) {
+    Ffmpeg({"-f", "lavfi", "-i",
+            "testsrc2=size=" + size + ":rate=25:duration=" + std::to_string(seconds), "-c:v",
+            "libx264", "-bf", "3", "-g", std::to_string(gop), "-pix_fmt", "yuv420p", path});
+}
+
 // The inputs, each made the first time a row asks for it.
 const std::map<std::string, std::function<void(const std::string&)>>& Makers() {
     static const std::map<std::string, std::function<void(const std::string&)>> makers = {
@@ -90,20 +98,12 @@ const std::map<std::string, std::function<void(const std::string&)>>& Makers() {
          [](const std::string& path) { e2e::WriteFile(path, "WEBVTT\n\nNOTE nothing yet\n"); }},
         // H.264 with B-frames and one key frame in ten seconds, as encoders
         // write it, then copied into MPEG-TS: its first timestamp is not 0.
-        {"bframes.mp4",
-         [](const std::string& path) {
-             Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=12", "-c:v",
-                     "libx264", "-bf", "3", "-g", "250", "-pix_fmt", "yuv420p", path});
-         }},
+        {"bframes.mp4", [](const std::string& path) { EncodeH264(path, "320x240", 12, 250); }},
         {"bframes.ts",
          [](const std::string& path) {
              Ffmpeg({"-i", Input("bframes.mp4"), "-c", "copy", path});
          }},
-        {"whole.ts",
-         [](const std::string& path) {
-             Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=6", "-c:v",
-                     "libx264", "-bf", "3", "-g", "50", "-pix_fmt", "yuv420p", path});
-         }},
+        {"whole.ts", [](const std::string& path) { EncodeH264(path, "640x360", 6, 50); }},
         // Cut on a packet boundary, as a recording that stopped: the last
         // frame decodes with errors, and no packet is broken.
         {"cut.ts",
