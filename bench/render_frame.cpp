@@ -96,8 +96,9 @@ void BM_RedrawCues(benchmark::State& bench) {
     int frameIndex = 0;
     for (auto _ : bench) {
         const int i = frameIndex++ & 1;
-        const std::vector<CueToDraw> cues = {{1, lines[2 * i].c_str(), nullptr},
-                                             {2 + i, lines[2 * i + 1].c_str(), nullptr}};
+        const std::vector<CueToDraw> cues = {
+            {1, 0, 10000, true, lines[2 * i].c_str(), nullptr},
+            {2 + i, 1000, 10000, true, lines[2 * i + 1].c_str(), nullptr}};
         RedrawCues(state.get(), cues);
         benchmark::ClobberMemory();
     }
@@ -150,9 +151,10 @@ void BM_BlendCanvas(benchmark::State& bench) {
 }
 
 // A plug-in instance configured as the host configures it for a frame of
-// this size, burning `subtitles` (a fixture file).
+// this size, burning `subtitles` (a fixture file); `matrix` is -matrix (0:
+// none named, the working copy's way).
 struct HookInstance {
-    HookInstance(int width, int height, const char* subtitles) {
+    HookInstance(int width, int height, const char* subtitles, int matrix) {
         const std::string path =
             std::string(SUBBURN_SOURCE_DIR) + "/tests/fixtures/host/" + subtitles;
         std::vector<std::string> items = {"subburn",
@@ -166,6 +168,8 @@ struct HookInstance {
                                           std::to_string(height / 28),
                                           "-lwidth",
                                           std::to_string(std::max(2, height / 360)),
+                                          "-matrix",
+                                          std::to_string(matrix),
                                           "-file",
                                           path};
         std::vector<char*> argv;
@@ -190,13 +194,14 @@ struct HostFrame {
 
 // Process: range(0) is the pixel format; range(1) the frame time in ms:
 // 1000 inside the fixture's two-line cue, 4000 when nothing is on screen;
-// range(2) the frame height, 1080 or 2160 (16:9).
+// range(2) the frame height, 1080 or 2160 (16:9); range(3) -matrix, 709
+// for the blend straight into the frame, 0 for the working copy's way.
 void BM_Process(benchmark::State& bench) {
     const auto format = static_cast<AVPixelFormat>(bench.range(0));
     const int64_t pts = bench.range(1) * 1000;
     const int height = static_cast<int>(bench.range(2));
     const int width = height * 16 / 9;
-    HookInstance instance(width, height, "cue.srt");
+    HookInstance instance(width, height, "cue.srt", static_cast<int>(bench.range(3)));
     HostFrame frame(format, width, height);
     HookProcess(instance.context, &frame.picture, format, width, height, pts);
     for (auto _ : bench) {
@@ -217,15 +222,12 @@ BENCHMARK(BM_ConvertYuvToBgr)->Apply(FrameSizes);
 BENCHMARK(BM_ConvertBgrToYuv)->Apply(FrameSizes);
 BENCHMARK(BM_BlendCanvas)->Apply(FrameSizes);
 BENCHMARK(BM_Process)
-    ->ArgNames({"format", "ms", "height"})
-    ->Args({AV_PIX_FMT_YUV420P, 4000, 1080})
-    ->Args({AV_PIX_FMT_YUV420P, 1000, 1080})
-    ->Args({AV_PIX_FMT_NV12, 4000, 1080})
-    ->Args({AV_PIX_FMT_NV12, 1000, 1080})
-    ->Args({AV_PIX_FMT_YUV420P10LE, 1000, 1080})
-    ->Args({AV_PIX_FMT_RGB24, 1000, 1080})
-    ->Args({AV_PIX_FMT_YUV420P, 4000, 2160})
-    ->Args({AV_PIX_FMT_YUV420P, 1000, 2160})
+    ->ArgNames({"format", "ms", "height", "matrix"})
+    ->ArgsProduct({{AV_PIX_FMT_YUV420P}, {4000, 1000}, {1080, 2160}, {0, 709}})
+    ->ArgsProduct({{AV_PIX_FMT_NV12, AV_PIX_FMT_YUV420P10LE, AV_PIX_FMT_YUV444P, AV_PIX_FMT_RGB24},
+                   {1000},
+                   {1080},
+                   {0, 709}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

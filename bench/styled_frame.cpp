@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "render/frame_compositor.h"
@@ -30,7 +31,10 @@ const char kScript[] =
     "Dialogue: 0,0:10:00.00,0:20:00.00,Default,,0,0,0,,{\\pos(960,200)\\t(\\frz360)\\fad(0,500)}"
     "A sign that turns\n";
 
-void RunStyled(benchmark::State& bench, int64_t firstMs, bool composite = true) {
+// `straight`: blended straight into a BT.709 frame, as for a host that
+// names the frames' coding; else through the working copy.
+void RunStyled(benchmark::State& bench, int64_t firstMs, bool composite = true,
+               bool straight = false) {
     StyledScript script;
     script.text = kScript;
     StyledSettings settings;
@@ -45,7 +49,9 @@ void RunStyled(benchmark::State& bench, int64_t firstMs, bool composite = true) 
     rendertest::YuvFrame frame(kWidth, kHeight, 90);
     AVPicture picture{{frame.planes[0], frame.planes[1], frame.planes[2], nullptr},
                       {frame.lineSizes[0], frame.lineSizes[1], frame.lineSizes[1], 0}};
-    const CompositeTarget target = TargetFor(PIX_FMT_YUV420P, kWidth, kHeight, {});
+    const std::optional<ColourCoding> coding =
+        straight ? std::optional<ColourCoding>(ColourCoding{YcbcrMatrix::kBt709}) : std::nullopt;
+    const CompositeTarget target = TargetFor(PIX_FMT_YUV420P, kWidth, kHeight, coding);
     int64_t time = firstMs;
     for (auto _ : bench) {
         bool changed = false;
@@ -60,6 +66,8 @@ void RunStyled(benchmark::State& bench, int64_t firstMs, bool composite = true) 
 
 void BM_StyledStillDialogue(benchmark::State& bench) { RunStyled(bench, 1000); }
 void BM_StyledTurningSign(benchmark::State& bench) { RunStyled(bench, 600000); }
+void BM_StyledStillDialogueStraight(benchmark::State& bench) { RunStyled(bench, 1000, true, true); }
+void BM_StyledTurningSignStraight(benchmark::State& bench) { RunStyled(bench, 600000, true, true); }
 // libass alone, without the blend.
 void BM_StyledStillDialogueImagesOnly(benchmark::State& bench) { RunStyled(bench, 1000, false); }
 
@@ -67,5 +75,7 @@ void BM_StyledStillDialogueImagesOnly(benchmark::State& bench) { RunStyled(bench
 
 BENCHMARK(BM_StyledStillDialogue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StyledTurningSign)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyledStillDialogueStraight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyledTurningSignStraight)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StyledStillDialogueImagesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

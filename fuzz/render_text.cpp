@@ -19,9 +19,8 @@
 
 namespace {
 
-// The UTF-16 text cut at form feeds into cues, each with its own markup,
-// drawn each on its own; then again without the first, whose neighbours
-// keep their places.
+// The UTF-16 text cut at form feeds into cues, each with its own markup and
+// times, drawn each on its own; then again without the first.
 void RenderApart(RenderState* state, Compositor* compositor, rendertest::YuvFrame& frame,
                  const std::u16string& wide) {
     std::vector<MarkedText> pieces;
@@ -31,10 +30,13 @@ void RenderApart(RenderState* state, Compositor* compositor, rendertest::YuvFram
         pieces.push_back(ParseSrtMarkup(wide.substr(start, end - start)));
         start = end + 1;
     }
+    // Cue i is on screen from 100 i ms for 250 ms; the last ones are shown.
     std::vector<CueToDraw> cues;
     for (size_t i = 0; i < pieces.size(); ++i) {
-        cues.push_back(
-            CueToDraw{static_cast<int32_t>(i), pieces[i].text.c_str(), &pieces[i].markup});
+        const auto start = static_cast<int64_t>(100 * i);
+        cues.push_back(CueToDraw{static_cast<int32_t>(i), start, start + 250,
+                                 i + 3 >= pieces.size(), pieces[i].text.c_str(),
+                                 &pieces[i].markup});
     }
     for (int pass = 0; pass < 2 && !cues.empty(); ++pass) {
         state->textUnchanged = false;

@@ -23,4 +23,8 @@ struct ImageSet {
     // into the rectangles' RGB.
     YcbcrMatrix paletteMatrix = YcbcrMatrix::kBt601;
     std::vector<ImageRect> rects;  // none: the set clears the screen
+    // Which set the stream's decoder gives it as (from 0), for a timeline
+    // that keeps the rectangles' places but not their pixels; -1 when the
+    // rectangles hold their pixels.
+    int32_t decodeOrder = -1;
 };

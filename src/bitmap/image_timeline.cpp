@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-ImageTimeline::ImageTimeline(std::vector<ImageSet> sets) {
+ImageTimeline::ImageTimeline(std::vector<ImageSet> sets,
+                             std::shared_ptr<const BitmapPackets> packets)
+    : packets_(std::move(packets)) {
     std::stable_sort(sets.begin(), sets.end(),
                      [](const ImageSet& a, const ImageSet& b) { return a.start < b.start; });
     for (size_t i = 0; i < sets.size(); ++i) {

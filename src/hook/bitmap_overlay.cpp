@@ -50,8 +50,12 @@ const std::vector<SubtitleImage>& BitmapImagesAt(BitmapOverlay* overlay, int64_t
             overlay->choice.paletteCoding =
                 ColourCoding{*overlay->frameMatrix, frame.coding.fullRange};
         }
-        overlay->placed =
-            PlaceOnFrame(overlay->timeline->Set(index), frame.width, frame.height, overlay->choice);
+        const ImageSet& set = overlay->timeline->Set(index);
+        const ImageSet* pictured = overlay->pixels && set.decodeOrder >= 0
+                                       ? overlay->pixels->Decoded(set.decodeOrder)
+                                       : &set;
+        if (pictured)
+            overlay->placed = PlaceOnFrame(*pictured, frame.width, frame.height, overlay->choice);
         for (const PlacedImage& placed : overlay->placed) {
             overlay->images.push_back(ImageOf(placed));
         }
@@ -65,6 +69,8 @@ void SetUpBitmapOverlay(HookContext* context, const ImageTimeline* timeline, boo
                         const PluginOptionValues& options) {
     auto overlay = std::make_unique<BitmapOverlay>();
     overlay->timeline = timeline;
+    if (timeline && timeline->packets())
+        overlay->pixels = std::make_unique<ImagePixels>(timeline->packets());
     overlay->choice.forcedOnly = options.forced != 0;
     overlay->choice.trackForced = trackForced;
     overlay->frameMatrix = MatrixOption(options.matrix);

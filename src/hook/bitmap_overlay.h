@@ -5,9 +5,11 @@
 // on.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "bitmap/image_pixels.h"
 #include "bitmap/image_placement.h"
 #include "bitmap/image_timeline.h"
 #include "platform/ycbcr_coding.h"
@@ -19,6 +21,9 @@ struct PluginOptionValues;
 
 struct BitmapOverlay {
     const ImageTimeline* timeline = nullptr;  // the track's; outlives the overlay
+    // The pictures of the timeline's sets, decoded as they are shown; null
+    // when its sets hold their pixels.
+    std::unique_ptr<ImagePixels> pixels;
     PlacementChoice choice;
     // The frames' Y'CbCr matrix (-matrix), which the palettes are coded
     // for; none: each stream's own.

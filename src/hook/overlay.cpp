@@ -206,7 +206,8 @@ bool TakeDrawnCues(HookContext* context, RenderState* state, std::vector<CueToDr
     if (!drawn) return false;
     state->textUnchanged = !changed;
     for (const DrawnCues::Cue& cue : drawn->Cues()) {
-        cues->push_back(CueToDraw{cue.key, cue.drawn.text.c_str(), &cue.drawn.markup});
+        cues->push_back(CueToDraw{cue.key, cue.start, cue.end, cue.shown, cue.drawn.text.c_str(),
+                                  &cue.drawn.markup});
     }
     return true;
 }

@@ -1,10 +1,9 @@
 #include "render/cue_places.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
-
-int64_t Height(const CueBox& box) { return box.bottom - box.top; }
 
 CueBox Moved(CueBox box, int64_t rows) {
     box.top += rows;
@@ -14,13 +13,6 @@ CueBox Moved(CueBox box, int64_t rows) {
 
 bool Overlap(const CueBox& a, const CueBox& b) {
     return a.top < b.bottom && b.top < a.bottom && a.left < b.right && b.left < a.right;
-}
-
-const CuePlace* Find(const std::vector<CuePlace>& places, int32_t key) {
-    for (const CuePlace& place : places) {
-        if (place.key == key) return &place;
-    }
-    return nullptr;
 }
 
 // The rows `box` moves by to clear every box of `taken` (sorted by top)
@@ -39,39 +31,29 @@ int64_t FitShift(const CueBox& box, CueStacking stacking, const std::vector<CueB
     return shift;
 }
 
-void Insert(std::vector<CueBox>* taken, const CueBox& box) {
-    const auto at =
-        std::upper_bound(taken->begin(), taken->end(), box,
-                         [](const CueBox& a, const CueBox& b) { return a.top < b.top; });
-    taken->insert(at, box);
-}
-
 }  // namespace
 
-std::vector<int64_t> PlaceCues(const std::vector<CueToPlace>& cues, std::vector<CuePlace>* placed) {
+std::vector<int64_t> PlaceCues(const std::vector<CueToPlace>& cues) {
+    std::vector<size_t> order(cues.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&cues](size_t a, size_t b) {
+        return cues[a].start != cues[b].start ? cues[a].start < cues[b].start
+                                              : cues[a].key < cues[b].key;
+    });
     std::vector<int64_t> shifts(cues.size(), 0);
-    std::vector<bool> fixed(cues.size(), false);
-    std::vector<CueBox> taken;
-    for (size_t i = 0; i < cues.size(); ++i) {
-        const CuePlace* before = Find(*placed, cues[i].key);
-        if (!before || Height(before->box) != Height(cues[i].box)) continue;
-        const CueBox box = Moved(cues[i].box, before->box.top - cues[i].box.top);
-        if (std::any_of(taken.begin(), taken.end(),
-                        [&box](const CueBox& other) { return Overlap(box, other); })) {
-            continue;
-        }
-        shifts[i] = box.top - cues[i].box.top;
-        fixed[i] = true;
-        Insert(&taken, box);
-    }
-    for (size_t i = 0; i < cues.size(); ++i) {
-        if (fixed[i]) continue;
-        shifts[i] = FitShift(cues[i].box, cues[i].stacking, taken);
-        Insert(&taken, Moved(cues[i].box, shifts[i]));
-    }
-    placed->clear();
-    for (size_t i = 0; i < cues.size(); ++i) {
-        placed->push_back(CuePlace{cues[i].key, Moved(cues[i].box, shifts[i])});
+    std::vector<size_t> onScreen;
+    for (size_t i : order) {
+        const CueToPlace& cue = cues[i];
+        if (cue.end <= cue.start) continue;  // never on screen
+        onScreen.erase(std::remove_if(onScreen.begin(), onScreen.end(),
+                                      [&](size_t j) { return cues[j].end <= cue.start; }),
+                       onScreen.end());
+        std::vector<CueBox> taken;
+        for (size_t j : onScreen) taken.push_back(Moved(cues[j].box, shifts[j]));
+        std::sort(taken.begin(), taken.end(),
+                  [](const CueBox& a, const CueBox& b) { return a.top < b.top; });
+        shifts[i] = FitShift(cue.box, cue.stacking, taken);
+        onScreen.push_back(i);
     }
     return shifts;
 }

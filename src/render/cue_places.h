@@ -1,7 +1,9 @@
 #pragma once
 // Where cues drawn each on its own go when several are on screen: each at
-// its own anchor, moved off the others so that none overlaps another, and
-// a cue already on screen kept where it was while others come and go.
+// its own anchor, moved off those on screen when it comes so that none
+// overlaps another, and kept there while it is shown. The places follow
+// from the cues' times alone, so any frame of a cue shows it at the same
+// place, whichever frames were drawn before it.
 
 #include <cstdint>
 #include <vector>
@@ -19,22 +21,16 @@ struct CueBox {
 // (a new line above those on screen), top cues down.
 enum class CueStacking { kUpwards, kDownwards };
 
-// A cue of a redraw, as its anchor places it.
+// A cue as its anchor places it.
 struct CueToPlace {
     int32_t key = 0;
+    int64_t start = 0;  // on screen from start up to, not including, end
+    int64_t end = 0;
     CueBox box;
     CueStacking stacking = CueStacking::kUpwards;
 };
 
-// Where a cue was drawn: its key and the box it took.
-struct CuePlace {
-    int32_t key = 0;
-    CueBox box;
-};
-
-// The rows each of `cues` (in key order) moves by, down positive. A cue of
-// `placed` (the last redraw's) whose box is as high as before keeps its
-// rows, unless it would overlap one kept before it; the others, in order,
-// move from their anchors past every box they meet. `placed` becomes the
-// boxes of this redraw.
-std::vector<int64_t> PlaceCues(const std::vector<CueToPlace>& cues, std::vector<CuePlace>* placed);
+// The rows each of `cues` moves by, down positive. In the order they come
+// (by start, then by key), each moves from its anchor past every box of the
+// cues still on screen that it meets.
+std::vector<int64_t> PlaceCues(const std::vector<CueToPlace>& cues);

@@ -17,6 +17,7 @@ extern "C" {
 #include "render/covered_samples.h"
 #include "render/image_blend.h"
 #include "render/palette_write.h"
+#include "render/straight_blend.h"
 
 namespace {
 
@@ -218,6 +219,12 @@ CompositeResult CompositeGroup(Compositor* compositor, AVPicture* frame,
                                size_t count) {
     const int width = compositor->width;
     const int height = compositor->height;
+    if (target.straight) {
+        BlendStraight(StraightTarget{frame, target.format, target.coding, width, height,
+                                     compositor->coverMask, &compositor->pixelChroma},
+                      images, count);
+        return CompositeResult::kDone;
+    }
     const FrameArea area = AreaOfImages(images, count, width, height);
     if (area.Empty()) return CompositeResult::kDone;
     const AVPixelFormat format = target.format;
@@ -260,6 +267,20 @@ std::vector<std::vector<SubtitleImage>> RowGroups(const SubtitleImage* images, s
     std::vector<std::vector<SubtitleImage>> split(static_cast<size_t>(groups) + 1);
     for (size_t i = 0; i < count; ++i) split[groupOf[i]].push_back(images[i]);
     return split;
+}
+
+// The formats whose Y'CbCr is full range by their name (JPEG's).
+bool IsFullRangeFormat(AVPixelFormat format) {
+    switch (format) {
+        case AV_PIX_FMT_YUVJ420P:
+        case AV_PIX_FMT_YUVJ422P:
+        case AV_PIX_FMT_YUVJ444P:
+        case AV_PIX_FMT_YUVJ440P:
+        case AV_PIX_FMT_YUVJ411P:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool IsRgbFormat(AVPixelFormat format) {
@@ -305,8 +326,12 @@ void LendWorkingCopy(Compositor* compositor, AVPicture* picture, SwsContext** to
 
 CompositeTarget TargetFor(AVPixelFormat format, int width, int height,
                           const std::optional<ColourCoding>& frameCoding) {
-    static_cast<void>(frameCoding);
     CompositeTarget target{format, width, height, false, kWorkingCoding};
+    if (frameCoding && BlendsStraight(format)) {
+        target.straight = true;
+        target.coding = *frameCoding;
+        target.coding.fullRange = target.coding.fullRange || IsFullRangeFormat(format);
+    }
     target.coding.rgb = IsRgbFormat(format);
     return target;
 }

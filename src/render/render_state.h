@@ -10,7 +10,6 @@
 #include "platform/gdi.h"
 #include "platform/picture.h"
 #include "platform/text_markup.h"
-#include "render/cue_places.h"
 #include "render/rgb_colour.h"
 #include "render/subtitle_image.h"
 
@@ -51,8 +50,6 @@ struct RenderState {
     int32_t wrapMargin;   // pixels kept free at each side, beyond the 10 always kept
     // Set by a redraw whose block had to move to stay inside the surface.
     bool blockShifted;
-    // Where each cue was drawn by the last redraw of cues drawn one by one.
-    std::vector<CuePlace> cuePlaces;
     // The style the markup of the text being drawn gives it, owned by the
     // caller, which sets it before each drawing; null for none.
     const TextMarkup* markup;

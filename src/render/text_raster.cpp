@@ -336,10 +336,12 @@ RECT MovedDown(RECT rect, int64_t rows) {
     return rect;
 }
 
-// A cue of a redraw: its layout and the rectangle its anchor gives it.
+// A cue of a redraw: its layout, the rectangle its anchor gives it and
+// whether it is drawn.
 struct AnchoredCue {
     std::unique_ptr<CueLayout> layout;
     RECT rect;
+    bool shown;
 };
 
 }  // namespace
@@ -398,15 +400,16 @@ void RedrawCues(RenderState* renderState, const std::vector<CueToDraw>& cues) {
                 LayOut(renderState, dc, inset, cue.text, true, cue.markup);
             if (layout->tooManyLineFeeds || layout->lines.empty()) continue;
             const RECT rect = AnchoredRect(*layout, inset, renderState);
-            shifted = shifted || renderState->blockShifted;
-            toPlace.push_back(
-                CueToPlace{cue.key, BoxOf(*layout, rect, *renderState), StackingOf(*layout)});
-            anchored.push_back(AnchoredCue{std::move(layout), rect});
+            shifted = shifted || (cue.shown && renderState->blockShifted);
+            toPlace.push_back(CueToPlace{cue.key, cue.start, cue.end,
+                                         BoxOf(*layout, rect, *renderState), StackingOf(*layout)});
+            anchored.push_back(AnchoredCue{std::move(layout), rect, cue.shown});
         }
         renderState->blockShifted = shifted;
-        const std::vector<int64_t> shifts = PlaceCues(toPlace, &renderState->cuePlaces);
+        const std::vector<int64_t> shifts = PlaceCues(toPlace);
         if (!renderState->bitmapBits) return;
         for (size_t i = 0; i < anchored.size(); ++i) {
+            if (!anchored[i].shown) continue;
             DrawCueLines(renderState, MovedDown(anchored[i].rect, shifts[i]), *anchored[i].layout);
         }
     });

@@ -18,10 +18,10 @@ bool EnsureSurface(RenderState* renderState);
 // into the bitmap and rebuilds the canvas; clears styleDirty.
 void RedrawText(RenderState* renderState, const void* text, bool isWide);
 
-// Draws each of `cues` (in key order) on its own into the bitmap and
-// rebuilds the canvas; clears styleDirty. A cue is placed where its markup
-// asks (bottom without), moved off the others so that none overlaps
-// another, and a cue drawn the last time keeps its rows (cuePlaces).
+// Draws each shown one of `cues` on its own into the bitmap and rebuilds
+// the canvas; clears styleDirty. A cue is placed where its markup asks
+// (bottom without) and moved off those on screen when it came (PlaceCues),
+// so that none overlaps another and none moves while it is shown.
 void RedrawCues(RenderState* renderState, const std::vector<CueToDraw>& cues);
 
 // Draws the lines of `layout` in `rect` and converts the bitmap into the

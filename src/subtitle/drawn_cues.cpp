@@ -26,31 +26,35 @@ DrawnCues::Cue MakeCue(const xcSubtitleManager& manager, const ShownCue& shown) 
     return cue;
 }
 
+bool SameListing(const DrawnCues::Cue& cue, const ShownCue& shown) {
+    return SameCue(cue, shown) && cue.shown == shown.shown && cue.start == shown.start &&
+           cue.end == shown.end;
+}
+
 }  // namespace
 
 bool DrawnCues::Update(const xcSubtitleManager& manager, const std::vector<ShownCue>& shown) {
     const size_t count = std::min(shown.size(), kMostDrawnCues);
-    // Most frames show what the frame before showed: nothing is made then.
-    if (count == cues_.size() && std::equal(cues_.begin(), cues_.end(), shown.begin(), SameCue)) {
+    if (count == cues_.size() &&
+        std::equal(cues_.begin(), cues_.end(), shown.begin(), SameListing)) {
         return false;
     }
     std::vector<Cue> next;
     next.reserve(count);
     size_t kept = 0;
     size_t units = 0;
-    bool made = false;
     for (size_t i = 0; i < count && units < kMostDrawnUnits; ++i) {
         while (kept < cues_.size() && cues_[kept].key < shown[i].key) ++kept;
         if (kept < cues_.size() && SameCue(cues_[kept], shown[i])) {
             next.push_back(std::move(cues_[kept++]));
         } else {
             next.push_back(MakeCue(manager, shown[i]));
-            made = true;
         }
+        next.back().start = shown[i].start;
+        next.back().end = shown[i].end;
+        next.back().shown = shown[i].shown;
         units += next.back().drawn.text.size();
     }
-    // Without a cue made anew, the same number of cues is the same cues.
-    const bool changed = made || next.size() != cues_.size();
     cues_ = std::move(next);
-    return changed;
+    return true;
 }

@@ -24,13 +24,16 @@ class DrawnCues {
   public:
     struct Cue {
         int32_t key = 0;
+        int64_t start = 0;  // ms, as stored
+        int64_t end = 0;
+        bool shown = true;     // see ShownCue
         std::string text;      // the stored text of an 8-bit file
         std::u16string textW;  // the stored text of a UTF-16 file
         MarkedText drawn;      // as it is drawn (see DrawnMarkedText)
     };
 
     // Makes the cues those of `shown` (key order), from the file `manager`
-    // loaded: a cue still shown with the same text is kept as it is, the
+    // loaded: a cue still listed with the same text is kept as it is, the
     // others are made anew. True when the cues changed.
     bool Update(const xcSubtitleManager& manager, const std::vector<ShownCue>& shown);
     const std::vector<Cue>& Cues() const { return cues_; }

@@ -1,5 +1,6 @@
 #include "subtitle/xc_subtitle_manager.h"
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 
@@ -116,21 +117,52 @@ const char16_t* xcSubtitleManager::GetShownTextW(int64_t time) {
     return parser ? parser->GetShownTextW(time) : nullptr;
 }
 
+namespace {
+
+template <typename Entry>
+ShownCue CueOf(int32_t key, const Entry& entry, bool shown) {
+    ShownCue cue;
+    cue.key = key;
+    cue.start = entry.start;
+    cue.end = entry.end;
+    cue.shown = shown;
+    const auto* text = entry.text.CStr();
+    if constexpr (std::is_same_v<decltype(text), const char16_t*>) {
+        cue.textW = text;
+    } else {
+        cue.text = text;
+    }
+    return cue;
+}
+
+bool Listed(const std::vector<ShownCue>& cues, int32_t key) {
+    return std::any_of(cues.begin(), cues.end(),
+                       [key](const ShownCue& cue) { return cue.key == key; });
+}
+
+}  // namespace
+
 bool xcSubtitleManager::GetShownCues(int64_t time, std::vector<ShownCue>* cues) const {
     if (time < 0 || !ActiveParser()) return false;
     cues->clear();
     VisitEntries([time, cues](const auto& table) {
         VisitShownCues(table, time, [cues](int32_t key, const auto& entry) {
-            ShownCue cue;
-            cue.key = key;
-            const auto* text = entry.text.CStr();
-            if constexpr (std::is_same_v<decltype(text), const char16_t*>) {
-                cue.textW = text;
-            } else {
-                cue.text = text;
-            }
-            cues->push_back(cue);
+            cues->push_back(CueOf(key, entry, true));
         });
     });
     return true;
+}
+
+void xcSubtitleManager::AddPlacingCues(std::vector<ShownCue>* cues, size_t most) const {
+    VisitEntries([cues, most](const auto& table) {
+        for (size_t next = 0; next < cues->size() && cues->size() < most; ++next) {
+            const int64_t came = (*cues)[next].start;
+            VisitShownCues(table, came, [cues, most](int32_t key, const auto& entry) {
+                if (cues->size() < most && !Listed(*cues, key))
+                    cues->push_back(CueOf(key, entry, false));
+            });
+        }
+    });
+    std::sort(cues->begin(), cues->end(),
+              [](const ShownCue& a, const ShownCue& b) { return a.key < b.key; });
 }

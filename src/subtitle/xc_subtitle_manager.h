@@ -45,6 +45,10 @@ class xcSubtitleManager {
     // key order, keeping its storage. False, leaving `cues` as it was, when
     // GetShownText answers null (a negative time, or no parser chosen).
     bool GetShownCues(int64_t time, std::vector<ShownCue>* cues) const;
+    // Adds to `cues` (shown ones), up to `most` in all, the entries that
+    // decide where they are placed: those on screen when one of them came
+    // on screen, and so on back, marked not shown. Keeps key order.
+    void AddPlacingCues(std::vector<ShownCue>* cues, size_t most) const;
 
     // The format code chosen by the last Load, FORMAT_NONE when none was.
     int32_t ActiveFormat() const { return activeFormat; }

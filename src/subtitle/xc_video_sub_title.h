@@ -26,9 +26,10 @@ class xcVideoSubTitle {
     const char16_t* TextToDraw(bool answerChanged);
     // The style the markup of the text TextToDraw last made gives it.
     const TextMarkup& MarkupToDraw() const { return drawnMarkup; }
-    // The cues on screen at `time`, each on its own, as they are drawn;
-    // null when the manager's lookup answers null. `changed` tells whether
-    // they differ from those of the call before.
+    // The cues on screen at `time`, each on its own, as they are drawn,
+    // with those that decide their places (AddPlacingCues); null when the
+    // manager's lookup answers null. `changed` tells whether the cues on
+    // screen differ from those of the call before.
     const DrawnCues* CuesToDraw(int64_t time, bool* changed);
 
     xcSubtitleManager manager;
@@ -38,6 +39,7 @@ class xcVideoSubTitle {
   private:
     xcWString drawnText;  // lastText or lastTextW as drawn; both start empty
     TextMarkup drawnMarkup;
-    std::vector<ShownCue> shownCues;  // the last lookup's answer, storage reused
+    std::vector<ShownCue> shownCues;      // the lookup's answer, storage reused
+    std::vector<ShownCue> lastShownCues;  // the answer of the frame before
     DrawnCues drawnCues;
 };

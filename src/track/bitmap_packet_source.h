@@ -1,6 +1,8 @@
 #pragma once
 // Bitmap subtitle tracks (PGS, DVD, DVB): each packet goes to libavcodec's
-// decoder, and the image sets it completes are laid on one time line.
+// decoder, and the image sets it completes are laid on one time line with
+// their times and places; their pixels are dropped, and the packets kept to
+// decode them again when shown.
 
 #include <memory>
 #include <vector>
@@ -20,6 +22,8 @@ class BitmapPacketSource : public SubtitleSource {
   private:
     AVRational timeBase_{1, 1000};
     std::unique_ptr<BitmapDecoder> decoder_;
+    std::shared_ptr<BitmapPackets> packets_;
+    int produced_ = 0;            // sets the decoder has given
     std::vector<ImageSet> sets_;  // decoded so far, until Finish
     ImageTimeline timeline_;
 };

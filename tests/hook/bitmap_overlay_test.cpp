@@ -135,6 +135,22 @@ TEST_F(BitmapOverlayTest, ColoursAreCodedForTheMatrixOfTheFrames) {
     EXPECT_NEAR(frame.v[chroma], 184, 3);
 }
 
+// Frames whose coding the host names get the objects blended straight into
+// their samples: the same BT.601 red, and nothing outside the objects or
+// while nothing is shown.
+TEST_F(BitmapOverlayTest, FramesOfANamedCodingGetTheColoursStraight) {
+    Configure({"-width", std::to_string(kWidth), "-height", std::to_string(kHeight), "-matrix",
+               "601", "-range", "0"});
+    SetUpBitmapOverlay(context_, &timeline_, false, Options(false, 601));
+    const GreyFrame frame = Burn(1500);
+    EXPECT_EQ(ChangedOutside(frame, {kRed, kGrey}), 0);
+    const size_t chroma = static_cast<size_t>(315 / 2) * (kWidth / 2) + 300 / 2;
+    EXPECT_NEAR(frame.y[static_cast<size_t>(315) * kWidth + 300], 104, 2);
+    EXPECT_NEAR(frame.u[chroma], 109, 3);
+    EXPECT_NEAR(frame.v[chroma], 184, 3);
+    EXPECT_EQ(ChangedOutside(Burn(2500), {}), 0);
+}
+
 TEST_F(BitmapOverlayTest, ForcedOnlyDrawsTheForcedObjectAlone) {
     SetUpBitmapOverlay(context_, &timeline_, false, Options(true));
     const GreyFrame forced = Burn(1500);

@@ -129,65 +129,75 @@ TEST_F(FrameFormatsTest, OnlyCoveredSamplesChange) {
     const struct {
         int width, height, fontHeight;
     } sizes[] = {{160, 96, 20}, {161, 97, 20}, {1920, 128, 60}};
+    // Through the working copy, and straight into frames whose coding the
+    // host names.
+    const std::vector<std::string> codings[] = {{}, {"-matrix", "709", "-range", "1"}};
     av_log_set_level(AV_LOG_ERROR);
     for (const auto& size : sizes) {
-        Configure({"-width", std::to_string(size.width), "-height", std::to_string(size.height),
-                   "-fy", std::to_string(size.height - 4), "-fh", std::to_string(size.fontHeight),
-                   "-lwidth", "2", "-file", testpaths::Fixture("hook/two_cues.srt")});
-        for (AVPixelFormat format : formats) {
-            const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
-            SCOPED_TRACE(std::string(desc->name) + " " + std::to_string(size.width) + "x" +
-                         std::to_string(size.height));
-            const HostFrame original(format, size.width, size.height);
-            ASSERT_TRUE(original.ok());
-            // Between the cues nothing is drawn: the frame keeps every bit.
-            HostFrame frame(original);
-            HookProcess(context_, frame.get(), format, size.width, size.height, 1500000);
-            EXPECT_TRUE(frame == original);
+        for (const std::vector<std::string>& coding : codings) {
+            std::vector<std::string> options = {"-width",  std::to_string(size.width),
+                                                "-height", std::to_string(size.height),
+                                                "-fy",     std::to_string(size.height - 4),
+                                                "-fh",     std::to_string(size.fontHeight),
+                                                "-lwidth", "2",
+                                                "-file",   testpaths::Fixture("hook/two_cues.srt")};
+            options.insert(options.end(), coding.begin(), coding.end());
+            Configure(options);
+            for (AVPixelFormat format : formats) {
+                const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+                SCOPED_TRACE(std::string(desc->name) + " " + std::to_string(size.width) + "x" +
+                             std::to_string(size.height) + (coding.empty() ? "" : " -matrix 709"));
+                const HostFrame original(format, size.width, size.height);
+                ASSERT_TRUE(original.ok());
+                // Between the cues nothing is drawn: the frame keeps every bit.
+                HostFrame frame(original);
+                HookProcess(context_, frame.get(), format, size.width, size.height, 1500000);
+                EXPECT_TRUE(frame == original);
 
-            HookProcess(context_, frame.get(), format, size.width, size.height, 500000);
-            for (int c = 0; c < desc->nb_components; ++c) {
-                const bool chroma = !(desc->flags & AV_PIX_FMT_FLAG_RGB) &&
-                                    desc->nb_components > 2 && (c == 1 || c == 2);
-                const int log2w = chroma ? desc->log2_chroma_w : 0;
-                const int log2h = chroma ? desc->log2_chroma_h : 0;
-                const int sampleWidth = AV_CEIL_RSHIFT(size.width, log2w);
-                for (int sy = 0; sy < AV_CEIL_RSHIFT(size.height, log2h); ++sy) {
-                    const auto before = original.Samples(c, sy, sampleWidth);
-                    const auto after = frame.Samples(c, sy, sampleWidth);
-                    for (int sx = 0; sx < sampleWidth; ++sx) {
-                        if (before[sx] == after[sx] || FootprintCovered(sx, sy, log2w, log2h))
-                            continue;
-                        FAIL() << "component " << c << " sample " << sx << "," << sy
-                               << " changed, not covered";
+                HookProcess(context_, frame.get(), format, size.width, size.height, 500000);
+                for (int c = 0; c < desc->nb_components; ++c) {
+                    const bool chroma = !(desc->flags & AV_PIX_FMT_FLAG_RGB) &&
+                                        desc->nb_components > 2 && (c == 1 || c == 2);
+                    const int log2w = chroma ? desc->log2_chroma_w : 0;
+                    const int log2h = chroma ? desc->log2_chroma_h : 0;
+                    const int sampleWidth = AV_CEIL_RSHIFT(size.width, log2w);
+                    for (int sy = 0; sy < AV_CEIL_RSHIFT(size.height, log2h); ++sy) {
+                        const auto before = original.Samples(c, sy, sampleWidth);
+                        const auto after = frame.Samples(c, sy, sampleWidth);
+                        for (int sx = 0; sx < sampleWidth; ++sx) {
+                            if (before[sx] == after[sx] || FootprintCovered(sx, sy, log2w, log2h))
+                                continue;
+                            FAIL() << "component " << c << " sample " << sx << "," << sy
+                                   << " changed, not covered";
+                        }
                     }
                 }
-            }
-            // Rows without covered pixels keep every byte, padding bits too.
-            const RenderState& state = *context_->renderState;
-            const int firstTextRow = state.canvasHeight - 1 - state.paintedLastRow;
-            const AVPicture& a = original.picture();
-            const AVPicture& b = frame.picture();
-            const int rowBytes = av_image_get_linesize(format, size.width, 0);
-            for (int y = 0; y < firstTextRow - 4; ++y) {
-                ASSERT_EQ(std::memcmp(a.data[0] + y * a.linesize[0], b.data[0] + y * b.linesize[0],
-                                      rowBytes),
-                          0)
-                    << "row " << y;
-            }
-            // White text with a black outline shows in the covered pixels.
-            const std::vector<uint8_t> grey = frame.Grey();
-            int bright = 0, dark = 0;
-            for (int y = 0; y < size.height; ++y) {
-                for (int x = 0; x < size.width; ++x) {
-                    if (!Covered(x, y)) continue;
-                    const uint8_t value = grey[static_cast<size_t>(y) * size.width + x];
-                    bright += value > 200;
-                    dark += value < 60;
+                // Rows without covered pixels keep every byte, padding bits too.
+                const RenderState& state = *context_->renderState;
+                const int firstTextRow = state.canvasHeight - 1 - state.paintedLastRow;
+                const AVPicture& a = original.picture();
+                const AVPicture& b = frame.picture();
+                const int rowBytes = av_image_get_linesize(format, size.width, 0);
+                for (int y = 0; y < firstTextRow - 4; ++y) {
+                    ASSERT_EQ(std::memcmp(a.data[0] + y * a.linesize[0],
+                                          b.data[0] + y * b.linesize[0], rowBytes),
+                              0)
+                        << "row " << y;
                 }
+                // White text with a black outline shows in the covered pixels.
+                const std::vector<uint8_t> grey = frame.Grey();
+                int bright = 0, dark = 0;
+                for (int y = 0; y < size.height; ++y) {
+                    for (int x = 0; x < size.width; ++x) {
+                        if (!Covered(x, y)) continue;
+                        const uint8_t value = grey[static_cast<size_t>(y) * size.width + x];
+                        bright += value > 200;
+                        dark += value < 60;
+                    }
+                }
+                EXPECT_GT(bright, 30);
+                EXPECT_GT(dark, 30);
             }
-            EXPECT_GT(bright, 30);
-            EXPECT_GT(dark, 30);
         }
     }
     av_log_set_level(AV_LOG_INFO);

@@ -62,16 +62,22 @@ TEST_F(StyledModeTest, FramesWithoutTextKeepEveryBitInEveryFormat) {
         {AV_PIX_FMT_GRAY8, 0x64},   {AV_PIX_FMT_YUVJ420P, 0x80},    {AV_PIX_FMT_PAL8, 0x64},
         {AV_PIX_FMT_RGB48LE, 0x64}, {AV_PIX_FMT_YUVA420P, 0x80},
     };
-    ASSERT_NE(ConfigureStyled()->styledRenderer, nullptr);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(av_get_pix_fmt_name(c.format));
-        const Frame original(c.format, kWidth, kHeight, c.fill);
-        Frame between = original;
-        Process(between, 1500);
-        EXPECT_TRUE(between.bytes == original.bytes) << "no event at 1.5 s";
-        Frame during = original;
-        Process(during, 500);
-        EXPECT_FALSE(during.bytes == original.bytes) << "two events at 0.5 s";
+    // Through the working copy, and straight into frames whose coding the
+    // host names.
+    for (const std::vector<std::string>& coding :
+         {std::vector<std::string>{}, std::vector<std::string>{"-matrix", "709", "-range", "0"}}) {
+        ASSERT_NE(ConfigureStyled(coding)->styledRenderer, nullptr);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(av_get_pix_fmt_name(c.format)) +
+                         (coding.empty() ? "" : " -matrix 709"));
+            const Frame original(c.format, kWidth, kHeight, c.fill);
+            Frame between = original;
+            Process(between, 1500);
+            EXPECT_TRUE(between.bytes == original.bytes) << "no event at 1.5 s";
+            Frame during = original;
+            Process(during, 500);
+            EXPECT_FALSE(during.bytes == original.bytes) << "two events at 0.5 s";
+        }
     }
 }
 

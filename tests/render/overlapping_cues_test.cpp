@@ -229,17 +229,17 @@ class OverlappingCuesTest : public HookTestFixture {
         ASSERT_TRUE(rendertest::FontsPinned());
     }
 
-    // The frames of one look at every kStepMs up to `lastMs`, drawn in turn
-    // by one instance, as a burn draws them.
+    // The frames of one look at every kStepMs from `firstMs` up to `lastMs`,
+    // drawn in turn by one instance, as a burn draws them.
     std::vector<YuvFrame> Frames(const std::string& name, const std::string& contents,
-                                 std::vector<std::string> options, int lastMs) {
+                                 std::vector<std::string> options, int lastMs, int firstMs = 0) {
         const std::string path = dir_ + "/" + name;
         std::ofstream(path, std::ios::binary) << contents;
         options.insert(options.end(), {"-width", std::to_string(kWidth), "-height",
                                        std::to_string(kHeight), "-file", path, "-quiet", "1"});
         Configure(options);
         std::vector<YuvFrame> frames;
-        for (int ms = 0; ms <= lastMs; ms += kStepMs) {
+        for (int ms = firstMs; ms <= lastMs; ms += kStepMs) {
             frames.emplace_back(kWidth, kHeight, kGrey);
             YuvFrame& frame = frames.back();
             AVPicture picture{};
@@ -252,12 +252,12 @@ class OverlappingCuesTest : public HookTestFixture {
         return frames;
     }
 
-    std::vector<YuvFrame> Plain(const Row& row, bool apart, int lastMs) {
+    std::vector<YuvFrame> Plain(const Row& row, bool apart, int lastMs, int firstMs = 0) {
         return Frames(std::string(row.name) + ".srt", SrtOf(row),
                       {"-fn", "DejaVu Sans", "-fw", "400", "-fh", std::to_string(kPoints),
                        "-lwidth", std::to_string(kOutline), "-fy", std::to_string(kTextBottom),
                        "-margin", std::to_string(kInset - 10), "-apart", apart ? "1" : "0"},
-                      lastMs);
+                      lastMs, firstMs);
     }
 
     std::vector<YuvFrame> Libass(const Row& row, int lastMs) {
@@ -318,6 +318,9 @@ TEST_F(OverlappingCuesTest, EachCueLiesWhereLibassPutsItAndStaysPut) {
         std::printf("%-26s %8.2f %8.2f %10.2f %10.2f\n", row.name, joinedScore, apartScore,
                     joinedStay, apartStay);
         EXPECT_EQ(apartStay, 1.0) << "the line on screen moved";
+        // An instance that draws this frame alone (a preview, or one of the
+        // instances that take turns on the frames of a burn) draws it alike.
+        EXPECT_TRUE(Plain(row, true, row.atMs, row.atMs).front().luma == At(apart, row.atMs).luma);
 
         rendertest::DumpLumaPng(At(libass, row.atMs), std::string(row.name) + "-libass");
         rendertest::DumpLumaPng(At(apart, row.atMs), row.name);

@@ -140,4 +140,34 @@ TEST(ShownCuesTest, ManyCuesAtOnceAreBoundedAndStayUnchanged) {
     }
 }
 
+// Where a cue goes follows from the cues on screen when it came, and from
+// where those went: they are listed beside it, not shown.
+TEST(ShownCuesTest, CuesThatPlacedTheShownOnesAreListedNotShown) {
+    const std::string dir = testpaths::MakeTempDir();
+    const char chain[] =
+        "1\n00:00:00,000 --> 00:00:02,000\nfirst\n\n"
+        "2\n00:00:01,000 --> 00:00:04,000\nsecond\n\n"
+        "3\n00:00:03,000 --> 00:00:06,000\nthird\n\n"
+        "4\n00:00:04,000 --> 00:00:05,000\nunder the third\n\n"
+        "5\n00:00:07,000 --> 00:00:08,000\nalone\n";
+    xcSubtitleManager manager;
+    ASSERT_TRUE(manager.Load(Write(dir, "chain.srt", chain).c_str()));
+    const struct {
+        int64_t time;
+        const char* listed;  // KEY+ shown, KEY- not
+    } cases[] = {
+        {500, "1+"}, {1500, "1+ 2+"}, {4500, "1- 2- 3+ 4+"}, {5500, "1- 2- 3+"}, {7500, "5+"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        std::vector<ShownCue> cues;
+        ASSERT_TRUE(manager.GetShownCues(c.time, &cues));
+        manager.AddPlacingCues(&cues, kMostDrawnCues);
+        std::string listed;
+        for (const ShownCue& cue : cues)
+            listed +=
+                (listed.empty() ? "" : " ") + std::to_string(cue.key) + (cue.shown ? "+" : "-");
+        EXPECT_EQ(listed, c.listed);
+    }
+}
+
 }  // namespace

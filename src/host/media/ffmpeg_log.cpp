@@ -47,7 +47,9 @@ void PrintLine(const std::string& speaker, const std::string& text) {
                  text.c_str());
 }
 
-void LogLine(void* context, int level, const char* format, va_list args) {
+// FFmpeg's own printf-style format, checked as one by the compiler.
+__attribute__((format(printf, 3, 0))) void LogLine(void* context, int level, const char* format,
+                                                   va_list args) {
     if (level <= AV_LOG_ERROR && IsVideoDecoder(context)) ++videoDecoderErrors;
     if (level > av_log_get_level()) return;
     char text[1024];
