@@ -6,8 +6,8 @@
 // 4:4:4 and R'G'B' frames: the share of the pixels the text or the outline
 // covers whole that carry the colour's coding within 1 level at 8 bits (4 at
 // 10 bits, 257 at 16 bits). 4:2:0 frames, beside libass as Debian's ffmpeg
-// draws the same cue (its `subtitles` filter on a BT.709 frame, the outline
-// 1.2 script pixels: 3 frame pixels at 720 rows): of the 2x2
+// draws the same cue (its `subtitles` filter on a BT.709 frame, outlines of
+// 3 and 6 frame pixels, 1.2 and 2.4 script pixels at 720 rows): of the 2x2
 // blocks whose four luma samples are the colour's (within 2), the share
 // whose chroma is within 1 level of it, and the mean chroma error.
 //
@@ -171,7 +171,7 @@ void PrintBlocks(const char* name, const Planes420& planes, const Coding& coding
 }
 
 bool ReadLibassFrame(const std::string& dir, const std::string& srt, int width, int height,
-                     Planes420* planes) {
+                     int outline, Planes420* planes) {
     const std::string out = dir + "/libass.yuv";
     const std::string command =
         "ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0x808080:s=" +
@@ -180,7 +180,9 @@ bool ReadLibassFrame(const std::string& dir, const std::string& srt, int width, 
         "color_trc=bt709:range=tv,subtitles=" +
         srt +
         ":force_style='FontName=DejaVu Sans,Bold=1,FontSize=20,PrimaryColour=&H00FF00FF,"
-        "OutlineColour=&H00FF0000,BorderStyle=1,Outline=1.2,Shadow=0'\" -frames:v 1 -f rawvideo "
+        "OutlineColour=&H00FF0000,BorderStyle=1,Outline=" +
+        std::to_string(outline * 0.4) +
+        ",Shadow=0'\" -frames:v 1 -f rawvideo "
         "-pix_fmt yuv420p " +
         out;
     if (std::system(command.c_str()) != 0) return false;
@@ -197,15 +199,21 @@ bool ReadLibassFrame(const std::string& dir, const std::string& srt, int width, 
     return true;
 }
 
-void Subsampled(const std::string& dir, const std::string& srt) {
+void Subsampled(const std::string& dir, const std::string& srt, int outline) {
     constexpr int kWidth = 1280, kHeight = 720;
-    std::printf("\n4:2:0 8-bit BT.709: 2x2 blocks of the colour's luma, chroma within 1 level\n");
+    std::printf(
+        "\n4:2:0 8-bit BT.709, %d-pixel outline: 2x2 blocks of the colour's luma, "
+        "chroma within 1 level\n",
+        outline);
     std::printf("%-34s %-8s %7s %11s %12s\n", "drawn by", "colour", "blocks", "within 1",
                 "mean error");
+    const std::vector<std::string> width = {"-lwidth", std::to_string(outline)};
     for (int named = 1; named >= 0; --named) {
-        Instance instance(srt, kWidth, kHeight,
-                          named ? std::vector<std::string>{"-matrix", "709", "-range", "0"}
-                                : std::vector<std::string>{"-matrix", "0"});
+        std::vector<std::string> options =
+            named ? std::vector<std::string>{"-matrix", "709", "-range", "0"}
+                  : std::vector<std::string>{"-matrix", "0"};
+        options.insert(options.end(), width.begin(), width.end());
+        Instance instance(srt, kWidth, kHeight, options);
         textcolours::MidFrame frame(AV_PIX_FMT_YUV420P, kWidth, kHeight);
         instance.Draw(&frame, AV_PIX_FMT_YUV420P, kWidth, kHeight);
         const Planes420 planes = FromFrame(frame, kWidth, kHeight);
@@ -214,7 +222,7 @@ void Subsampled(const std::string& dir, const std::string& srt) {
         if (!named) PrintBlocks("subburn, BT.601 copy (vs BT.601)", planes, textcolours::kBt601);
     }
     Planes420 libass;
-    if (!ReadLibassFrame(dir, srt, kWidth, kHeight, &libass)) {
+    if (!ReadLibassFrame(dir, srt, kWidth, kHeight, outline, &libass)) {
         std::printf("ffmpeg with libass: not run\n");
         return;
     }
@@ -229,7 +237,7 @@ int main() {
     const std::string srt = dir + "/cue.srt";
     std::ofstream(srt) << kCue;
     WholePixels(srt);
-    Subsampled(dir, srt);
+    for (int outline : {3, 6}) Subsampled(dir, srt, outline);
     std::remove(srt.c_str());
     std::remove((dir + "/libass.yuv").c_str());
     rmdir(dir.c_str());

@@ -156,21 +156,24 @@ void MakeVideo(const std::string& path, int width, int height, int seconds) {
 }
 
 // `captions` display sets of one object each, every `everyMs`, each cleared
-// after `showMs`; the objects striped as text is, so that they take room in
-// the file as real captions do.
+// after `showMs`; the objects hold runs `run` pixels long, one in `period`
+// drawn, so that they take room in the file as captions of text do.
 void WriteCaptionTrack(const std::string& path, int captions, int canvasWidth, int canvasHeight,
-                       int width, int height, int64_t everyMs, int64_t showMs) {
+                       int width, int height, int64_t everyMs, int64_t showMs, int run,
+                       int period) {
     std::vector<pgs::DisplaySet> sets;
     for (int i = 0; i < captions; ++i) {
         pgs::DisplaySet set;
         set.ms = i * everyMs;
         set.canvasWidth = canvasWidth;
         set.canvasHeight = canvasHeight;
-        set.palette = {{1, 235, 128, 128, 255}, {2, 16, 128, 128, 255}};
+        set.palette = {{0, 16, 128, 128, 0}, {1, 235, 128, 128, 255}};
         pgs::Object object =
             pgs::Filled((canvasWidth - width) / 2, canvasHeight - height - 40, width, height, 0);
-        for (size_t p = 0; p < object.indices.size(); ++p)
-            object.indices[p] = static_cast<uint8_t>((p / 7 + p / width + i) % 5 < 2 ? 1 : 2);
+        for (size_t p = 0; p < object.indices.size(); ++p) {
+            const size_t x = p % static_cast<size_t>(width) + static_cast<size_t>(i) * 3;
+            object.indices[p] = static_cast<uint8_t>(x / run % period == 0 ? 1 : 0);
+        }
         set.objects.push_back(std::move(object));
         sets.push_back(std::move(set));
         pgs::DisplaySet clear;
@@ -205,8 +208,9 @@ void ImageTracks(const std::string& host, const std::string& dir, bool with8k) {
     const std::string video = dir + "/hostile-1080p.mp4";
     MakeVideo(video, 1920, 1080, 10);
     const std::string film = dir + "/hostile-film.sup";
-    WriteCaptionTrack(film, 1500, 1920, 1080, 1700, 150, 400, 300);
-    const std::vector<std::string> overlay = {"-i", "", "-filter_complex", "[0:v][1:s]overlay"};
+    WriteCaptionTrack(film, 1500, 1920, 1080, 1700, 150, 400, 300, 10, 5);
+    const std::vector<std::string> overlay = {"-i", "", "-filter_complex",
+                                              "[0:v][1:s]overlay=shortest=1"};
     std::vector<std::string> filmOverlay = overlay;
     filmOverlay[1] = film;
     CompareBurns("1500 captions 1700x150, 1080p 10 s", host, video, film, filmOverlay, dir, 600);
@@ -216,10 +220,10 @@ void ImageTracks(const std::string& host, const std::string& dir, bool with8k) {
     const std::string video8k = dir + "/hostile-8k.mp4";
     MakeVideo(video8k, 7680, 4320, 2);
     const std::string large = dir + "/hostile-8k.sup";
-    WriteCaptionTrack(large, 200, 7680, 4320, 7600, 1400, 100, 80);
+    WriteCaptionTrack(large, 100, 7680, 4320, 7600, 1400, 100, 80, 512, 2);
     std::vector<std::string> largeOverlay = overlay;
     largeOverlay[1] = large;
-    CompareBurns("200 sets 7600x1400 on 8K, 2 s", host, video8k, large, largeOverlay, dir, 600);
+    CompareBurns("100 sets 7600x1400 on 8K, 2 s", host, video8k, large, largeOverlay, dir, 600);
     unlink(large.c_str());
     unlink(video8k.c_str());
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The pictures of a bitmap subtitle stream decoded again as they come on
 // screen: the stream's packets go through a decoder of its own in order,
-// and only the last few sets decoded keep their pixels. Going back before
-// them starts over from the first packet. One reader per instance: it is
-// not shared between threads.
+// and only the last few sets decoded keep their pixels (none once
+// forgotten). Going back before them starts over from the first packet. One reader per instance: it
+// is not shared between threads.
 
 #include <deque>
 #include <memory>
@@ -20,6 +20,9 @@ class ImagePixels {
     // The set the decoder gives as its `order`-th (from 0), with its
     // pixels; null when the stream does not give it again.
     const ImageSet* Decoded(int order);
+    // Lets the pixels of the sets decoded so far go, once the caller holds
+    // what it made of them; the decoder goes on from where it is.
+    void Forget() { kept_.clear(); }
 
   private:
     const ImageSet* Kept(int order) const;

@@ -27,6 +27,9 @@ class ImageTimeline {
     int Count() const { return static_cast<int>(sets_.size()); }
     // The stream's packets, or null when every set holds its pixels.
     const std::shared_ptr<const BitmapPackets>& packets() const { return packets_; }
+    // Lets the packets go: the sets' times and places stay, their pixels
+    // can no longer be decoded.
+    void ForgetPackets() { packets_.reset(); }
 
   private:
     // Sorted by start, each ending before the next begins; none empty.

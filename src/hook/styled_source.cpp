@@ -35,15 +35,11 @@ RgbColour Colour(int red, int green, int blue) {
                      static_cast<uint8_t>(blue & 0xFF)};
 }
 
-// The bytes of a script that `manager` has loaded, as UTF-8.
-void ScriptText(std::string bytes, const xcSubtitleManager& manager, StyledScript* script) {
-    if (manager.isUtf16) {
-        script->text = Utf16LeToUtf8(bytes);
-    } else if (manager.TextCodePage() == CP_UTF8) {
-        script->text = std::move(bytes);
-    } else {
-        script->text = CodePageToUtf8(manager.TextCodePage(), bytes);
-    }
+// Text of a script that `manager` has loaded, as UTF-8.
+std::string ScriptText(std::string bytes, const xcSubtitleManager& manager) {
+    if (manager.isUtf16) return Utf16LeToUtf8(bytes);
+    if (manager.TextCodePage() == CP_UTF8) return bytes;
+    return CodePageToUtf8(manager.TextCodePage(), bytes);
 }
 
 }  // namespace
@@ -51,7 +47,7 @@ void ScriptText(std::string bytes, const xcSubtitleManager& manager, StyledScrip
 bool ReadStyledScript(const char* path, const xcSubtitleManager& manager, StyledScript* script) {
     std::string bytes;
     if (!path || !ReadSubtitleFile(path, bytes)) return false;
-    ScriptText(std::move(bytes), manager, script);
+    script->text = ScriptText(std::move(bytes), manager);
     return true;
 }
 
@@ -59,7 +55,13 @@ bool TrackStyledScript(const LoadedTrack& loaded, const xcSubtitleManager& manag
                        StyledScript* script) {
     const SubtitleDocument* document = loaded.source->GetText();
     if (!document || document->syntax != SubtitleDocument::Syntax::kAss) return false;
-    ScriptText(document->bytes, manager, script);
+    // The events go to libass as the track gives them, with their times in
+    // milliseconds.
+    script->text = ScriptText(document->header, manager);
+    script->events.reserve(document->entries.size());
+    for (const TimedEntry& entry : document->entries)
+        script->events.push_back(
+            {entry.startMs, entry.endMs - entry.startMs, ScriptText(entry.text, manager)});
     for (const AttachedFont& font : loaded.fonts) script->fonts.push_back({font.name, font.data});
     return true;
 }

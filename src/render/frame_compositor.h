@@ -47,7 +47,7 @@ struct Compositor {
     uint8_t* coverMask;
     // The blend straight into a frame with subsampled chroma: the colour
     // difference samples each covered pixel's blend gives, two per pixel
-    // of the covered rows, before the mean over a chroma sample's pixels.
+    // of the chroma row being blended, before their mean is taken.
     std::vector<int32_t> pixelChroma;
 };
 

@@ -103,11 +103,27 @@ struct ByteSamples {
     }
 };
 
+// Planar byte samples, one after the other: the most common case of all.
+struct PlanarBytes {
+    using Product = int32_t;
+    static int Get(const Component&, const uint8_t* row, int x) { return row[x]; }
+    static void Put(const Component&, uint8_t* row, int x, int value) {
+        row[x] = static_cast<uint8_t>(value);
+    }
+};
+
 bool AllBytes(const Layout& layout) {
     for (const Component& c : layout.components) {
         if (c.max != 0 && (c.bytes != 1 || c.shift != 0 || c.max != 0xFF)) return false;
     }
     return true;
+}
+
+bool AllPlanarBytes(const Layout& layout) {
+    for (const Component& c : layout.components) {
+        if (c.max != 0 && (c.step != 1 || c.offset != 0)) return false;
+    }
+    return AllBytes(layout);
 }
 
 void WordSamples::Put(const Component& c, uint8_t* row, int x, int value) {
@@ -129,12 +145,13 @@ void WordSamples::Put(const Component& c, uint8_t* row, int x, int value) {
 // Samples of up to 15 bits keep the product inside 32 bits.
 template <typename Product>
 inline int Mix(int old, int target, int weight) {
+    // Whole weights, most of the pixels of text, take the target at once.
+    if (weight == 65536) return target;
     return old + static_cast<int>((Product{target - old} * weight + 32768) >> 16);
 }
 
 // The samples an 8-bit R'G'B' colour codes to at the frame's depth, as an
-// affine map in fixed point (16 fractional bits), the last colour kept:
-// most pixels of an image share a colour.
+// affine map in fixed point (16 fractional bits).
 class SampleCoder {
   public:
     SampleCoder(const ColourCoding& coding, uint32_t max) : max_(static_cast<int64_t>(max)) {
@@ -167,27 +184,31 @@ class SampleCoder {
     }
 
     const int* Code(RgbColour colour) {
-        if (coded_ && colour.red == last_.red && colour.green == last_.green &&
-            colour.blue == last_.blue) {
-            return samples_;
-        }
-        last_ = colour;
-        coded_ = true;
+        // Text and its outline are two colours, and their edges a few
+        // mixes of them: a small table of the colours met keeps them all.
+        const uint32_t key =
+            (uint32_t{colour.red} | uint32_t{colour.green} << 8 | uint32_t{colour.blue} << 16) + 1;
+        Entry& entry = entries_[(key * 2654435761u) >> (32 - kEntryBits)];
+        if (entry.key == key) return entry.samples;
+        entry.key = key;
         for (int i = 0; i < 3; ++i) {
             const int64_t* c = coefficients_[i];
             const int64_t value =
                 (c[0] * colour.red + c[1] * colour.green + c[2] * colour.blue + c[3]) >> 16;
-            samples_[i] = static_cast<int>(std::clamp<int64_t>(value, 0, max_));
+            entry.samples[i] = static_cast<int>(std::clamp<int64_t>(value, 0, max_));
         }
-        return samples_;
+        return entry.samples;
     }
 
   private:
+    static constexpr int kEntryBits = 6;
+    struct Entry {
+        uint32_t key = 0;  // the colour plus one; 0: empty
+        int samples[3] = {0, 0, 0};
+    };
     int64_t coefficients_[3][4];
     int64_t max_;
-    RgbColour last_{};
-    bool coded_ = false;
-    int samples_[3] = {0, 0, 0};
+    Entry entries_[1 << kEntryBits];
 };
 
 // a x b / 255 rounded, for a and b in 0..255.
@@ -201,9 +222,9 @@ int PercentWeight(int percent) { return (percent * 65536 + 50) / 100; }
 // And for 0..255, exactly 65536 at 255.
 int ByteWeight(int value) { return value * 257 + (value >> 7); }
 
-// The colour difference samples of covered pixels, before their mean, for
-// frames with subsampled chroma: a window of the frame's pixels aligned to
-// the chroma grid.
+// The colour difference samples of the covered pixels of one chroma row
+// (from frame row firstRow), before their mean, for frames with subsampled
+// chroma.
 struct ChromaWindow {
     int32_t firstColumn;
     int32_t firstRow;
@@ -368,6 +389,11 @@ class Blender {
         const int opacity = std::min(image.opacity, 255);
         int samples[3];
         std::copy_n(coder_.Code(image.colour), 3, samples);
+        // The weight of each coverage at the image's opacity.
+        int weights[256];
+        for (int value = 0; value < 256; ++value) {
+            weights[value] = ByteWeight(Scale255(value, opacity));
+        }
         for (int column = first; column < end; ++column) {
             if (column + 8 <= end) {
                 uint64_t word;
@@ -377,15 +403,14 @@ class Blender {
                     continue;
                 }
             }
-            if (coverage[column] == 0) continue;
-            const int weight = ByteWeight(Scale255(coverage[column], opacity));
+            const int weight = weights[coverage[column]];
             if (weight != 0) BlendSamples<Samples>(row, image.x + column, samples, weight);
         }
     }
 
     void PremultipliedRow(const RowTarget& row, const SubtitleImage& image, const uint8_t* rgba,
                           int first, int end) {
-        SampleCoder coder = coder_;
+        SampleCoder& coder = coder_;
         for (int column = first; column < end; ++column) {
             const uint8_t* p = rgba + static_cast<ptrdiff_t>(column) * 4;
             const int alpha = p[3];
@@ -402,7 +427,7 @@ class Blender {
     void CanvasRow(const RowTarget& row, const SubtitleImage& image, const uint8_t* canvas,
                    int first, int end) {
         const int opacity = std::min(image.opacity, 100);
-        SampleCoder coder = coder_;
+        SampleCoder& coder = coder_;
         for (int column = first; column < end; ++column) {
             const uint8_t* p = canvas + static_cast<ptrdiff_t>(column) * 4;
             if (column + 8 <= end) {
@@ -435,7 +460,13 @@ class Blender {
             uint8_t* crRow = PlaneRow(cr.plane, y0 >> layout_.log2Height);
             const uint8_t* mask = target_.mask + static_cast<ptrdiff_t>(y0) * target_.width;
             for (int x0 = area_.firstColumn; x0 <= area_.lastColumn; x0 += stepX) {
+                // Eight uncovered pixels in every row skip their samples.
+                if (x0 + 8 <= area_.lastColumn + 1 && stepX <= 8 && NoneCovered8(mask + x0, rows)) {
+                    x0 += 8 - stepX;
+                    continue;
+                }
                 const int columns = std::min(x0 + stepX, target_.width) - x0;
+                const bool wholeBlock = rows == stepY && columns == stepX;
                 if (!AnyCovered(mask + x0, rows, columns)) continue;
                 const int cx = x0 >> layout_.log2Width;
                 const int frameCb = Samples::Get(cb, cbRow, cx);
@@ -450,10 +481,30 @@ class Blender {
                     }
                 }
                 const int pixels = rows * columns;
-                Samples::Put(cb, cbRow, cx, static_cast<int>((sumCb + pixels / 2) / pixels));
-                Samples::Put(cr, crRow, cx, static_cast<int>((sumCr + pixels / 2) / pixels));
+                Samples::Put(cb, cbRow, cx, Mean(sumCb, pixels, wholeBlock));
+                Samples::Put(cr, crRow, cx, Mean(sumCr, pixels, wholeBlock));
             }
         }
+    }
+
+    // sum / pixels rounded; a whole block's pixels are a power of two.
+    int Mean(int64_t sum, int pixels, bool wholeBlock) const {
+        if (wholeBlock) {
+            const int shift = layout_.log2Width + layout_.log2Height;
+            return static_cast<int>((sum + (pixels >> 1)) >> shift);
+        }
+        return static_cast<int>((sum + pixels / 2) / pixels);
+    }
+
+    // Whether none of the eight pixels from `mask` in each of `rows` rows is covered.
+    bool NoneCovered8(const uint8_t* mask, int rows) const {
+        uint64_t any = 0;
+        for (int dy = 0; dy < rows; ++dy) {
+            uint64_t word;
+            std::memcpy(&word, mask + static_cast<ptrdiff_t>(dy) * target_.width, sizeof(word));
+            any |= word;
+        }
+        return any == 0;
     }
 
     // Whether a pixel of the rows x columns block at `mask` is covered.
@@ -487,7 +538,9 @@ void BlendStraight(const StraightTarget& target, const SubtitleImage* images, si
             if (c.max != 0 && c.plane == plane && !target.frame->data[plane]) return;
         }
     }
-    if (AllBytes(layout)) {
+    if (AllPlanarBytes(layout)) {
+        Blender<PlanarBytes>(target, layout).Blend(images, count);
+    } else if (AllBytes(layout)) {
         Blender<ByteSamples>(target, layout).Blend(images, count);
     } else {
         Blender<WordSamples>(target, layout).Blend(images, count);

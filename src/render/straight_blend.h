@@ -29,8 +29,8 @@ struct StraightTarget {
     ColourCoding coding;
     int32_t width;
     int32_t height;
-    uint8_t* mask;  // width x height bytes, top row first: set where covered
-    std::vector<int32_t>* pixelChroma;
+    uint8_t* mask;                      // width x height bytes, top row first: set where covered
+    std::vector<int32_t>* pixelChroma;  // grown as the blend needs
 };
 
 // Blends the images in list order into the frame.

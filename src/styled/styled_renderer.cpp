@@ -196,6 +196,9 @@ bool StyledRenderer::ReadTrack(const StyledScript& script) {
     }
     track_.reset(ass_new_track(library_.get()));
     if (!track_) return false;
+    // Each event comes once, read in one pass; a file made of copies of a
+    // clip repeats its read orders, and those events are not duplicates.
+    ass_set_check_readorder(track_.get(), 0);
     ass_process_codec_private(track_.get(), text.data(), ClampedSize(text.size() - 1));
     for (const StyledEvent& event : script.events) {
         std::vector<char> line = Writable(event.line);

@@ -53,6 +53,29 @@ bool xcSubtitleManager::LoadBytesAs(const std::string& bytes, int32_t syntax) {
     return LoadChosen(bytes, syntax);
 }
 
+bool xcSubtitleManager::LoadEntries(int32_t syntax, const std::string& header,
+                                    const std::vector<TimedEntry>& entries) {
+    ResetChoice();
+    // Nothing to read chooses no parser, as an empty file does.
+    if (entries.empty() && header.empty()) return false;
+    isUtf16 = false;
+    bool loaded = false;
+    if (syntax == FORMAT_SRT) {
+        activeFormat = FORMAT_SRT;
+        loaded = srtParser->LoadEntries(entries);
+    } else if (syntax == FORMAT_ASS) {
+        activeFormat = FORMAT_ASS;
+        loaded = assParser->LoadTrack(header, entries);
+    } else {
+        return false;
+    }
+    bool utf8 = IsValidUtf8(header.data(), header.size());
+    for (size_t i = 0; utf8 && i < entries.size(); ++i)
+        utf8 = IsValidUtf8(entries[i].text.data(), entries[i].text.size());
+    textCodePage = EightBitCodePage(utf8);
+    return loaded;
+}
+
 bool xcSubtitleManager::HasReaderExtension(const char* path) {
     return SyntaxOfPath(path, false) != FORMAT_NONE;
 }
@@ -77,12 +100,12 @@ bool xcSubtitleManager::LoadChosen(const std::string& bytes, int32_t syntax) {
         return false;
     }
     const bool loaded = parsers[activeFormat]->LoadBytes(bytes);
-    if (!isUtf16) textCodePage = EightBitCodePage(bytes);
+    if (!isUtf16) textCodePage = EightBitCodePage(IsValidUtf8(bytes.data(), bytes.size()));
     return loaded;
 }
 
-UINT xcSubtitleManager::EightBitCodePage(const std::string& bytes) const {
-    if (IsValidUtf8(bytes.data(), bytes.size())) return CP_UTF8;
+UINT xcSubtitleManager::EightBitCodePage(bool utf8) const {
+    if (utf8) return CP_UTF8;
     return activeFormat == FORMAT_ASS ? StyleCodePage(assParser->StyleEncoding()) : CP_ACP;
 }
 

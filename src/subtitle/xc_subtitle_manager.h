@@ -17,6 +17,7 @@
 #include "subtitle/srt/xc_srt_parser.h"
 #include "subtitle/srt/xc_srt_parser_u.h"
 #include "subtitle/subtitle_format.h"
+#include "subtitle/timed_entry.h"
 
 class xcSubtitleManager {
   public:
@@ -32,6 +33,14 @@ class xcSubtitleManager {
     // the byte-order mark still chooses UTF-16), for text whose name tells
     // no syntax, such as a media file's track written out.
     bool LoadBytesAs(const std::string& bytes, int32_t syntax);
+    // Loads entries that come with their own times, a media track's events,
+    // into the 8-bit parser of `syntax`: FORMAT_SRT takes each entry's text
+    // as a cue's; FORMAT_ASS reads `header` (the script's info and styles)
+    // and each entry as an event as the track stores it. Times are kept to
+    // the millisecond and no line limit applies: that limit is a file's.
+    // Without entries or header it chooses no parser, as an empty file.
+    bool LoadEntries(int32_t syntax, const std::string& header,
+                     const std::vector<TimedEntry>& entries);
     // Whether Load chooses a parser by the path's extension (.srt, .ass,
     // .ssa, byte for byte).
     static bool HasReaderExtension(const char* path);
@@ -74,7 +83,8 @@ class xcSubtitleManager {
     void ResetChoice();
     bool LoadChosen(const std::string& bytes, int32_t syntax);
     IParser* ActiveParser() const;
-    UINT EightBitCodePage(const std::string& bytes) const;
+    // The code page of 8-bit text that is all UTF-8 (`utf8`) or not.
+    UINT EightBitCodePage(bool utf8) const;
 
     int32_t activeFormat = FORMAT_NONE;
     UINT textCodePage = CP_ACP;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "track/timed_text.h"
 
@@ -47,15 +48,20 @@ void AssPacketSource::Decode(const TrackPacket& packet) {
     std::string line = "Dialogue: " + fields.substr(first + 1, second - first - 1) + "," +
                        AssTime(packet.startMs) + "," + AssTime(endMs) + fields.substr(second) +
                        "\n";
-    events_.push_back({readOrder, std::move(line)});
+    events_.push_back({readOrder, {packet.startMs, endMs, std::move(fields)}, std::move(line)});
 }
 
 void AssPacketSource::Finish() {
     std::stable_sort(events_.begin(), events_.end(),
                      [](const Event& a, const Event& b) { return a.readOrder < b.readOrder; });
     document_.syntax = SubtitleDocument::Syntax::kAss;
+    document_.header = header_;
     document_.bytes = header_;
-    for (const Event& event : events_) document_.bytes += event.line;
+    document_.entries.reserve(events_.size());
+    for (Event& event : events_) {
+        document_.bytes += event.line;
+        document_.entries.push_back(std::move(event.entry));
+    }
     events_.clear();
 }
 

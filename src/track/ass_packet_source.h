@@ -2,8 +2,9 @@
 // ASS and SSA tracks: the codec's private data is the script's header (its
 // info and styles, up to the events' format line) and each packet one
 // event as "ReadOrder,Layer,Style,Name,MarginL,MarginR,MarginV,Effect,Text".
-// They are written back as the script, events in their read order, for the
-// plug-in's own ASS reader.
+// The events keep their times to the millisecond, in their read order; the
+// script written back from them (times in centiseconds) is for what reads
+// files.
 
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ class AssPacketSource : public SubtitleSource {
   private:
     struct Event {
         long long readOrder;
-        std::string line;
+        TimedEntry entry;
+        std::string line;  // as a script's Dialogue line
     };
 
     std::string header_;

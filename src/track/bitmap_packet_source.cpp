@@ -41,3 +41,8 @@ void BitmapPacketSource::Reset() {
     sets_.clear();
     timeline_ = ImageTimeline();
 }
+
+void BitmapPacketSource::ForgetPictures() {
+    timeline_.ForgetPackets();
+    packets_.reset();
+}

@@ -18,6 +18,7 @@ class BitmapPacketSource : public SubtitleSource {
     void Finish() override;
     void Reset() override;
     const ImageTimeline* GetImages() const override { return &timeline_; }
+    void ForgetPictures() override;
 
   private:
     AVRational timeBase_{1, 1000};

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "track/ass_text_markup.h"
 #include "track/webvtt_settings.h"
@@ -92,7 +93,8 @@ void DecodedTextSource::Decode(const TrackPacket& packet) {
 
 void DecodedTextSource::Finish() {
     document_.syntax = SubtitleDocument::Syntax::kSrt;
-    document_.bytes = SrtDocument(cues_);
+    document_.entries = SrtCues(std::move(cues_));
+    document_.bytes = SrtDocument(document_.entries);
     cues_.clear();
 }
 

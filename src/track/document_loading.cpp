@@ -4,7 +4,7 @@
 #include "subtitle/xc_subtitle_manager.h"
 
 bool LoadSubtitleDocument(xcSubtitleManager& manager, const SubtitleDocument& document) {
-    return manager.LoadBytesAs(document.bytes, document.syntax == SubtitleDocument::Syntax::kAss
-                                                   ? FORMAT_ASS
-                                                   : FORMAT_SRT);
+    return manager.LoadEntries(
+        document.syntax == SubtitleDocument::Syntax::kAss ? FORMAT_ASS : FORMAT_SRT,
+        document.header, document.entries);
 }

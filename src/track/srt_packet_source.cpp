@@ -1,6 +1,7 @@
 #include "track/srt_packet_source.h"
 
 #include <cstring>
+#include <utility>
 
 bool SrtPacketSource::Init(const AVStream&, std::string*) { return true; }
 
@@ -17,7 +18,8 @@ void SrtPacketSource::Decode(const TrackPacket& packet) {
 
 void SrtPacketSource::Finish() {
     document_.syntax = SubtitleDocument::Syntax::kSrt;
-    document_.bytes = SrtDocument(cues_);
+    document_.entries = SrtCues(std::move(cues_));
+    document_.bytes = SrtDocument(document_.entries);
     cues_.clear();
 }
 

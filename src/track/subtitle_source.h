@@ -5,18 +5,27 @@
 // which one it has.
 
 #include <string>
+#include <vector>
 
+#include "subtitle/timed_entry.h"
 #include "track/packet_reader.h"
 
 class ImageTimeline;
 
-// What a text source makes of its track: a subtitle file in the syntax of
-// one of the plug-in's own readers, so that a track draws exactly as the
-// same file would.
+// What a text source makes of its track: its events with their own times,
+// in the syntax of one of the plug-in's own readers, and the same as a
+// subtitle file, for what reads files (the host's checks of the text's
+// encoding, a copy in another encoding).
 struct SubtitleDocument {
     enum class Syntax { kSrt, kAss };
     Syntax syntax = Syntax::kSrt;
-    std::string bytes;
+    // ASS: the script's info and styles, up to the events' format line;
+    // empty for SRT.
+    std::string header;
+    // SRT: the cues in start order; ASS: the events in their read order, as
+    // the track stores them.
+    std::vector<TimedEntry> entries;
+    std::string bytes;  // the whole file
 };
 
 class SubtitleSource {
@@ -38,4 +47,7 @@ class SubtitleSource {
     // The track's images on their time line, for bitmap sources; null for
     // others.
     virtual const ImageTimeline* GetImages() const { return nullptr; }
+    // Lets go of what only drawing needs (an image track's packets), for a
+    // reader that lists and checks the track but never draws it.
+    virtual void ForgetPictures() {}
 };

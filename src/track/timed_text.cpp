@@ -33,22 +33,35 @@ std::string NonEmptyLines(const std::string& text) {
 
 }  // namespace
 
-std::string SrtDocument(std::vector<TimedText> events) {
+std::vector<TimedEntry> SrtCues(std::vector<TimedText> events) {
     std::stable_sort(events.begin(), events.end(),
                      [](const TimedText& a, const TimedText& b) { return a.startMs < b.startMs; });
-    std::string document;
-    int number = 0;
+    std::vector<TimedEntry> cues;
     for (size_t i = 0; i < events.size(); ++i) {
         const TimedText& event = events[i];
-        const std::string lines = NonEmptyLines(event.text);
+        std::string lines = NonEmptyLines(event.text);
         if (lines.empty()) continue;
         int64_t end = event.endMs;
         if (end < 0)
             end = i + 1 < events.size() ? events[i + 1].startMs : event.startMs + kLastEventMs;
-        document += std::to_string(++number) + "\n" + SrtTime(event.startMs) + " --> " +
-                    SrtTime(end) + "\n" + lines + "\n";
+        lines.pop_back();
+        cues.push_back(
+            {std::max<int64_t>(event.startMs, 0), std::max<int64_t>(end, 0), std::move(lines)});
     }
+    return cues;
+}
+
+std::string SrtDocument(const std::vector<TimedEntry>& cues) {
+    std::string document;
+    int number = 0;
+    for (const TimedEntry& cue : cues)
+        document += std::to_string(++number) + "\n" + SrtTime(cue.startMs) + " --> " +
+                    SrtTime(cue.endMs) + "\n" + cue.text + "\n\n";
     return document;
+}
+
+std::string SrtDocument(std::vector<TimedText> events) {
+    return SrtDocument(SrtCues(std::move(events)));
 }
 
 std::string AssTime(int64_t ms) {

@@ -41,25 +41,26 @@ bool KeyOf(const std::string& path, const std::string& choice, TrackKey* key) {
 }
 
 std::shared_ptr<const LoadedTrack> ReadTrack(const std::string& path, const std::string& choice,
-                                             std::string* error) {
+                                             const ReadProgress& progress, std::string* error) {
     auto loaded = std::make_shared<LoadedTrack>();
-    if (!LoadTrack(path, choice, nullptr, loaded.get(), error)) return nullptr;
+    if (!LoadTrack(path, choice, progress, loaded.get(), error)) return nullptr;
     return loaded;
 }
 
 }  // namespace
 
 std::shared_ptr<const LoadedTrack> SharedTrack(const std::string& path,
-                                               const std::string& choiceText, std::string* error) {
+                                               const std::string& choiceText,
+                                               const ReadProgress& progress, std::string* error) {
     TrackKey key;
-    if (!KeyOf(path, choiceText, &key)) return ReadTrack(path, choiceText, error);
+    if (!KeyOf(path, choiceText, &key)) return ReadTrack(path, choiceText, progress, error);
     TrackCache& cache = Cache();
     // Held while reading, so that instances configured at once read once.
     std::lock_guard<std::mutex> guard(cache.lock);
     for (auto it = cache.tracks.begin(); it != cache.tracks.end();)
         it = it->second.expired() ? cache.tracks.erase(it) : std::next(it);
     if (std::shared_ptr<const LoadedTrack> held = cache.tracks[key].lock()) return held;
-    std::shared_ptr<const LoadedTrack> read = ReadTrack(path, choiceText, error);
+    std::shared_ptr<const LoadedTrack> read = ReadTrack(path, choiceText, progress, error);
     if (read) cache.tracks[key] = read;
     return read;
 }

@@ -12,5 +12,7 @@
 // the same path and choice, when the file has not changed since (same size
 // and modification time). Null, with the cause in *error, as LoadTrack
 // fails.
+// `progress` (may be empty) is told of a read that happens.
 std::shared_ptr<const LoadedTrack> SharedTrack(const std::string& path,
-                                               const std::string& choiceText, std::string* error);
+                                               const std::string& choiceText,
+                                               const ReadProgress& progress, std::string* error);

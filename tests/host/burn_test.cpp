@@ -130,6 +130,9 @@ TEST_F(BurnTest, OverlappedStagesGiveTheFramesOfABurnInTurn) {
     } cases[] = {
         {*source_, "host/cue.srt"},
         {*source_, "host/cue.ass"},
+        // The second cue goes above the first, on screen when it came, and
+        // stays there: also in the instances that never drew the two together.
+        {*source_, "host/overlapping_cues.srt"},
         {rotated, "host/cue.srt"},
         {joined, "host/cue.srt"},
     };

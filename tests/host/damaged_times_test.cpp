@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e_support.h"
 #include "host/media/input_video.h"
@@ -44,9 +45,11 @@ TEST(DamagedTimesTest, StrayTimesAreMendedOrLeftOut) {
             } else {
                 input.SendToDecoder(packet.get());
                 while (input.ReceiveFrame(frame.get())) {
-                    if (++frames == 20)
-                        frame->best_effort_timestamp += av_rescale_q(tenMinutes, {1, 1}, tb);
-                    if (frames == 30) frame->best_effort_timestamp = AV_NOPTS_VALUE;
+                    if (++frames == 20) {
+                        frame->pts += av_rescale_q(tenMinutes, {1, 1}, tb);
+                        frame->best_effort_timestamp = frame->pts;
+                    }
+                    if (frames == 30) frame->pts = frame->best_effort_timestamp = AV_NOPTS_VALUE;
                     out.WriteVideo(frame.get());
                     av_frame_unref(frame.get());
                 }
@@ -69,6 +72,54 @@ TEST(DamagedTimesTest, StrayTimesAreMendedOrLeftOut) {
     EXPECT_EQ(after.audioPackets[0], before.audioPackets[0] - 2);
     for (const std::string& name : e2e::ListDirectory(dir)) unlink((dir + "/" + name).c_str());
     rmdir(dir.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A transport stream with one keyframe's packet lost: the decoder gives
+// frames of the broken group out of order between the next group's. The
+// burn leaves those out and keeps every other frame at its source's time;
+// timing them anew shifted every later frame a step off its picture.
+TEST(DamagedTimesTest, ALostKeyframeLeavesALaterFrameAtItsTime) {
+    const std::string dir = testpaths::MakeTempDir();
+    const std::string whole = dir + "/whole.ts";
+    const std::string damaged = dir + "/damaged.ts";
+    const std::string output = dir + "/output.mkv";
+    ASSERT_EQ(e2e::RunProgram({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
+                               "testsrc2=size=320x240:rate=25:duration=4", "-c:v", "libx264", "-g",
+                               "12", "-bf", "2", "-y", whole})
+                  .status,
+              0);
+    // The fifth packet that starts a group, in file order.
+    ASSERT_EQ(e2e::RunProgram({"ffmpeg", "-loglevel", "error", "-i", whole, "-c", "copy", "-bsf:v",
+                               "noise=drop=key*eq(n\\,48)", "-y", damaged})
+                  .status,
+              0);
+    // A cue long after the clip: the frames are burnt untouched.
+    const std::string late = dir + "/late.srt";
+    e2e::WriteFile(late, "1\n01:00:00,000 --> 01:00:01,000\nlate\n");
+    const e2e::RunResult run =
+        e2e::RunHost({"burn", damaged, late, output, "--encoder", "ffv1", "--quiet", "--no-audio"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The source's frames in the order decoded, without those timed before
+    // a frame already shown.
+    std::vector<e2e::DecodedFrame> source;
+    for (e2e::DecodedFrame& frame : e2e::DecodeFile(damaged).frames)
+        if (source.empty() || frame.timeUs > source.back().timeUs) source.push_back(frame);
+    const e2e::Decoded burnt = e2e::DecodeFile(output);
+    ASSERT_EQ(burnt.frames.size(), source.size());
+    // Each frame at its source's time, and past the damaged group the very
+    // picture the source shows then.
+    for (size_t i = 0; i < source.size(); ++i) {
+        EXPECT_EQ(burnt.frames[i].timeUs - burnt.frames[0].timeUs,
+                  source[i].timeUs - source[0].timeUs)
+            << "frame " << i;
+        if (i >= source.size() * 3 / 4) {
+            EXPECT_EQ(burnt.frames[i].crc, source[i].crc) << "frame " << i;
+        }
+    }
 }
 
 }  // namespace

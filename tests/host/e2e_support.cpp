@@ -172,6 +172,35 @@ void MakeClip(const std::string& path, int width, int height, int frames, bool a
     WriteTestPattern(path, pattern);
 }
 
+void MakeGopClip(const std::string& path, int seconds) {
+    const RunResult made = RunProgram({"ffmpeg",
+                                       "-nostdin",
+                                       "-v",
+                                       "error",
+                                       "-y",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "testsrc2=size=160x120:rate=25",
+                                       "-t",
+                                       std::to_string(seconds),
+                                       "-c:v",
+                                       "libx264",
+                                       "-g",
+                                       "25",
+                                       "-keyint_min",
+                                       "25",
+                                       "-sc_threshold",
+                                       "0",
+                                       "-bf",
+                                       "3",
+                                       "-pix_fmt",
+                                       "yuv420p",
+                                       path});
+    if (made.status != 0)
+        throw std::runtime_error("ffmpeg could not make " + path + ": " + made.err);
+}
+
 Decoded DecodeFile(const std::string& path) {
     Decoded decoded;
     InputVideo input(path);

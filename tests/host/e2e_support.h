@@ -34,6 +34,9 @@ bool WaitUntilWriting(int pid, const std::string& dir);
 // A clip of the host's test pattern: lossless FFV1 in Matroska by default.
 void MakeClip(const std::string& path, int width, int height, int frames, bool audio,
               const std::string& encoder = "ffv1", const std::string& preset = "");
+// An H.264 clip made by ffmpeg, as smart burns take it: testsrc2 at 160x120,
+// 25 fps, `seconds` long, a keyframe every second and B-frames.
+void MakeGopClip(const std::string& path, int seconds);
 
 struct DecodedFrame {
     int64_t timeUs;

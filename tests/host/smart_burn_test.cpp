@@ -168,6 +168,11 @@ TEST_F(SmartBurnTest, CopiesWhatShowsNoCueAndBurnsTheRest) {
 
 TEST_F(SmartBurnTest, WhatDoesNotQualifyIsBurntInFull) {
     e2e::MakeClip(Path("ffv1.mkv"), kWidth, kHeight, 50, false);
+    // Cut with -c copy: an edit list hides the frames before the cut.
+    ASSERT_EQ(e2e::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-ss", "0.5", "-i",
+                               Path("h264.mp4"), "-c", "copy", "-y", Path("edited.mp4")})
+                  .status,
+              0);
     const std::string source = e2e::ReadFile(Path("h264.mp4"));
     struct Case {
         const char* input;
@@ -178,6 +183,7 @@ TEST_F(SmartBurnTest, WhatDoesNotQualifyIsBurntInFull) {
         {"ffv1.mkv", {}, "its video is ffv1, not H.264 or HEVC"},
         {"h264.mp4", {"--encoder", "libx265"}, "--encoder libx265 is not the source's"},
         {"hevc.mkv", {"--pix-fmt", "yuv420p10le"}, "--pix-fmt yuv420p10le is not the source's"},
+        {"edited.mp4", {}, "its edit list hides frames at its start"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -331,6 +337,29 @@ TEST_F(SmartBurnTest, SegmentsJoinIntoEveryFrameAtItsTime) {
         if ((i >= 50 && i < 75) || i >= 125) {
             EXPECT_EQ(whole.frames[i].crc, source.frames[i].crc);
         }
+    }
+}
+
+TEST_F(SmartBurnTest, ASegmentEndingWhereAGroupStartsEndsItsAudioThereAndDoesNotWarn) {
+    // The smart burn leaves the groups from 3 s on out undecoded; its
+    // segment still ends at 3 s, audio and all, as the same segment burnt in
+    // full does.
+    struct Case {
+        const char* output;
+        std::vector<std::string> more;
+    };
+    const Case cases[] = {{"until-3s.mp4", {}}, {"until-3s-smart.mp4", {"--smart"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::vector<std::string> args = {"--start", "1.5", "--duration", "1.5"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        e2e::RunResult run = Burn("h264.mp4", c.output, args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+        EXPECT_EQ(e2e::DecodeFile(Path(c.output)).frames.size(), 37u);
+        const std::vector<e2e::PacketTime> audio = e2e::AudioPacketTimes(Path(c.output));
+        ASSERT_FALSE(audio.empty());
+        EXPECT_LE(audio.back().ptsUs + audio.back().durationUs, 1500000 + 40000);
     }
 }
 

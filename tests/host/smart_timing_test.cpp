@@ -4,7 +4,6 @@
 // draws on exactly the frames a full burn draws on, and copies the rest.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -32,43 +31,14 @@ bool Drawn(const e2e::DecodedFrame& frame, const e2e::DecodedFrame& source) {
 class SmartTimingTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = new std::string(testpaths::MakeTempDir());
-        const e2e::RunResult made = e2e::RunProgram({"ffmpeg",
-                                                     "-nostdin",
-                                                     "-v",
-                                                     "error",
-                                                     "-f",
-                                                     "lavfi",
-                                                     "-i",
-                                                     "testsrc2=size=160x120:rate=25",
-                                                     "-t",
-                                                     "10",
-                                                     "-c:v",
-                                                     "libx264",
-                                                     "-g",
-                                                     "25",
-                                                     "-keyint_min",
-                                                     "25",
-                                                     "-sc_threshold",
-                                                     "0",
-                                                     "-bf",
-                                                     "3",
-                                                     "-pix_fmt",
-                                                     "yuv420p",
-                                                     Path("clip.mp4")});
-        ASSERT_EQ(made.status, 0) << made.err;
+        dir_ = testpaths::MakeTempDir();
+        e2e::MakeGopClip(Path("clip.mp4"), 10);
         e2e::WriteFile(Path("cues.srt"), kCues);
     }
-    static void TearDownTestSuite() {
-        for (const std::string& name : e2e::ListDirectory(*dir_))
-            unlink((*dir_ + "/" + name).c_str());
-        rmdir(dir_->c_str());
-        delete dir_;
-    }
-    static std::string Path(const std::string& name) { return *dir_ + "/" + name; }
-    static std::string* dir_;
+    static std::string Path(const std::string& name) { return dir_ + "/" + name; }
+    static std::string dir_;
 };
-std::string* SmartTimingTest::dir_ = nullptr;
+std::string SmartTimingTest::dir_;
 
 TEST_F(SmartTimingTest, DrawsOnTheFramesAFullBurnDrawsOn) {
     struct Case {

@@ -210,8 +210,9 @@ TEST_F(SubtitleReadingTest, NothingToDrawStopsTheRunUnlessAllowed) {
          "page.srt: nothing would be drawn: looks like an HTML page"},
         {"mpl2.srt", "[10][25]Hello\n[30][45]world\n", "looks like MPL2, not SubRip"},
         {"none.srt", "1\n", "none.srt: nothing would be drawn"},
+        // Without a format line, libass reads no event.
         {"blank.ass", "[Events]\nDialogue: 0,0:00:00.50,0:00:01.00,D,,0,0,0,,{\\p1}m 0 0 l 9 9\n",
-         "no cue with text to draw"},
+         "nothing would be drawn: libass reads no event in it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -128,6 +128,49 @@ TEST_F(SubtitleManagerTest, ShownTextEndsJustBeforeTheEndTime) {
     }
 }
 
+// Entries that carry their own times (a track's events) keep them to the
+// millisecond, their text is never taken for timing or index lines, and
+// an ASS event's fields and override tags are read as a file's are.
+TEST_F(SubtitleManagerTest, EntriesKeepTheirOwnTimesAndText) {
+    struct Case {
+        int32_t syntax;
+        std::string header;
+        TimedEntry entry;
+        const char* shown;
+        UINT codePage;
+    };
+    const std::string header =
+        "[Script Info]\nScriptType: v4.00+\n[V4+ Styles]\nFormat: Name, Fontname, Fontsize, "
+        "PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, Underline, "
+        "StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, "
+        "MarginL, MarginR, MarginV, Encoding\nStyle: Default,Arial,20,&H00FFFFFF,&H00FFFFFF,"
+        "&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,2,0,2,10,10,10,0\n[Events]\n";
+    const Case cases[] = {
+        {FORMAT_SRT,
+         "",
+         {1004, 1015, "2\r\n  00:00:01,000 --> 00:00:02,000 \n"},
+         "2\n00:00:01,000 --> 00:00:02,000\n",
+         CP_UTF8},
+        {FORMAT_ASS,
+         header,
+         {1004, 1015, "7,0,Default,,0,0,0,,{\\i1}Hi,\\Nthere"},
+         "Hi,\nthere\n",
+         CP_UTF8},
+        {FORMAT_SRT, "", {1004, 1015, "caf\xe9"}, "caf\xe9\n", CP_ACP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry.text);
+        xcSubtitleManager manager;
+        ASSERT_TRUE(manager.LoadEntries(c.syntax, c.header, {c.entry}));
+        EXPECT_EQ(manager.ActiveFormat(), c.syntax);
+        EXPECT_EQ(manager.TextCodePage(), c.codePage);
+        EXPECT_EQ(std::string(manager.GetShownText(1003)), "");
+        EXPECT_EQ(std::string(manager.GetShownText(1004)), c.shown);
+        EXPECT_EQ(std::string(manager.GetShownText(1014)), c.shown);
+        EXPECT_EQ(std::string(manager.GetShownText(1015)), "");
+    }
+}
+
 TEST_F(SubtitleManagerTest, MarkIsKeptUntilTwoBytesAreRead) {
     xcSubtitleManager manager;
     ASSERT_TRUE(manager.Load(Write("u.srt", Utf16LeFile(kSrt)).c_str()));

@@ -204,6 +204,7 @@ int Burn(const CommandLine& given, BurnReport& report, std::unique_ptr<Temporary
     job.subtitles = subtitles;
     job.output = outputPath;
     job.subtitleOptions = SubtitleOptionsFrom(line);
+    job.subtitleOptions.styled = styles.styled;
     job.encoder = encoder;
     job.span = span;
     job.showProgress = !quiet;

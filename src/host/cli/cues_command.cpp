@@ -259,7 +259,7 @@ int ListImages(const ImageTimeline& images, const LoadedTrack& loaded, const Lis
 // A media file's track, listed as the text its reader holds.
 int ListStoredTrack(const char* path, const Listing& listing) {
     auto manager = std::make_unique<xcSubtitleManager>();
-    std::unique_ptr<LoadedTrack> loaded;
+    std::shared_ptr<const LoadedTrack> loaded;
     try {
         loaded =
             ReadMediaTrack(path, listing.track, false, *manager, [](const std::string& warning) {

@@ -177,7 +177,9 @@ int Preview(const CommandLine& given) {
     CommandPlugin::CheckBeforeInput(line, PrintWarning);
     const StylesChoice styles = ChooseStyles(line, subtitles);
     if (!line.Has("quiet")) PrintNote(styles.Note());
-    const PreparedSubtitles prepared(subtitles, SubtitleOptionsFrom(line));
+    SubtitleOptions subtitleOptions = SubtitleOptionsFrom(line);
+    subtitleOptions.styled = styles.styled;
+    const PreparedSubtitles prepared(subtitles, subtitleOptions);
     CancellationScope cancellation;
     InputVideo input(inputPath, InputOpeningFrom(line));
     CommandPlugin plugin(line, prepared.pluginPath(), input.videoFormat(), 1, styles);

@@ -105,7 +105,10 @@ bool FrameSource::Next(BurnItem* item) {
         if (packet->stream_index == input_.videoIndex()) {
             const VideoRoute::Use use =
                 route_ ? route_->Route(packet.get()) : VideoRoute::Use::kBurn;
-            if (use == VideoRoute::Use::kLeaveOut) continue;
+            if (use == VideoRoute::Use::kLeaveOut) {
+                if (span_) span_->PassVideoPacket(packet.get());
+                continue;
+            }
             if (use == VideoRoute::Use::kBurn) {
                 input_.SendToDecoder(packet.get());
                 burning_ = true;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/media/ffmpeg_log.h"
+#include "host/media/frame_time.h"
 #include "host/run/cancellation.h"
 #include "host/run/host_error.h"
 
@@ -255,8 +256,7 @@ bool InputVideo::ReceiveFrame(AVFrame* frame) {
 }
 
 int64_t InputVideo::FrameTimeUs(const AVFrame* frame) const {
-    int64_t pts = frame->best_effort_timestamp;
-    if (pts == AV_NOPTS_VALUE) pts = frame->pts;
+    const int64_t pts = SourceTime(*frame);
     if (pts == AV_NOPTS_VALUE) return 0;
     return av_rescale_q(pts, videoStream()->time_base, AV_TIME_BASE_Q) - startTimeUs_;
 }

@@ -7,6 +7,7 @@ extern "C" {
 #include <cstring>
 
 #include "host/media/frame_converter.h"
+#include "host/media/frame_time.h"
 #include "host/media/reference_white.h"
 #include "host/media/video_encoder_choice.h"
 #include "host/run/cancellation.h"
@@ -324,6 +325,18 @@ AVFrame* OutputVideo::ConvertForEncoder(AVFrame* frame) {
     return converted_.get();
 }
 
+FramePtr OutputVideo::CopyOf(const AVFrame* frame) {
+    FramePtr copy = MakeFrame();
+    if (!copy) throw HostError("out of memory");
+    copy->format = frame->format;
+    copy->width = frame->width;
+    copy->height = frame->height;
+    if (av_frame_get_buffer(copy.get(), 0) < 0 || av_frame_copy(copy.get(), frame) < 0 ||
+        av_frame_copy_props(copy.get(), frame) < 0)
+        throw HostError("out of memory");
+    return copy;
+}
+
 int64_t OutputVideo::NextVideoPts(int64_t pts) {
     constexpr int64_t kLargestJumpUs = 10 * 1000000;
     constexpr int kStraysBeforeNewTimeline = 5;
@@ -352,9 +365,25 @@ int64_t OutputVideo::NextVideoPts(int64_t pts) {
 
 void OutputVideo::WriteVideo(AVFrame* frame) {
     AVFrame* out = ConvertForEncoder(frame);
-    int64_t pts =
-        out->best_effort_timestamp != AV_NOPTS_VALUE ? out->best_effort_timestamp : out->pts;
+    int64_t pts = SourceTime(*out);
     if (pts != AV_NOPTS_VALUE) pts = av_rescale_q(pts, sourceTimeBase_, video_->time_base);
+    // A frame timed at or before the last one is held back until the next
+    // tells what it is. After damage (a lost keyframe) the decoder gives
+    // such frames between ones that go on from the last: the held frame is
+    // left out, and the frames after it keep their own times, where timing
+    // it anew would push every later frame a step late. Two in a row are a
+    // clock that went back, followed from the frame before as ever.
+    const bool backward = pts != AV_NOPTS_VALUE && lastPts_ != AV_NOPTS_VALUE && pts <= lastPts_;
+    if (backward && !heldFrame_) {
+        heldFrame_ = CopyOf(out);
+        heldFrame_->pts = pts;
+        return;
+    }
+    if (FramePtr held = std::move(heldFrame_); held && backward) {
+        held->pts = NextVideoPts(held->pts);
+        held->pict_type = AV_PICTURE_TYPE_NONE;
+        EncodeVideo(held.get());
+    }
     out->pts = NextVideoPts(pts);
     out->pict_type = AV_PICTURE_TYPE_NONE;
     EncodeVideo(out);
@@ -422,6 +451,13 @@ std::string OutputVideo::videoEncoderName() const { return video_ ? video_->code
 
 void OutputVideo::Finish() {
     if (!started_) throw HostError("internal: output finished before it started");
+    // A frame still held back is the last of the stream: it is kept, timed
+    // on from the one before.
+    if (FramePtr held = std::move(heldFrame_)) {
+        held->pts = NextVideoPts(held->pts);
+        held->pict_type = AV_PICTURE_TYPE_NONE;
+        EncodeVideo(held.get());
+    }
     if (video_) EncodeVideo(nullptr);
     auto write = [this](AVPacket* p) { WritePacket(p); };
     for (auto& route : audioRoutes_) route.second->Finish(write);

@@ -87,6 +87,7 @@ class OutputVideo {
                                const EncoderSettings& settings, std::vector<std::string>* notes);
     AVFrame* ConvertForEncoder(AVFrame* frame);
     int64_t NextVideoPts(int64_t pts);
+    static FramePtr CopyOf(const AVFrame* frame);
     void EncodeVideo(const AVFrame* frame);
     void WritePacket(AVPacket* packet);
     void WriteGeneratedPacket(AVPacket* packet);
@@ -102,6 +103,7 @@ class OutputVideo {
     AVRational sourceTimeBase_{1, 25};
     int64_t lastPts_ = AV_NOPTS_VALUE;
     int strayVideoRun_ = 0;
+    FramePtr heldFrame_;  // a frame timed before the last, until the next tells what it is
     FrameConverter converter_;
     FramePtr converted_;
     PacketPtr packet_;

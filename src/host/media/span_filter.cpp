@@ -51,6 +51,12 @@ bool SpanFilter::TakeFrame(AVFrame* frame, int64_t timeUs) {
     return true;
 }
 
+void SpanFilter::PassVideoPacket(const AVPacket* packet) {
+    if (packet->pts == AV_NOPTS_VALUE) return;
+    const int64_t timeUs = TimeUs(streams_[videoIndex_], packet->pts);
+    if (timeUs >= span_.endUs()) videoEndUs_ = std::min(videoEndUs_, timeUs);
+}
+
 void SpanFilter::TakePacket(AVPacket* packet, const PacketWriter& write) {
     if (packet->stream_index < 0 || static_cast<size_t>(packet->stream_index) >= streams_.size())
         return;

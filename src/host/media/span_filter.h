@@ -40,6 +40,9 @@ class SpanFilter {
     // Whether a decoded frame at `timeUs` belongs; a kept frame's times are
     // shifted.
     bool TakeFrame(AVFrame* frame, int64_t timeUs);
+    // A video packet that is not decoded (a smart burn leaves it out): one
+    // past the span ends the video there, as a decoded frame would.
+    void PassVideoPacket(const AVPacket* packet);
     // A packet of an audio stream (others are ignored): what belongs goes to
     // `write`, shifted, possibly later than it came.
     void TakePacket(AVPacket* packet, const PacketWriter& write);

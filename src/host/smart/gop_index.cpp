@@ -31,8 +31,14 @@ void AddParameterSet(ScanState& state, const NalUnit& unit) {
 // it shows the stream cannot be spliced.
 bool TakePacket(ScanState& state, const AVPacket* packet) {
     GopIndex& index = state.index;
-    if (packet->flags & (AV_PKT_FLAG_CORRUPT | AV_PKT_FLAG_DISCARD)) {
+    if (packet->flags & AV_PKT_FLAG_CORRUPT) {
         index.unsuitable = "it holds damaged video packets";
+        return false;
+    }
+    // Packets an edit list skips (the lead-in of an MP4 cut with -c copy)
+    // are sound: they are decoded, their frames never shown.
+    if (packet->flags & AV_PKT_FLAG_DISCARD) {
+        index.unsuitable = "its edit list hides frames at its start, which a splice would show";
         return false;
     }
     // Matroska keeps no decoding times: the demuxer derives them once its

@@ -74,6 +74,15 @@ std::string ReorderParams(bool hevc, int depth) {
     return "";
 }
 
+// The runs' preset when --preset gives none: the cheapest that keeps the
+// re-encoded frames as close to the source as slower ones, measured with
+// bench/compare-run-presets (see docs/smart-burn.md): x265 superfast costs
+// 0.42x medium's CPU time at 0.9 dB less PSNR against the source, x264
+// veryfast 0.44x medium's at 1.4 dB less, both at --crf 16 and above 47 dB.
+const char* DefaultRunPreset(AVCodecID codec) {
+    return codec == AV_CODEC_ID_HEVC ? "superfast" : "veryfast";
+}
+
 void Join(std::string* params, const std::string& more) {
     if (more.empty()) return;
     if (!params->empty()) *params += ':';
@@ -103,7 +112,7 @@ RunEncoding RunEncoding::For(const GopIndex& index, const AVCodecParameters* sou
     e.profile = source->profile;
     e.level = source->level;
     e.crf = settings.crf >= 0 ? settings.crf : kSmartDefaultCrf;
-    e.preset = settings.preset;
+    e.preset = settings.preset.empty() ? DefaultRunPreset(index.codec) : settings.preset;
     e.globalHeader = globalHeader;
     Join(&e.params, ReorderParams(hevc, index.reorderDepth));
     if (hevc) {

@@ -22,7 +22,7 @@ struct RunEncoding {
     int level = FF_LEVEL_UNKNOWN;
     int refs = 0;  // 0: the preset's
     int crf = 0;
-    std::string preset;       // empty: the encoder's default
+    std::string preset;       // --preset, or the runs' own default
     std::string profileName;  // x264's name of the source's profile, empty for HEVC
     std::string params;       // x264-params / x265-params
     bool globalHeader = false;

@@ -87,6 +87,9 @@ void RunWorker::Encode() {
         std::lock_guard<std::mutex> lock(mutex_);
         error_ = std::current_exception();
     }
+    // The encoder's frames go as soon as it is done, not when its packets
+    // are written: the next run's encoder may open meanwhile.
+    encoder_.reset();
     std::lock_guard<std::mutex> lock(mutex_);
     finished_ = std::chrono::steady_clock::now();
     done_ = true;

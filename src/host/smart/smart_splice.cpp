@@ -92,15 +92,20 @@ std::string Percent(double share) {
 }
 
 // The share of the frames encoded again above which a full burn is as fast
-// as the smart one, measured in bench/compare-smart: with the full burn's
-// encoder the runs' own, a smart burn of every frame takes 1.06x the full
-// burn's time, so it stops paying near 90 %; HEVC runs against the full
-// burn's libx264 encode about 4x slower, so from a fifth on.
+// as the smart one, measured in bench/compare-smart and
+// bench/compare-run-presets: with the full burn's encoder the runs' own, a
+// smart burn of every frame takes about 1.06x the full burn's time at the
+// same preset (less at the runs' own, faster one), so it stops paying near
+// 90 %. HEVC runs against the default full burn's libx264 encode about 4x
+// slower at the same preset, so from a fifth on, and at their own
+// superfast preset (0.42x x265's medium) from a half on.
 double MostReencodedShare(const RunEncoding& encoding, const EncoderSettings& settings) {
     constexpr double kSameEncoder = 0.85;
     constexpr double kSlowerEncoder = 0.2;
+    constexpr double kSlowerEncoderFasterPreset = 0.5;
     const std::string full = settings.encoder.empty() ? "libx264" : settings.encoder;
-    return full == encoding.codec->name ? kSameEncoder : kSlowerEncoder;
+    if (full == encoding.codec->name) return kSameEncoder;
+    return settings.preset.empty() ? kSlowerEncoderFasterPreset : kSlowerEncoder;
 }
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "host/smart/spliced_video.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -56,6 +58,16 @@ std::vector<uint8_t> StreamExtradata(const GopIndex& index, const AVCodecParamet
     if (record.empty()) throw SmartFallback("its parameter sets do not fit one avcC record");
     return record;
 }
+
+// Each run opens and closes an encoder of its own, whose threads are new
+// each time. Freed frame buffers would stay in those threads' malloc
+// arenas once glibc, after the first such free, stops giving buffers that
+// large their own mappings (7.8 GB against 4.1 GB after two minutes of a
+// 4K film): a fixed threshold keeps them mapped, and returned when freed.
+void ReturnLargeBuffersWhenFreed() {
+    constexpr int kMappedFrom = 1 << 20;
+    mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+}
 }  // namespace
 
 SplicedVideo::SplicedVideo(OutputVideo& output, const GopIndex& index, const SmartPlan& plan,
@@ -69,6 +81,7 @@ SplicedVideo::SplicedVideo(OutputVideo& output, const GopIndex& index, const Sma
       inputStartUs_(inputStartUs),
       outputFraming_{!output.globalHeader(), 4},
       sourceSets_(index.parameterSets) {
+    ReturnLargeBuffersWhenFreed();
     if (outputFraming_.annexB && index.codec == AV_CODEC_ID_H264) {
         NalFraming runFraming;
         for (NalUnit& set : ExtradataParameterSets(AV_CODEC_ID_H264, encoding.headers.data(),

@@ -2,16 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "host/run/host_error.h"
 #include "host/run/usage_error.h"
 #include "host/subtitles/pipe_spool.h"
 #include "host/subtitles/track_progress.h"
 #include "subtitle/reader_extensions.h"
 #include "subtitle/subtitle_format.h"
-#include "track/document_loading.h"
 #include "track/media_file.h"
 #include "track/media_subtitle_file.h"
 #include "track/track_choice.h"
+#include "track/track_loader.h"
 
 bool IsRegularFile(const std::string& path) {
     struct stat st;
@@ -67,9 +69,9 @@ std::string ForcedTrackChoice(const std::string& path, const std::string& choice
     throw HostError(message);
 }
 
-std::unique_ptr<LoadedTrack> ReadMediaTrack(const std::string& path, const std::string& choice,
-                                            bool progress, xcSubtitleManager& manager,
-                                            const std::function<void(const std::string&)>& warn) {
+std::shared_ptr<const LoadedTrack> ReadMediaTrack(
+    const std::string& path, const std::string& choice, bool progress, xcSubtitleManager& manager,
+    const std::function<void(const std::string&)>& warn, std::unique_ptr<PipeSpool>* kept) {
     TrackChoice parsed;
     std::string error;
     if (!ParseTrackChoice(choice, &parsed, &error)) throw UsageError(error);
@@ -77,18 +79,19 @@ std::unique_ptr<LoadedTrack> ReadMediaTrack(const std::string& path, const std::
     // libavformat never parses more of it than a file may hold.
     std::unique_ptr<PipeSpool> spool;
     if (path == "-" || !IsRegularFile(path)) spool = std::make_unique<PipeSpool>(path);
-    auto loaded = std::make_unique<LoadedTrack>();
     TrackProgress line(progress, path);
-    if (!LoadTrack(spool ? spool->path() : path, choice, line.Callback(), loaded.get(), &error))
-        throw HostError(spool ? spool->Renamed(error) : error);
+    TrackReading how;
+    how.progress = line.Callback();
+    // A track without text loads nothing, which the callers' checks of what
+    // is drawn report.
+    std::shared_ptr<const LoadedTrack> loaded =
+        LoadTrackInto(spool ? spool->path() : path, choice, how, manager, &error);
+    if (!loaded) throw HostError(spool ? spool->Renamed(error) : error);
     line.Finish();
     if (!loaded->readProblem.empty())
         warn((spool ? spool->Renamed(loaded->readProblem) : loaded->readProblem) +
              "; the subtitles before it are kept");
-    // A track without text loads nothing, which the callers' checks of what
-    // is drawn report.
-    if (const SubtitleDocument* document = loaded->source->GetText())
-        LoadSubtitleDocument(manager, *document);
+    if (kept) *kept = std::move(spool);
     return loaded;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // A media file's subtitle track read for the host's checks and listings,
-// as the plug-in reads it: chosen by --track, its text loaded into a
-// subtitle manager.
+// by the plug-in's own track loader: chosen by --track, its events loaded
+// into a subtitle manager.
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "host/subtitles/pipe_spool.h"
 #include "subtitle/xc_subtitle_manager.h"
 #include "track/loaded_track.h"
 
@@ -40,10 +41,13 @@ std::string ForcedTrackChoice(const std::string& path, const std::string& choice
 // `progress`; a read that stops early is told to `warn`, the subtitles
 // before it kept. HostError naming the file when it cannot be read or has
 // no such track (the message lists its tracks). An image track's images
-// are in the source, and the manager loads nothing.
-std::unique_ptr<LoadedTrack> ReadMediaTrack(const std::string& path, const std::string& choice,
-                                            bool progress, xcSubtitleManager& manager,
-                                            const std::function<void(const std::string&)>& warn);
+// are in the source, and the manager loads nothing. A pipe is read from a
+// copy, which goes to `kept` when given (the plug-in may read it in turn),
+// else away.
+std::shared_ptr<const LoadedTrack> ReadMediaTrack(
+    const std::string& path, const std::string& choice, bool progress, xcSubtitleManager& manager,
+    const std::function<void(const std::string&)>& warn,
+    std::unique_ptr<PipeSpool>* kept = nullptr);
 
 // "track 1 (ass, jpn, "Signs", 40 events)", for notes and reports.
 std::string TrackSummary(const LoadedTrack& loaded);

@@ -72,10 +72,32 @@ std::string PreparedSubtitles::ReadBytes(const std::string& path) {
 
 void PreparedSubtitles::ReadTrack(const SubtitleOptions& options) {
     track_ = ReadMediaTrack(path_, options.track, options.progress && !options.listing, *manager_,
-                            options.warn);
+                            options.warn, &spool_);
     check_ = {SubtitleCheckLevel::kOk, path_ + ": " + TrackSummary(*track_)};
     if (!options.listing)
         options.note("subtitles from " + TrackSummary(*track_) + " of '" + path_ + "'");
+}
+
+void PreparedSubtitles::ReadStyledEvents(const SubtitleOptions& options) {
+    if (!options.styled) return;
+    if (track_) {
+        const SubtitleDocument* document = track_->source->GetText();
+        if (document && document->syntax == SubtitleDocument::Syntax::kAss)
+            styledEvents_ = StyledEvents::FromTrack(document->header, document->entries);
+        return;
+    }
+    const int32_t format = manager_->ActiveFormat();
+    if (format == FORMAT_ASS || format == FORMAT_ASS_U)
+        styledEvents_ = StyledEvents::FromScript(ReadBytes(path_));
+}
+
+std::string PreparedSubtitles::NothingStyled() const {
+    if (styledEvents_->drawn() > 0) return {};
+    const size_t count = styledEvents_->count();
+    return path_ + ": nothing would be drawn: " +
+           (count == 0 ? std::string("libass reads no event in it")
+                       : "no event with text or a drawing after time 0 (" + std::to_string(count) +
+                             (count == 1 ? " event)" : " events)"));
 }
 
 VisibleTimes PreparedSubtitles::visibleTimes(const CueTimeMapping& timing) const {
@@ -83,6 +105,7 @@ VisibleTimes PreparedSubtitles::visibleTimes(const CueTimeMapping& timing) const
 }
 
 std::vector<VisibleTimes::Span> PreparedSubtitles::drawnSpans(const CueTimeMapping& timing) const {
+    if (styledEvents_) return styledEvents_->DrawnSpans(timing);
     const ImageTimeline* images = track_ ? track_->source->GetImages() : nullptr;
     return images ? DrawnSpans(*images, timing) : DrawnSpans(*manager_, timing);
 }
@@ -95,6 +118,16 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
                          "' is read as a subtitle file");
     if (!media) {
         check_ = CheckSubtitleFile(path, *manager_);
+        // The plain reader's limits are a file's for the plain look; the
+        // styled look reads the whole script through libass.
+        if (check_.level == SubtitleCheckLevel::kError && manager_->ActiveFormat() != FORMAT_NONE &&
+            !manager_->IsLoaded()) {
+            ReadStyledEvents(options);
+            if (styledEvents_ && styledEvents_->count() > 0)
+                check_ = {SubtitleCheckLevel::kOk,
+                          path + ": " + std::to_string(styledEvents_->count()) +
+                              " events, SSA/ASS read whole by libass for the styled look"};
+        }
         if (check_.level == SubtitleCheckLevel::kError) {
             // An empty file is a subtitle file without entries: with
             // --allow-empty the burn goes on and draws nothing.
@@ -106,6 +139,8 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
     }
     if (media) {
         ReadTrack(options);
+        // The plug-in draws the track from its own reading of it.
+        track_->source->ForgetPictures();
         if (const ImageTimeline* images = track_->source->GetImages()) {
             if (!IsRegularFile(path))
                 throw HostError(path + ": " + TrackSummary(*track_) +
@@ -120,6 +155,7 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
             return;
         }
     }
+    if (!styledEvents_) ReadStyledEvents(options);
     const std::string bytes = media ? track_->source->GetText()->bytes : ReadBytes(path);
     encoding_ = ChooseSubtitleEncoding(bytes, *manager_, options.charenc);
     // What the plug-in reads: the file, or the copy in UTF-16LE.
@@ -138,9 +174,10 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
             options.warn(path + ": some bytes are not " + encoding_.name +
                          " and are drawn as \xef\xbf\xbd");
         manager_->Load(copy_->path().c_str());
-    } else if (media ? !IsRegularFile(path) : !ExtensionIsLowerCase(path)) {
+    } else if (media ? !IsRegularFile(path) && !spool_ : !ExtensionIsLowerCase(path)) {
         // The plug-in matches extensions in lower case only, and a pipe can
-        // be read only once: it reads a copy.
+        // be read only once: it reads a copy (of a piped media file, the one
+        // its track was read from).
         copy_ = std::make_unique<SubtitleCopy>(copyName, bytes);
     }
     // The readers leave NUL characters out; a file that holds them is
@@ -152,7 +189,7 @@ PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOpti
     if (const std::string cut = CutEntries(path, *manager_); !cut.empty() && !options.listing)
         options.warn(cut);
     if (!options.listing) options.note(EncodingNote(encoding_));
-    nothingDrawn_ = NothingDrawn(path, *manager_, check_, bytes);
+    nothingDrawn_ = styledEvents_ ? NothingStyled() : NothingDrawn(path, *manager_, check_, bytes);
     if (options.listing) return;
     if (nothingDrawn_.empty()) {
         // A copy is read in the chosen encoding, so hints about how the

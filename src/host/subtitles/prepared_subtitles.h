@@ -5,10 +5,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/run/run_report.h"
+#include "host/subtitles/pipe_spool.h"
+#include "host/subtitles/styled_events.h"
 #include "host/subtitles/subtitle_check.h"
 #include "host/subtitles/subtitle_copy.h"
 #include "host/subtitles/subtitle_encoding.h"
@@ -22,6 +25,9 @@ struct SubtitleOptions {
     bool allowEmpty = false;  // --allow-empty: nothing drawn is a warning only
     std::string track;        // --track, for a media file; empty: its default track
     bool progress = false;    // a progress line while a media file's packets are read
+    // Drawn in the styled look: an ASS/SSA script is read whole by libass,
+    // and what it draws decides whether anything is drawn, and when.
+    bool styled = false;
     // For listings: print nothing, and leave a file of which nothing would be
     // drawn to the caller (nothingDrawn()).
     bool listing = false;
@@ -39,7 +45,9 @@ class PreparedSubtitles {
     PreparedSubtitles(const std::string& path, const SubtitleOptions& options);
 
     // The file to name to the plug-in: the copy, or the original.
-    const std::string& pluginPath() const { return copy_ ? copy_->path() : path_; }
+    const std::string& pluginPath() const {
+        return copy_ ? copy_->path() : spool_ ? spool_->path() : path_;
+    }
     // The track read, when the file is a media file rather than a .srt, .ssa
     // or .ass file; null otherwise.
     const LoadedTrack* track() const { return track_.get(); }
@@ -68,10 +76,20 @@ class PreparedSubtitles {
     void ReadTrack(const SubtitleOptions& options);
 
     std::string path_;
-    std::unique_ptr<LoadedTrack> track_;
+    // The styled look's reading of the script, for a script drawn in it.
+    void ReadStyledEvents(const SubtitleOptions& options);
+    // Why nothing of the styled reading would be drawn; empty when something
+    // would.
+    std::string NothingStyled() const;
+
+    std::shared_ptr<const LoadedTrack> track_;
+    std::optional<StyledEvents> styledEvents_;
     SubtitleCheck check_;
     std::string nothingDrawn_;
     SubtitleEncoding encoding_;
     std::unique_ptr<SubtitleCopy> copy_;
+    // A piped media file's copy, whose track the plug-in reads as the host
+    // did: every event, with its own times.
+    std::unique_ptr<PipeSpool> spool_;
     std::unique_ptr<xcSubtitleManager> manager_;
 };

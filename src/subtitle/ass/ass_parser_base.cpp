@@ -1,6 +1,7 @@
 #include "subtitle/ass/ass_parser_base.h"
 
 #include <type_traits>
+#include <utility>
 
 #include "platform/utf8_decoder.h"
 #include "subtitle/ass/ass_dialogue_text.h"
@@ -70,7 +71,7 @@ bool AssParserBase<Text>::LoadBytes(const std::string& bytes) {
 }
 
 template <typename Text>
-void AssParserBase<Text>::ParseScript() {
+int32_t AssParserBase<Text>::ParseScript() {
     const Text scriptType = AsciiText<Text>("scripttype");
     const Text v4Styles = AsciiText<Text>("[v4 styles]");
     const Text v4PlusStyles = AsciiText<Text>("[v4+ styles]");
@@ -100,6 +101,7 @@ void AssParserBase<Text>::ParseScript() {
             ++eventNumber;
         }
     }
+    return eventNumber;
 }
 
 template <typename Text>
@@ -126,6 +128,11 @@ void AssParserBase<Text>::ReadDialogueLine(Text value, int32_t scriptVersion, in
     ReadIntField(value, CharT(','));
     const int64_t start = ReadTime(value);
     const int64_t end = ReadTime(value);
+    StoreEvent(std::move(value), start, end, eventNumber);
+}
+
+template <typename Text>
+void AssParserBase<Text>::StoreEvent(Text value, int64_t start, int64_t end, int32_t eventNumber) {
     NextField(value, CharT(','));  // Style
     NextField(value, CharT(','));  // Name
     for (int margin = 0; margin < 3; ++margin) ReadIntField(value, CharT(','));

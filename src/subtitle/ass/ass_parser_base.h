@@ -46,8 +46,15 @@ class AssParserBase : public IParser {
     // The 8-bit text read is valid UTF-8, so it is cleaned and drawn as such.
     bool utf8Text = false;
 
+    // Reads the script lines in `lines`; the dialogue lines among them are
+    // numbered from 1. Returns the number the next event would get.
+    int32_t ParseScript();
+    // Stores event `eventNumber` shown over [start, end]: `value` is its
+    // fields from Style on (Style, Name, MarginL, MarginR, MarginV, Effect,
+    // Text).
+    void StoreEvent(Text value, int64_t start, int64_t end, int32_t eventNumber);
+
   private:
-    void ParseScript();
     void ReadScriptType(const Text& value, int32_t& scriptVersion, int32_t& styleVersion) const;
     void ReadStyleLine(Text value, int32_t styleVersion);
     void ReadDialogueLine(Text value, int32_t scriptVersion, int32_t eventNumber);
