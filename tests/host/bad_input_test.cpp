@@ -204,8 +204,8 @@ TEST_F(BadInputTest, InterruptRemovesTheTemporaryOutput) {
     for (const auto& [signo, threads] : cases) {
         SCOPED_TRACE(std::string(strsignal(signo)) + ", --plugin-threads " + threads);
         e2e::WriteFile(out, "what the user had");
-        int pid = e2e::StartHost(
-            {"burn", slow, srt_, out, "--preset", "veryslow", "--plugin-threads", threads});
+        int pid = e2e::StartHost({"burn", slow, srt_, out, "--preset", "veryslow",
+                                  "--plugin-threads", threads, "--force"});
         ASSERT_TRUE(e2e::WaitUntilWriting(pid, dir_));
         kill(pid, signo);
         EXPECT_EQ(e2e::WaitHost(pid), 128 + signo);
@@ -222,7 +222,8 @@ TEST_F(BadInputTest, AKilledRunLeavesNothingBehind) {
     const std::string out = dir_ + "/out.mp4";
     e2e::WriteFile(out, "what the user had");
     for (int kills = 0; kills < 2; ++kills) {
-        const int pid = e2e::StartHost({"burn", slow, srt_, out, "--preset", "veryslow"});
+        const int pid =
+            e2e::StartHost({"burn", slow, srt_, out, "--preset", "veryslow", "--force"});
         ASSERT_TRUE(e2e::WaitUntilWriting(pid, dir_));
         kill(pid, SIGKILL);
         EXPECT_EQ(e2e::WaitHost(pid), 128 + SIGKILL);
@@ -256,7 +257,7 @@ TEST_F(BadInputTest, OutputsReplaceFilesNeverOtherPaths) {
     ASSERT_EQ(symlink("real/out.mkv", (dir_ + "/out.mkv").c_str()), 0);
     ASSERT_EQ(symlink("real/frame.png", (dir_ + "/frame.png").c_str()), 0);
     e2e::RunResult run =
-        e2e::RunHost({"burn", clip_, srt_, dir_ + "/out.mkv", "--encoder", "ffv1"});
+        e2e::RunHost({"burn", clip_, srt_, dir_ + "/out.mkv", "--encoder", "ffv1", "--force"});
     EXPECT_EQ(run.status, 0) << run.err;
     run = e2e::RunHost({"preview", clip_, srt_, "--at", "0", dir_ + "/frame.png"});
     EXPECT_EQ(run.status, 0) << run.err;

@@ -241,7 +241,8 @@ TEST_F(CommandsTest, ChaptersAndSubtitleTracksAreKeptWhereTheContainerHoldsThem)
          {"codec_name=subrip", "codec_name=ass", "TAG:title=Signs", "TAG:title=Two"},
          {subrip, ass, chapters},
          {}},
-        {"out.mp4", {}, {"TAG:title=Two"}, {chapters}, {subrip, ass}},
+        // Text tracks are kept in MP4 as its own text codec.
+        {"out.mp4", {}, {"TAG:title=Two", "codec_name=mov_text"}, {subrip, ass, chapters}, {}},
         {"segment.mkv", {"--encoder", "ffv1", "--start", "1"}, {}, {}, {subrip, ass, chapters}},
     };
     for (const Case& c : cases) {

@@ -347,8 +347,8 @@ TEST_F(ReportTest, AReportThatCannotBeWrittenKeepsTheOldOutput) {
     ASSERT_EQ(symlink("/dev/full", Path("full.json").c_str()), 0);
     const std::string out = Path("out.mkv");
     e2e::WriteFile(out, "what the user had");
-    const e2e::RunResult run = e2e::RunHost(
-        {"burn", clip_, srt_, out, "--encoder", "ffv1", "--quiet", "--report", Path("full.json")});
+    const e2e::RunResult run = e2e::RunHost({"burn", clip_, srt_, out, "--encoder", "ffv1",
+                                             "--quiet", "--force", "--report", Path("full.json")});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot write the report"), std::string::npos) << run.err;
     EXPECT_EQ(e2e::ReadFile(out), "what the user had");

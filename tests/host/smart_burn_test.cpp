@@ -290,8 +290,8 @@ TEST_F(SmartBurnTest, OpenGroupsOfPicturesAreCopiedAroundTheirRuns) {
 
 TEST_F(SmartBurnTest, APlanThatEncodesNearlyEverythingAgainBurnsInFull) {
     // Both groups of the open H.264 source show a cue: everything would be
-    // encoded again.
-    const e2e::RunResult run = Burn("h264-open.mp4", "most.mp4", {"--smart"});
+    // encoded again, at the full burn's preset.
+    const e2e::RunResult run = Burn("h264-open.mp4", "most.mp4", {"--smart", "--preset", "medium"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("burnt in full, not smart: '" + Path("h264-open.mp4") +
                            "': it would encode 100.0% of its frames again, more than the 85.0%"),

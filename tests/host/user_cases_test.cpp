@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/mastering_display_metadata.h>
+}
+
 #include "e2e_support.h"
 #include "support/test_paths.h"
 
@@ -33,6 +38,14 @@ void Ffmpeg(std::vector<std::string> args) {
 }
 
 std::string Input(const std::string& name);
+
+// The test pattern at 25 fps encoded by x264 with B-frames and a key frame
+// every `gop` frames, as encoders write H.264.
+void EncodeH264(const std::string& path, const std::string& size, int seconds, int gop) {
+    Ffmpeg({"-f", "lavfi", "-i",
+            "testsrc2=size=" + size + ":rate=25:duration=" + std::to_string(seconds), "-c:v",
+            "libx264", "-bf", "3", "-g", std::to_string(gop), "-pix_fmt", "yuv420p", path});
+}
 
 // The inputs, each made the first time a row asks for it.
 const std::map<std::string, std::function<void(const std::string&)>>& Makers() {
@@ -85,20 +98,12 @@ const std::map<std::string, std::function<void(const std::string&)>>& Makers() {
          [](const std::string& path) { e2e::WriteFile(path, "WEBVTT\n\nNOTE nothing yet\n"); }},
         // H.264 with B-frames and one key frame in ten seconds, as encoders
         // write it, then copied into MPEG-TS: its first timestamp is not 0.
-        {"bframes.mp4",
-         [](const std::string& path) {
-             Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=12", "-c:v",
-                     "libx264", "-bf", "3", "-g", "250", "-pix_fmt", "yuv420p", path});
-         }},
+        {"bframes.mp4", [](const std::string& path) { EncodeH264(path, "320x240", 12, 250); }},
         {"bframes.ts",
          [](const std::string& path) {
              Ffmpeg({"-i", Input("bframes.mp4"), "-c", "copy", path});
          }},
-        {"whole.ts",
-         [](const std::string& path) {
-             Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=6", "-c:v",
-                     "libx264", "-bf", "3", "-g", "50", "-pix_fmt", "yuv420p", path});
-         }},
+        {"whole.ts", [](const std::string& path) { EncodeH264(path, "640x360", 6, 50); }},
         // Cut on a packet boundary, as a recording that stopped: the last
         // frame decodes with errors, and no packet is broken.
         {"cut.ts",
@@ -114,6 +119,38 @@ const std::map<std::string, std::function<void(const std::string&)>>& Makers() {
              for (size_t packet = 0; packet < 40; ++packet)
                  for (size_t i = 20; i < 120; ++i) bytes[middle + packet * 3 * 188 + i] ^= 0x5a;
              e2e::WriteFile(path, bytes);
+         }},
+        // HDR10 from x265 as it usually is: the levels in the stream's SEI
+        // only, none in the container.
+        {"hdr.mkv",
+         [](const std::string& path) {
+             Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-c:v",
+                     "libx265", "-pix_fmt", "yuv420p10le", "-color_primaries", "bt2020",
+                     "-color_trc", "smpte2084", "-colorspace", "bt2020nc", "-x265-params",
+                     "log-level=error:hdr10=1:master-display=G(13250,34500)B(7500,3000)"
+                     "R(34000,16000)WP(15635,16450)L(10000000,1):max-cll=1000,400",
+                     path});
+         }},
+        // HDR10 tagged as PQ whose encoder wrote no levels at all.
+        {"hdr-bare.mkv",
+         [](const std::string& path) {
+             Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-c:v",
+                     "libx265", "-pix_fmt", "yuv420p10le", "-color_primaries", "bt2020",
+                     "-color_trc", "smpte2084", "-colorspace", "bt2020nc", "-x265-params",
+                     "log-level=error", path});
+         }},
+        {"keep.mp4", [](const std::string& path) { e2e::WriteFile(path, "my notes\n"); }},
+        {"signs.ass",
+         [](const std::string& path) {
+             e2e::WriteFile(path, e2e::ReadFile(testpaths::Fixture("track/signs.ass")));
+         }},
+        // The same script saved as .srt, and MPL2 too, as download sites
+        // name files.
+        {"signs.srt",
+         [](const std::string& path) { e2e::WriteFile(path, e2e::ReadFile(Input("signs.ass"))); }},
+        {"mpl2.srt",
+         [](const std::string& path) {
+             e2e::WriteFile(path, "[0][25]Hello MPL2\n[30][45]Second|line\n[50][70]Third\n");
          }},
         {"styled.vtt",
          [](const std::string& path) {
@@ -133,6 +170,45 @@ std::string Input(const std::string& name) {
     const std::string path = InDir(name);
     if (!e2e::Exists(path)) Makers().at(name)(path);
     return path;
+}
+
+// The HDR levels of the video stream of the file at `path`, as its
+// container records them: "MaxCLL/MaxFALL max-luminance", or "" for each
+// missing part.
+std::string ContainerHdrLevels(const std::string& path) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return "unreadable";
+    std::string levels;
+    const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video >= 0) {
+        const AVStream* stream = format->streams[video];
+        size_t size = 0;
+        const uint8_t* light =
+            av_stream_get_side_data(stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, &size);
+        if (light && size >= sizeof(AVContentLightMetadata)) {
+            const auto* record = reinterpret_cast<const AVContentLightMetadata*>(light);
+            levels += std::to_string(record->MaxCLL) + "/" + std::to_string(record->MaxFALL);
+        }
+        const uint8_t* display =
+            av_stream_get_side_data(stream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, &size);
+        if (display && size >= sizeof(AVMasteringDisplayMetadata)) {
+            const auto* record = reinterpret_cast<const AVMasteringDisplayMetadata*>(display);
+            if (record->has_luminance)
+                levels += " " + std::to_string(av_q2d(record->max_luminance));
+        }
+    }
+    avformat_close_input(&format);
+    return levels;
+}
+
+// The subtitle streams of the file at `path`, one line each:
+// "CODEC|LANGUAGE|default=D|forced=F".
+std::string SubtitleStreams(const std::string& path) {
+    return e2e::RunProgram({"ffprobe", "-v", "error", "-select_streams", "s", "-show_entries",
+                            "stream=codec_name:stream_tags=language:stream_disposition=default,"
+                            "forced",
+                            "-of", "compact=p=0:nk=0", path})
+        .out;
 }
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -300,6 +376,121 @@ const UserCase kCases[] = {
      0,
      {"is damaged at 0:00:0", "decoded with errors"},
      {"[h264 @"},
+     nullptr},
+    {"HdrLevelsCarriedOnlyInTheStreamAreKept",
+     [] { return BurnOf("hdr.mkv", "english.srt", "hdr-out.mkv"); },
+     0,
+     {"mastering display and content light levels kept"},
+     {},
+     [](const e2e::RunResult&) {
+         EXPECT_EQ(ContainerHdrLevels(InDir("hdr.mkv")), "");
+         EXPECT_EQ(ContainerHdrLevels(InDir("hdr-out.mkv")), "1000/400 1000.000000");
+         // The stream's own SEI, as players read it from MPEG-TS.
+         const e2e::RunResult frame = e2e::RunProgram(
+             {"ffprobe", "-v", "error", "-select_streams", "v", "-read_intervals", "%+#1",
+              "-show_entries", "frame_side_data=max_content,max_average,max_luminance", "-of",
+              "csv=p=0", InDir("hdr-out.mkv")});
+         EXPECT_NE(frame.out.find("1000,400"), std::string::npos) << frame.out;
+         EXPECT_NE(frame.out.find("10000000/10000"), std::string::npos) << frame.out;
+     }},
+    {"TheBurntTrackIsLeftOutAndTheOthersKeepTheirFlags",
+     [] {
+         return BurnOf("tracks.mkv", "tracks.mkv", "burnt.mkv",
+                       {"--encoder", "ffv1", "--report", InDir("burnt.json")});
+     },
+     0,
+     {"subtitle #1 (subrip, eng) is left out: it is burnt into the picture"},
+     {"warning"},
+     [](const e2e::RunResult&) {
+         EXPECT_EQ(
+             SubtitleStreams(InDir("burnt.mkv")),
+             "codec_name=subrip|disposition:default=0|disposition:forced=1|tag:language=fre\n");
+         const std::string report = e2e::ReadFile(InDir("burnt.json"));
+         EXPECT_NE(report.find(R"x("dropped": ["subtitle #1 (subrip, eng)"])x"), std::string::npos)
+             << report;
+         EXPECT_NE(report.find(R"x("kept": ["subtitle #2 (subrip, fre)"])x"), std::string::npos)
+             << report;
+     }},
+    {"KeepBurntTrackKeepsItWithoutItsDefaultFlag",
+     [] {
+         return BurnOf("tracks.mkv", "tracks.mkv", "kept.mkv",
+                       {"--encoder", "ffv1", "--keep-burnt-track"});
+     },
+     0,
+     {},
+     {"left out"},
+     [](const e2e::RunResult&) {
+         EXPECT_EQ(
+             SubtitleStreams(InDir("kept.mkv")),
+             "codec_name=subrip|disposition:default=0|disposition:forced=0|tag:language=eng\n"
+             "codec_name=subrip|disposition:default=0|disposition:forced=1|tag:language=fre\n");
+     }},
+    {"Mp4KeepsTextTracksAsMovText",
+     [] { return BurnOf("tracks.mkv", "english.srt", "text.mp4"); },
+     0,
+     {"subtitle #2 (subrip, fre) is kept as mov_text"},
+     {"cannot hold"},
+     [](const e2e::RunResult&) {
+         EXPECT_EQ(
+             SubtitleStreams(InDir("text.mp4")),
+             "codec_name=mov_text|disposition:default=1|disposition:forced=0|tag:language=eng\n"
+             "codec_name=mov_text|disposition:default=0|disposition:forced=1|tag:language=fre\n");
+         const e2e::RunResult french = e2e::RunProgram(
+             {"ffmpeg", "-v", "error", "-i", InDir("text.mp4"), "-map", "0:s:1", "-f", "srt", "-"});
+         EXPECT_EQ(french.out, "1\n00:00:00,200 --> 00:00:00,800\nPremier\n\n");
+     }},
+    {"TheHdrNoteNamesOnlyWhatIsKept",
+     [] { return BurnOf("hdr-bare.mkv", "english.srt", "bare-out.mkv"); },
+     0,
+     {"its colour description kept;"},
+     {"mastering display", "content light"},
+     nullptr},
+    {"AnExistingOutputThatIsNoVideoIsKept",
+     [] {
+         Input("keep.mp4");
+         return BurnArgs("english.srt", "keep.mp4");
+     },
+     2,
+     {"exists and is not a video: it is kept (--force replaces it)"},
+     {},
+     [](const e2e::RunResult&) { EXPECT_EQ(e2e::ReadFile(InDir("keep.mp4")), "my notes\n"); }},
+    {"ForceReplacesAnOutputThatIsNoVideo",
+     [] {
+         Input("keep.mp4");
+         return BurnArgs("english.srt", "keep.mp4", {"--force"});
+     },
+     0,
+     {"wrote '"},
+     {},
+     [](const e2e::RunResult&) {
+         EXPECT_FALSE(e2e::DecodeFile(InDir("keep.mp4")).frames.empty());
+     }},
+    {"AssInASrtIsReadByContentWithItsStyles",
+     [] {
+         return BurnArgs("signs.srt", "signs-srt.mkv", {"--encoder", "ffv1"});
+     },
+     0,
+     {"is read by its content, as ass", "the file's own, drawn by libass"},
+     {},
+     [](const e2e::RunResult&) {
+         const e2e::RunResult direct =
+             e2e::RunHost(BurnArgs("signs.ass", "signs-ass.mkv", {"--encoder", "ffv1"}));
+         ASSERT_EQ(direct.status, 0) << direct.err;
+         std::vector<uint32_t> fromSrt, fromAss;
+         for (const auto& frame : e2e::DecodeFile(InDir("signs-srt.mkv")).frames)
+             fromSrt.push_back(frame.crc);
+         for (const auto& frame : e2e::DecodeFile(InDir("signs-ass.mkv")).frames)
+             fromAss.push_back(frame.crc);
+         EXPECT_EQ(fromSrt, fromAss);
+         EXPECT_NE(fromSrt, std::vector<uint32_t>{});
+     }},
+    {"Mpl2InASrtIsReadByContent",
+     [] {
+         return std::vector<std::string>{"cues", Input("mpl2.srt"), "--drawn"};
+     },
+     0,
+     {"\t0\t2500\tHello MPL2\\n", "\t3000\t4500\tSecond\\nline\\n"},
+     {"looks like MPL2"},
      nullptr},
 };
 

@@ -52,12 +52,18 @@ const std::vector<HostOption> kBurnOptions = WithTimingOptions({
     {"pix-fmt", "NAME", "pixel format to encode (default yuv420p for H.264 and VP9)"},
     {"format", "NAME", "container format (default: from OUTPUT's extension; needed for -)"},
     {"no-audio", nullptr, "leave the audio out"},
+    {"keep-burnt-track", nullptr,
+     "when SUBTITLES is INPUT, keep the burnt track as a soft one too (not flagged default); "
+     "by default it is left out, so that players do not show it twice"},
     {"plugin-threads", "N",
      "threads running the plug-in side by side (default: by frame size); 1 runs decoding, the "
      "plug-in and encoding one after another on one thread"},
     {"smart", nullptr,
      "copy the groups of pictures that show no subtitle, burn and encode only the rest "
      "(H.264 and HEVC; see docs/smart-burn.md)"},
+    {"force", nullptr,
+     "replace OUTPUT even when it is a file that is not a video (by default such a file is "
+     "kept and the burn refused)"},
     {"skip-existing", nullptr,
      "leave OUTPUT alone when it is a finished video (it opens with a video stream, or its "
      "report says so) and report it as skipped"},
@@ -142,6 +148,8 @@ TimeSpan SpanFrom(const CommandLine& line) {
     return span;
 }
 
+bool NameTheSameFile(const std::string& a, const std::string& b);
+
 // UsageError unless the positionals are INPUT, SUBTITLES and OUTPUT, and
 // the standard input and output are asked for only where they can be.
 void CheckPositionals(const CommandLine& line) {
@@ -195,6 +203,13 @@ int Burn(const CommandLine& given, BurnReport& report, std::unique_ptr<Temporary
         note("skipped '" + outputPath + "': it exists");
         return 0;
     }
+    // A batch rerun with --skip-existing burns again what a crash left; an
+    // output that names the input or the subtitles is refused as such.
+    if (!line.Has("force") && !line.Has("skip-existing") &&
+        !NameTheSameFile(outputPath, inputPath) && !NameTheSameFile(outputPath, subtitles) &&
+        HoldsOtherThanVideo(outputPath))
+        throw UsageError("'" + outputPath +
+                         "' exists and is not a video: it is kept (--force replaces it)");
     CommandPlugin::CheckBeforeInput(line, warn);
     const StylesChoice styles = ChooseStyles(line, subtitles);
     note(styles.Note());
@@ -211,6 +226,8 @@ int Burn(const CommandLine& given, BurnReport& report, std::unique_ptr<Temporary
     job.keepAudio = !line.Has("no-audio");
     job.opening = InputOpeningFrom(line);
     job.pluginThreads = pluginThreads;
+    job.subtitlesAreInput = inputPath != "-" && NameTheSameFile(inputPath, subtitles);
+    job.keepBurntTrack = line.Has("keep-burnt-track");
     job.smart = line.Has("smart");
     if (line.Has("plugin")) job.notSmart = "another plug-in may draw into any frame";
     if (job.smart) job.timing = TimingOf(PluginOptionsWithTiming(line));

@@ -6,6 +6,7 @@
 
 #include "host/media/ffmpeg_log.h"
 #include "host/media/frame_time.h"
+#include "host/media/reference_white.h"
 #include "host/run/cancellation.h"
 #include "host/run/host_error.h"
 
@@ -60,6 +61,8 @@ InputVideo::InputVideo(const std::string& path, const MediaOpening& opening)
     rotator_ = FrameRotator(FrameRotator::QuarterTurnsOf(videoStream()));
 
     OpenDecoder(0);
+    if (IsHdrTransfer(decoder_->color_trc) && !HasContainerHdrLevels(videoStream()))
+        ReadLevelsOfFirstFrame();
     knownDecoderErrors_ = VideoDecoderErrors();
 }
 
@@ -94,14 +97,65 @@ bool CopySideData(const AVStream* stream, AVPacketSideDataType type, Record* rec
     return true;
 }
 
+template <typename Record>
+void CopyFrameSideData(const AVFrame* frame, AVFrameSideDataType type, Record* record) {
+    const AVFrameSideData* data = av_frame_get_side_data(frame, type);
+    if (data && data->size >= sizeof(Record)) std::memcpy(record, data->data, sizeof(Record));
+}
+
 // The stream's mastering display and content light levels, where the
-// container records them.
-void CopyHdrLevels(const AVStream* stream, VideoFormat* format) {
-    CopySideData(stream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, &format->masteringDisplay);
-    CopySideData(stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, &format->contentLight);
+// container records them; each of the two where it does not, from the
+// first frame's (`fromFrame`).
+void CopyHdrLevels(const AVStream* stream, const VideoFormat& fromFrame, VideoFormat* format) {
+    if (!CopySideData(stream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, &format->masteringDisplay))
+        format->masteringDisplay = fromFrame.masteringDisplay;
+    if (!CopySideData(stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, &format->contentLight))
+        format->contentLight = fromFrame.contentLight;
 }
 
 }  // namespace
+
+bool InputVideo::HasContainerHdrLevels(const AVStream* stream) {
+    return av_stream_get_side_data(stream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, nullptr) &&
+           av_stream_get_side_data(stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, nullptr);
+}
+
+// Encoders such as x265 and AV1's carry the levels in the stream (SEI,
+// metadata units), which the decoder gives as side data of the frames. The
+// first frame is decoded from packets read ahead, which ReadPacket hands
+// out again: a pipe need not be read twice. Its errors are left to the
+// burn's own decoding, which says them once.
+void InputVideo::ReadLevelsOfFirstFrame() {
+    constexpr size_t kMostPacketsAhead = 512;
+    FramePtr frame = MakeFrame();
+    if (!frame) throw HostError("out of memory");
+    const int level = av_log_get_level();
+    av_log_set_level(AV_LOG_QUIET);
+    bool decoded = false;
+    while (!decoded && readAhead_.size() < kMostPacketsAhead) {
+        PacketPtr packet = MakePacket();
+        if (!packet) break;
+        // The end or an error is met again when the burn reads on.
+        if (av_read_frame(format_.get(), packet.get()) < 0) break;
+        if (packet->stream_index == videoIndex_) {
+            avcodec_send_packet(decoder_.get(), packet.get());
+            decoded = avcodec_receive_frame(decoder_.get(), frame.get()) == 0;
+        }
+        readAhead_.push_back(std::move(packet));
+    }
+    if (!decoded) {
+        avcodec_send_packet(decoder_.get(), nullptr);
+        decoded = avcodec_receive_frame(decoder_.get(), frame.get()) == 0;
+    }
+    av_log_set_level(level);
+    if (decoded) {
+        CopyFrameSideData(frame.get(), AV_FRAME_DATA_MASTERING_DISPLAY_METADATA,
+                          &firstFrameLevels_.masteringDisplay);
+        CopyFrameSideData(frame.get(), AV_FRAME_DATA_CONTENT_LIGHT_LEVEL,
+                          &firstFrameLevels_.contentLight);
+    }
+    avcodec_flush_buffers(decoder_.get());
+}
 
 VideoFormat InputVideo::videoFormat() const {
     const AVStream* stream = videoStream();
@@ -118,7 +172,7 @@ VideoFormat InputVideo::videoFormat() const {
     f.colorTransfer = decoder_->color_trc;
     f.colorSpace = decoder_->colorspace;
     f.chromaLocation = decoder_->chroma_sample_location;
-    CopyHdrLevels(stream, &f);
+    CopyHdrLevels(stream, firstFrameLevels_, &f);
     if (rotator_.quarterTurns() == 0) return f;
     if (rotator_.quarterTurns() != 2) {
         std::swap(f.width, f.height);
@@ -186,6 +240,11 @@ bool InputVideo::CutInsideATransportPacket() const {
 }
 
 bool InputVideo::ReadPacket(AVPacket* packet) {
+    if (!readAhead_.empty()) {
+        av_packet_move_ref(packet, readAhead_.front().get());
+        readAhead_.pop_front();
+        return true;
+    }
     int rc = av_read_frame(format_.get(), packet);
     if (rc == AVERROR_EOF) return false;
     if (rc == AVERROR_EXIT) return false;
@@ -281,4 +340,5 @@ void InputVideo::SeekBefore(int64_t timeUs) {
     packetsToKeyframe_ = 0;
     latestSentUs_ = INT64_MIN;
     afterSeek_ = true;
+    readAhead_.clear();
 }

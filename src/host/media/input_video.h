@@ -5,6 +5,7 @@
 // video ones to the decoder.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "demux/media_open.h"
@@ -72,6 +73,8 @@ class InputVideo {
   private:
     void OpenDecoder(int errorRecognition);
     void NoteDamage(const AVFrame* frame);
+    static bool HasContainerHdrLevels(const AVStream* stream);
+    void ReadLevelsOfFirstFrame();
     // The video stream's own length where the container states it, else
     // the container's.
     int64_t VideoDurationUs() const;
@@ -84,6 +87,10 @@ class InputVideo {
     FrameRotator rotator_{0};
     int64_t startTimeUs_ = 0;
     int64_t damagedPackets_ = 0;
+    // Packets read before the burn asked for them, in file order.
+    std::deque<PacketPtr> readAhead_;
+    // The HDR levels the first frame carries (only those fields).
+    VideoFormat firstFrameLevels_;
     int packetsToKeyframe_ = -1;  // after a seek: packets skipped waiting for a keyframe
     bool IsTransportStream() const;
     bool CutInsideATransportPacket() const;

@@ -9,6 +9,7 @@ extern "C" {
 #include "host/media/frame_converter.h"
 #include "host/media/frame_time.h"
 #include "host/media/reference_white.h"
+#include "host/media/text_track_conversion.h"
 #include "host/media/video_encoder_choice.h"
 #include "host/run/cancellation.h"
 #include "host/run/host_error.h"
@@ -67,6 +68,19 @@ bool HoldsSubtitles(const AVOutputFormat* format, AVCodecID codec) {
     if (!std::strcmp(format->name, "mpegts"))
         return codec == AV_CODEC_ID_DVB_SUBTITLE || codec == AV_CODEC_ID_DVB_TELETEXT;
     return avformat_query_codec(format, codec, FF_COMPLIANCE_NORMAL) == 1;
+}
+
+// Why a subtitle stream is left out of the output, or "" when it is kept:
+// copied, or converted into `target` when that is not AV_CODEC_ID_NONE.
+std::string SubtitlesLeftOutBecause(const AVOutputFormat* format, const AVStream* stream,
+                                    bool segment, bool burnt, AVCodecID target) {
+    const AVCodecID codec = stream->codecpar->codec_id;
+    if (burnt) return "it is burnt into the picture (--keep-burnt-track keeps it)";
+    if (segment) return "a segment does not carry subtitle tracks";
+    if (!HoldsSubtitles(format, codec) && target == AV_CODEC_ID_NONE)
+        return std::string("the ") + format->name + " container cannot hold " +
+               avcodec_get_name(codec);
+    return "";
 }
 
 // The muxers that write chapters: Matroska and WebM, the MP4 family, Ogg.
@@ -211,32 +225,52 @@ std::vector<std::string> OutputVideo::AddAudioFrom(const AVFormatContext* input)
     return notes;
 }
 
-std::vector<std::string> OutputVideo::AddSubtitlesFrom(const AVFormatContext* input, bool segment) {
+std::vector<std::string> OutputVideo::AddSubtitlesFrom(const AVFormatContext* input, bool segment,
+                                                       const BurntTrack& burnt) {
     std::vector<std::string> notes;
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream* stream = input->streams[i];
         if (stream->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE) continue;
         const std::string name = StreamName(stream);
-        const AVCodecID codec = stream->codecpar->codec_id;
-        const std::string why = segment ? "a segment does not carry subtitle tracks"
-                                : !HoldsSubtitles(format_->oformat, codec)
-                                    ? std::string("the ") + format_->oformat->name +
-                                          " container cannot hold " + avcodec_get_name(codec)
-                                    : "";
+        const bool isBurnt = static_cast<int>(i) == burnt.streamIndex;
+        const bool holds = HoldsSubtitles(format_->oformat, stream->codecpar->codec_id);
+        const AVCodecID target = segment || holds
+                                     ? AV_CODEC_ID_NONE
+                                     : TextTrackConversion::TargetFor(format_->oformat, stream);
+        std::string why = SubtitlesLeftOutBecause(format_->oformat, stream, segment,
+                                                  isBurnt && !burnt.keep, target);
+        std::unique_ptr<TextTrackConversion> conversion;
+        if (why.empty() && target != AV_CODEC_ID_NONE)
+            conversion = TextTrackConversion::Create(stream, target, &why);
         if (!why.empty()) {
             dropped_.push_back(name);
-            notes.push_back(name + " is left out: " + why);
+            // Leaving the burnt track out is what was asked for: no warning.
+            const std::string said = name + " is left out: " + why;
+            if (isBurnt && !burnt.keep)
+                burntTrackNote_ = said;
+            else
+                notes.push_back(said);
             continue;
         }
         AVStream* copy = avformat_new_stream(format_.get(), nullptr);
-        if (!copy || avcodec_parameters_copy(copy->codecpar, stream->codecpar) < 0)
+        if (!copy) throw HostError("out of memory");
+        if (conversion) {
+            conversion->WriteInto(copy);
+            notes.push_back(name + " is kept as " + avcodec_get_name(target) + ", the text the " +
+                            format_->oformat->name + " container holds");
+        } else if (avcodec_parameters_copy(copy->codecpar, stream->codecpar) < 0) {
             throw HostError("out of memory");
-        copy->codecpar->codec_tag = 0;
-        copy->time_base = stream->time_base;
+        } else {
+            copy->codecpar->codec_tag = 0;
+            copy->time_base = stream->time_base;
+        }
         copy->disposition = stream->disposition;
+        // A burnt track kept as a soft one would show the text twice where
+        // a player picks the default track.
+        if (isBurnt) copy->disposition &= ~AV_DISPOSITION_DEFAULT;
         av_dict_copy(&copy->metadata, stream->metadata, 0);
         av_dict_set(&copy->metadata, "DURATION", nullptr, 0);
-        subtitleStreams_[static_cast<int>(i)] = {stream->time_base, copy};
+        subtitleStreams_[static_cast<int>(i)] = {stream->time_base, copy, std::move(conversion)};
         kept_.push_back(name);
     }
     return notes;
@@ -279,7 +313,10 @@ void OutputVideo::Start() {
     AVFormatContext* f = format_.get();
     if (!(f->oformat->flags & AVFMT_NOFILE)) {
         AVIOInterruptCB interrupt{CancelInterruptCallback, nullptr};
-        int rc = avio_open2(&f->pb, writePath_.c_str(), AVIO_FLAG_WRITE, &interrupt, nullptr);
+        // The standard output as TemporaryOutput names it, else the local
+        // file of that name: a pipe called "http:x.ts" is not a URL.
+        const std::string url = writePath_ == "pipe:1" ? writePath_ : "file:" + writePath_;
+        int rc = avio_open2(&f->pb, url.c_str(), AVIO_FLAG_WRITE, &interrupt, nullptr);
         if (rc < 0) throw HostError("cannot write '" + finalPath_ + "': " + AvError(rc));
     }
     AVDictionary* options = nullptr;
@@ -424,6 +461,10 @@ void OutputVideo::WriteInputPacket(AVPacket* packet) {
     if (auto subtitle = subtitleStreams_.find(packet->stream_index);
         subtitle != subtitleStreams_.end()) {
         const CopiedStream& copy = subtitle->second;
+        if (copy.conversion) {
+            copy.conversion->Write(packet, [this](AVPacket* p) { WritePacket(p); });
+            return;
+        }
         av_packet_rescale_ts(packet, copy.inputTimeBase, copy.output->time_base);
         packet->stream_index = copy.output->index;
         packet->pos = -1;

@@ -10,9 +10,11 @@
 
 #include "host/media/audio_encoder.h"
 #include "host/media/audio_route.h"
+#include "host/media/burnt_track.h"
 #include "host/media/encoder_settings.h"
 #include "host/media/ffmpeg_handles.h"
 #include "host/media/frame_converter.h"
+#include "host/media/text_track_conversion.h"
 #include "host/media/video_format.h"
 
 class OutputVideo {
@@ -46,9 +48,12 @@ class OutputVideo {
     // re-encoded or dropped.
     std::vector<std::string> AddAudioFrom(const AVFormatContext* input);
     // The soft subtitle streams of `input` that the container holds, copied
-    // packet by packet (not into a segment, whose times they would not
-    // follow); returns a note naming each one left out.
-    std::vector<std::string> AddSubtitlesFrom(const AVFormatContext* input, bool segment);
+    // packet by packet, text ones it holds only in its own text codec
+    // converted (mov_text in MP4); not into a segment, whose times they
+    // would not follow, and not the track `burnt` names unless it is kept.
+    // Returns a note naming each one left out or converted.
+    std::vector<std::string> AddSubtitlesFrom(const AVFormatContext* input, bool segment,
+                                              const BurntTrack& burnt = {});
     // The chapters of `input`, where the container holds chapters and the
     // output keeps the input's times (not a segment); returns a note when
     // they are left out.
@@ -81,6 +86,9 @@ class OutputVideo {
     // What AddVideo chose by default for HDR video, for the user's
     // information (nothing is lost by it); empty for other video.
     const std::string& hdrEncoderNote() const { return hdrEncoderNote_; }
+    // That AddSubtitlesFrom left out the burnt track, for the user's
+    // information; empty when it did not.
+    const std::string& burntTrackNote() const { return burntTrackNote_; }
 
   private:
     void ConfigureVideoEncoder(const AVCodec* codec, const VideoFormat& source,
@@ -95,6 +103,7 @@ class OutputVideo {
     std::string finalPath_;
     std::string writePath_;
     std::string hdrEncoderNote_;
+    std::string burntTrackNote_;
     OutputFormatPtr format_;
     CodecContextPtr video_;
     AVStream* videoStream_ = nullptr;
@@ -111,6 +120,7 @@ class OutputVideo {
     struct CopiedStream {
         AVRational inputTimeBase;
         AVStream* output;
+        std::unique_ptr<TextTrackConversion> conversion;  // null: copied as it is
     };
     std::map<int, CopiedStream> subtitleStreams_;  // by the input's stream index
     std::vector<std::string> kept_;

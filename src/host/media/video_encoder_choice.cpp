@@ -238,6 +238,18 @@ bool HasOption(AVCodecContext* context, const char* name) {
     return context->priv_data &&
            av_opt_find(context->priv_data, name, nullptr, 0, AV_OPT_SEARCH_CHILDREN) != nullptr;
 }
+// What of the HDR levels the output keeps, as the note lists it after the
+// colour description: only what the source has.
+std::string HdrLevelsKept(const VideoFormat& source) {
+    const bool display =
+        source.masteringDisplay.has_primaries || source.masteringDisplay.has_luminance;
+    const bool light = source.contentLight.MaxCLL > 0 || source.contentLight.MaxFALL > 0;
+    if (display && light) return ", mastering display and content light levels";
+    if (display) return " and mastering display";
+    if (light) return " and content light levels";
+    return "";
+}
+
 }  // namespace
 
 const AVCodec* ChooseVideoEncoder(const AVOutputFormat* format, const VideoFormat& source,
@@ -246,9 +258,8 @@ const AVCodec* ChooseVideoEncoder(const AVOutputFormat* format, const VideoForma
         settings.encoder.empty() ? HdrEncoder(format, source, settings) : nullptr;
     if (!codec) return ChooseEncoder(format, settings.encoder);
     *hdrNote = std::string("HDR video (") + HdrTransferName(source.colorTransfer) +
-               "): encoded as HEVC Main10 with libx265, its colour description, "
-               "mastering display and content light levels kept; --encoder and "
-               "--pix-fmt choose another";
+               "): encoded as HEVC Main10 with libx265, its colour description" +
+               HdrLevelsKept(source) + " kept; --encoder and --pix-fmt choose another";
     return codec;
 }
 

@@ -159,9 +159,11 @@ BurnResult BurnVideo(InputVideo& input, const std::vector<PluginChain*>& chains,
     }
     // A segment's times start at its first frame, which is not known yet.
     const bool segment = settings.span.startUs > 0;
-    for (const auto& more : {output.AddSubtitlesFrom(input.format(), segment),
+    for (const auto& more : {output.AddSubtitlesFrom(input.format(), segment, settings.burnt),
                              output.CopyChaptersFrom(input.format(), segment)})
         result.notes.insert(result.notes.end(), more.begin(), more.end());
+    if (const std::string& text = output.burntTrackNote(); !text.empty())
+        (settings.inform ? settings.inform : note)(text);
     result.keptStreams = output.keptStreams();
     result.droppedStreams = output.droppedStreams();
     for (const std::string& text : result.notes) note(text);

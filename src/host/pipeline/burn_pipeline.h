@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/media/burnt_track.h"
 #include "host/media/encoder_settings.h"
 #include "host/media/input_video.h"
 #include "host/media/span_filter.h"
@@ -27,6 +28,9 @@ struct BurnSettings {
     // A smart burn: the groups of pictures the splice copies go to the
     // output as they are, the others are burnt and encoded as it says.
     const SmartSplice* splice = nullptr;
+    // The input's subtitle track that is burnt, left out of the output
+    // unless kept.
+    BurntTrack burnt;
     // Where information goes that changes nothing the user gave (the
     // default encoder for HDR video); unset, it goes where notes go.
     std::function<void(const std::string&)> inform;

@@ -162,6 +162,9 @@ void RunBurn(const BurnJob& job, BurnReport& report, std::unique_ptr<TemporaryOu
     settings.span = job.span;
     settings.overlapStages = !inTurn;
     settings.inform = job.note;
+    settings.burnt.keep = job.keepBurntTrack;
+    if (const LoadedTrack* loaded = prepared.track(); loaded && job.subtitlesAreInput)
+        settings.burnt.streamIndex = loaded->track.streamIndex;
     output = std::make_unique<TemporaryOutput>(job.output,
                                                std::vector<std::string>{job.input, job.subtitles});
     std::unique_ptr<SmartSplice> splice;
@@ -190,6 +193,12 @@ bool IsFinishedOutput(const std::string& path, const std::string& reportPath) {
     struct stat st;
     return path != "-" && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
            (ReportSaysFinished(reportPath, path) || OpensAsVideo(path));
+}
+
+bool HoldsOtherThanVideo(const std::string& path) {
+    struct stat st;
+    return path != "-" && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+           !OpensAsVideo(path);
 }
 
 // The report is written first, beside the output and not yet in place, so that a report

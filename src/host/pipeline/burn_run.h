@@ -33,6 +33,10 @@ struct BurnJob {
     // 0: by the frame's size; 1: decoding, the plug-in and encoding one
     // after another on one thread.
     int pluginThreads = 0;
+    // SUBTITLES names INPUT: its track that is burnt is left out of the
+    // output, unless kept.
+    bool subtitlesAreInput = false;
+    bool keepBurntTrack = false;
     bool smart = false;
     // Why the command rules a smart burn out (another encoding, another
     // plug-in); empty when it does not.
@@ -61,6 +65,11 @@ void RunBurn(const BurnJob& job, BurnReport& report, std::unique_ptr<TemporaryOu
 // opens as media with a video stream. A file of no bytes or of garbage, as
 // a crash or another program may leave, is burnt again.
 bool IsFinishedOutput(const std::string& path, const std::string& reportPath);
+
+// Whether `path` is a file of some bytes that does not open as a video: no
+// burn's output, and maybe what the user keeps there, which a burn does not
+// replace unless told to.
+bool HoldsOtherThanVideo(const std::string& path);
 
 // Puts a burnt output in place and writes the run's report (none when
 // `reportPath` is empty); the exit status of the run.

@@ -91,21 +91,22 @@ std::string Percent(double share) {
     return text;
 }
 
-// The share of the frames encoded again above which a full burn is as fast
-// as the smart one, measured in bench/compare-smart and
-// bench/compare-run-presets: with the full burn's encoder the runs' own, a
-// smart burn of every frame takes about 1.06x the full burn's time at the
-// same preset (less at the runs' own, faster one), so it stops paying near
-// 90 %. HEVC runs against the default full burn's libx264 encode about 4x
-// slower at the same preset, so from a fifth on, and at their own
-// superfast preset (0.42x x265's medium) from a half on.
+// The share of the frames encoded again above which a full burn is faster
+// than the smart one, from bench/compare-smart and
+// bench/compare-smart-cases. At the same encoder and preset, a smart burn
+// of every frame takes about 1.06x the full burn, so smart stops paying
+// near 90 %; at the runs' own presets, 0.42x to 0.44x as costly as the
+// encoders' default (medium), it pays at any share. HEVC runs against
+// the default full burn's libx264: x265 is 6.7x slower at the same preset
+// (720p, medium: 41.9 s against 6.2 s), 2x at the runs' superfast.
 double MostReencodedShare(const RunEncoding& encoding, const EncoderSettings& settings) {
     constexpr double kSameEncoder = 0.85;
-    constexpr double kSlowerEncoder = 0.2;
-    constexpr double kSlowerEncoderFasterPreset = 0.5;
+    constexpr double kSlowerEncoder = 0.13;
+    constexpr double kSlowerEncoderFasterPreset = 0.45;
+    const bool ownPreset = settings.preset.empty();
     const std::string full = settings.encoder.empty() ? "libx264" : settings.encoder;
-    if (full == encoding.codec->name) return kSameEncoder;
-    return settings.preset.empty() ? kSlowerEncoderFasterPreset : kSlowerEncoder;
+    if (full == encoding.codec->name) return ownPreset ? 1.0 : kSameEncoder;
+    return ownPreset ? kSlowerEncoderFasterPreset : kSlowerEncoder;
 }
 }  // namespace
 
