@@ -167,6 +167,7 @@ TEST_F(HdrTest, HdrSourcesBecomeHevcMain10WithTheirLevels) {
     EXPECT_NE(run.err.find("subburn: HDR video (PQ): encoded as HEVC Main10 with libx265"),
               std::string::npos)
         << run.err;
+    EXPECT_EQ(run.err.find("repeat-headers"), std::string::npos) << run.err;
     const e2e::RunResult quiet =
         e2e::RunHost({"burn", Path("source.mkv"), kCue, Path("quiet.mkv"), "--quiet"});
     ASSERT_EQ(quiet.status, 0) << quiet.err;

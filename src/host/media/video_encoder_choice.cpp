@@ -231,6 +231,9 @@ std::string X265HdrParams(const VideoFormat& source) {
     const AVContentLightMetadata& light = source.contentLight;
     if (light.MaxCLL > 0 || light.MaxFALL > 0)
         params += ":max-cll=" + std::to_string(light.MaxCLL) + "," + std::to_string(light.MaxFALL);
+    // x265 repeats the headers with these levels in any case, with a warning
+    // of its own on the terminal unless asked to.
+    if (!params.empty()) params += ":repeat-headers=1";
     return params;
 }
 
