@@ -1,5 +1,6 @@
 // preview --sheet: one thumbnail per cue, each the frame preview --at shows
-// at the middle of its cue, scaled down; and the command's refusals.
+// at the middle of its cue, scaled down, as the burn draws it; and the
+// command's refusals.
 
 #include "host/media/contact_sheet.h"
 
@@ -92,6 +93,34 @@ TEST_F(ContactSheetTest, EachThumbnailIsThePreviewOfItsCueScaled) {
     const ContactSheet twoCells(2, kWidth, kHeight, AVRational{1, 1});
     EXPECT_LT(CellDifference(everyOther.frames.at(0), twoCells, 0, previews[0]), 1.5);
     EXPECT_LT(CellDifference(everyOther.frames.at(0), twoCells, 1, previews[2]), 1.5);
+}
+
+TEST_F(ContactSheetTest, TheSummaryGivesTheTimesOfTheFramesShown) {
+    // The middle of the cue, 0.605 s, falls between the frames at 0.6 and
+    // 0.64 s: the sheet shows the one at 0.6 s.
+    const std::string cue = dir_ + "/one.srt";
+    e2e::WriteFile(cue, "1\n00:00:00,210 --> 00:00:01,000\nOnly\n");
+    const e2e::RunResult run = e2e::RunHost({"preview", clip_, cue, "--sheet", dir_ + "/one.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(": 1 thumbnail, at 0:00:00.600\n"), std::string::npos) << run.err;
+}
+
+TEST_F(ContactSheetTest, APreviewPlacesDialogueAsTheBurnThatReachedItDid) {
+    // The second line came above the first and stays there after the first
+    // has gone, in the burn as in libass; a preview of that moment too.
+    const std::string script = testpaths::Fixture("host/stacked_dialogue.ass");
+    const std::string burnt = dir_ + "/burnt.mkv";
+    e2e::RunResult run =
+        e2e::RunHost({"burn", clip_, script, burnt, "--encoder", "ffv1", "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string preview = dir_ + "/at3.png";
+    run = e2e::RunHost({"preview", clip_, script, "--at", "3", preview, "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const e2e::Decoded frames = e2e::DecodeFile(burnt);
+    ASSERT_GT(frames.frames.size(), 75u);
+    const e2e::Difference difference =
+        e2e::Compare(e2e::DecodeFile(preview).frames.at(0), frames.frames[75], 0, kHeight, 48);
+    EXPECT_LT(difference.count, 20) << "largest difference " << difference.largest;
 }
 
 TEST_F(ContactSheetTest, MistakesAreRefusedBeforeAnythingIsWritten) {

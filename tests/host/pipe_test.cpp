@@ -58,6 +58,13 @@ TEST_F(PipeTest, BurnsFromAndIntoPipes) {
          host + " burn " + ac3 + " " + srt + " - --format mp4 --quiet | cat > " + out, 25},
         {"transport stream",
          host + " burn " + clip + " " + srt + " - --format mpegts --quiet | cat > " + out, 25},
+        // A named pipe is written directly, by its name: one that looks like
+        // a URL is still the local pipe, never a network address.
+        {"named pipe called like a URL",
+         "cd '" + dir_ + "' && mkfifo http:fifo.ts && { timeout 60 cat http:fifo.ts > out & } && " +
+             host + " burn " + clip + " " + srt +
+             " http:fifo.ts --quiet; status=$?; wait; rm http:fifo.ts; exit $status",
+         25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

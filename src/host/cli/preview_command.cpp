@@ -129,15 +129,45 @@ PreviewTarget TargetOf(const CommandLine& line) {
     return target;
 }
 
+// The times in milliseconds, before `ms`, at which the cues still shown at
+// `ms`, and every cue that overlapped them, came on screen. The styled look
+// places a new line clear of those already shown and keeps it there while
+// it stays: the preview draws these moments first, as the burn did.
+std::vector<int64_t> ArrivalsBefore(std::vector<VisibleTimes::Span> spans, int64_t ms) {
+    constexpr size_t kMostArrivals = 64;
+    std::sort(spans.begin(), spans.end());
+    int64_t from = ms;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [start, last] : spans)
+            if (start < from && last >= from) {
+                from = start;
+                grew = true;
+            }
+    }
+    std::vector<int64_t> arrivals;
+    for (const auto& [start, last] : spans)
+        if (start >= from && start < ms && (arrivals.empty() || arrivals.back() != start))
+            arrivals.push_back(start);
+    if (arrivals.size() > kMostArrivals)
+        arrivals.erase(arrivals.begin(), arrivals.end() - kMostArrivals);
+    return arrivals;
+}
+
 // The frame shown at `timeUs` as the burn draws it; `frameTimeUs` gets the
-// frame's own time.
+// frame's own time. `spans`: when the cues show on the video.
 FramePtr BurntFrameAt(InputVideo& input, FrameFitter& fitter, CommandPlugin& plugin, int64_t timeUs,
-                      int64_t* frameTimeUs) {
+                      const std::vector<VisibleTimes::Span>& spans, int64_t* frameTimeUs) {
     FramePtr frame = DecodeFrameAt(input, timeUs, frameTimeUs);
     FramePtr upright = MakeFrame();
     if (!upright ||
         av_frame_ref(upright.get(), fitter.Fit(input.Upright(frame.get()), *frameTimeUs)) < 0)
         throw HostError("out of memory");
+    for (int64_t ms : ArrivalsBefore(spans, *frameTimeUs / 1000)) {
+        FramePtr scratch(av_frame_clone(upright.get()));
+        if (!scratch || av_frame_make_writable(scratch.get()) < 0) throw HostError("out of memory");
+        plugin.chain().Process(scratch.get(), ms * 1000);
+    }
     plugin.chain().Process(upright.get(), *frameTimeUs);
     ThrowIfCancelled();
     return upright;
@@ -145,10 +175,10 @@ FramePtr BurntFrameAt(InputVideo& input, FrameFitter& fitter, CommandPlugin& plu
 
 // The cues' times within the video; HostError when none is, or when there
 // are more than a sheet holds.
-std::vector<int64_t> SheetTimesWithin(const InputVideo& input, const PreparedSubtitles& prepared,
+std::vector<int64_t> SheetTimesWithin(const InputVideo& input,
+                                      const std::vector<VisibleTimes::Span>& spans,
                                       const CommandLine& line, int every) {
-    std::vector<int64_t> times =
-        SheetTimesUs(prepared.drawnSpans(TimingOf(PluginOptionsWithTiming(line))), every);
+    std::vector<int64_t> times = SheetTimesUs(spans, every);
     const int64_t durationUs = input.durationUs();
     if (durationUs > 0)
         times.erase(std::lower_bound(times.begin(), times.end(), durationUs), times.end());
@@ -187,29 +217,37 @@ int Preview(const CommandLine& given) {
         for (const std::string& text : plugin.notes()) PrintNote(text);
     FrameFitter fitter(input.videoFormat(), PrintWarning);
 
+    const std::vector<VisibleTimes::Span> spans =
+        prepared.drawnSpans(TimingOf(PluginOptionsWithTiming(line)));
     int64_t frameTimeUs = 0;
     if (!target.sheet) {
-        FramePtr burnt = BurntFrameAt(input, fitter, plugin, target.timeUs, &frameTimeUs);
+        FramePtr burnt = BurntFrameAt(input, fitter, plugin, target.timeUs, spans, &frameTimeUs);
         WritePicture(burnt.get(), target.path, {inputPath, subtitles});
         if (!line.Has("quiet"))
             std::fprintf(stderr, "subburn: wrote '%s': the frame at %s\n", target.path.c_str(),
                          FormatTimeUs(frameTimeUs).c_str());
         return 0;
     }
-    const std::vector<int64_t> times = SheetTimesWithin(input, prepared, line, target.every);
+    const std::vector<int64_t> times = SheetTimesWithin(input, spans, line, target.every);
     std::unique_ptr<ContactSheet> sheet;
+    int64_t firstFrameUs = 0;
     for (int64_t timeUs : times) {
-        FramePtr burnt = BurntFrameAt(input, fitter, plugin, timeUs, &frameTimeUs);
-        if (!sheet)
+        FramePtr burnt = BurntFrameAt(input, fitter, plugin, timeUs, spans, &frameTimeUs);
+        if (!sheet) {
             sheet = std::make_unique<ContactSheet>(static_cast<int>(times.size()), burnt->width,
                                                    burnt->height, burnt->sample_aspect_ratio);
+            firstFrameUs = frameTimeUs;
+        }
         sheet->Add(burnt.get(), frameTimeUs);
     }
     WritePicture(sheet->picture(), target.path, {inputPath, subtitles});
+    // The times of the frames shown, as the thumbnails are labelled.
+    const std::string shown = times.size() == 1 ? "1 thumbnail, at " + FormatTimeUs(firstFrameUs)
+                                                : std::to_string(times.size()) + " thumbnails, " +
+                                                      FormatTimeUs(firstFrameUs) + " to " +
+                                                      FormatTimeUs(frameTimeUs);
     if (!line.Has("quiet"))
-        std::fprintf(stderr, "subburn: wrote '%s': %zu thumbnails, %s to %s\n", target.path.c_str(),
-                     times.size(), FormatTimeUs(times.front()).c_str(),
-                     FormatTimeUs(frameTimeUs).c_str());
+        std::fprintf(stderr, "subburn: wrote '%s': %s\n", target.path.c_str(), shown.c_str());
     return 0;
 }
 }  // namespace

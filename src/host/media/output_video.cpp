@@ -313,7 +313,10 @@ void OutputVideo::Start() {
     AVFormatContext* f = format_.get();
     if (!(f->oformat->flags & AVFMT_NOFILE)) {
         AVIOInterruptCB interrupt{CancelInterruptCallback, nullptr};
-        int rc = avio_open2(&f->pb, writePath_.c_str(), AVIO_FLAG_WRITE, &interrupt, nullptr);
+        // The standard output as TemporaryOutput names it, else the local
+        // file of that name: a pipe called "http:x.ts" is not a URL.
+        const std::string url = writePath_ == "pipe:1" ? writePath_ : "file:" + writePath_;
+        int rc = avio_open2(&f->pb, url.c_str(), AVIO_FLAG_WRITE, &interrupt, nullptr);
         if (rc < 0) throw HostError("cannot write '" + finalPath_ + "': " + AvError(rc));
     }
     AVDictionary* options = nullptr;
