@@ -74,7 +74,15 @@ class Frei0rHostsTest : public ::testing::Test {
              {"-consumer", "", "vcodec=ffv1", "pix_fmt=bgra", "an=1", "real_time=-2"})
             argv.push_back(arg);
         argv[argv.size() - 5] = "avformat:" + Path(output);
-        return Tool(argv);
+        // On a loaded machine melt can stall for good at the end of a run,
+        // every thread of its own waiting and none in the effect: such a run
+        // is stopped after two minutes and made again.
+        argv.insert(argv.begin(), {"timeout", "-k", "5", "120"});
+        for (int attempt = 1;; ++attempt) {
+            e2e::RunResult run = Tool(argv);
+            const bool stalled = run.status == 124 || run.status == 137;
+            if (!stalled || attempt == 3) return run;
+        }
     }
     e2e::RunResult Gstreamer(const std::string& properties, const std::string& output) const {
         return Tool({"bash", "-c",

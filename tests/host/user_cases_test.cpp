@@ -39,6 +39,14 @@ void Ffmpeg(std::vector<std::string> args) {
 
 std::string Input(const std::string& name);
 
+// The test pattern at 25 fps encoded by x264 with B-frames and a key frame
+// every `gop` frames, as encoders write H.264.
+void EncodeH264(const std::string& path, const std::string& size, int seconds, int gop) {
+    Ffmpeg({"-f", "lavfi", "-i",
+            "testsrc2=size=" + size + ":rate=25:duration=" + std::to_string(seconds), "-c:v",
+            "libx264", "-bf", "3", "-g", std::to_string(gop), "-pix_fmt", "yuv420p", path});
+}
+
 // The inputs, each made the first time a row asks for it.
 const std::map<std::string, std::function<void(const std::string&)>>& Makers() {
     static const std::map<std::string, std::function<void(const std::string&)>> makers = {
@@ -90,20 +98,12 @@ const std::map<std::string, std::function<void(const std::string&)>>& Makers() {
          [](const std::string& path) { e2e::WriteFile(path, "WEBVTT\n\nNOTE nothing yet\n"); }},
         // H.264 with B-frames and one key frame in ten seconds, as encoders
         // write it, then copied into MPEG-TS: its first timestamp is not 0.
-        {"bframes.mp4",
-         [](const std::string& path) {
-             Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=12", "-c:v",
-                     "libx264", "-bf", "3", "-g", "250", "-pix_fmt", "yuv420p", path});
-         }},
+        {"bframes.mp4", [](const std::string& path) { EncodeH264(path, "320x240", 12, 250); }},
         {"bframes.ts",
          [](const std::string& path) {
              Ffmpeg({"-i", Input("bframes.mp4"), "-c", "copy", path});
          }},
-        {"whole.ts",
-         [](const std::string& path) {
-             Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=6", "-c:v",
-                     "libx264", "-bf", "3", "-g", "50", "-pix_fmt", "yuv420p", path});
-         }},
+        {"whole.ts", [](const std::string& path) { EncodeH264(path, "640x360", 6, 50); }},
         // Cut on a packet boundary, as a recording that stopped: the last
         // frame decodes with errors, and no packet is broken.
         {"cut.ts",
@@ -140,6 +140,18 @@ const std::map<std::string, std::function<void(const std::string&)>>& Makers() {
                      "log-level=error", path});
          }},
         {"keep.mp4", [](const std::string& path) { e2e::WriteFile(path, "my notes\n"); }},
+        {"signs.ass",
+         [](const std::string& path) {
+             e2e::WriteFile(path, e2e::ReadFile(testpaths::Fixture("track/signs.ass")));
+         }},
+        // The same script saved as .srt, and MPL2 too, as download sites
+        // name files.
+        {"signs.srt",
+         [](const std::string& path) { e2e::WriteFile(path, e2e::ReadFile(Input("signs.ass"))); }},
+        {"mpl2.srt",
+         [](const std::string& path) {
+             e2e::WriteFile(path, "[0][25]Hello MPL2\n[30][45]Second|line\n[50][70]Third\n");
+         }},
         {"styled.vtt",
          [](const std::string& path) {
              e2e::WriteFile(path,
@@ -453,6 +465,33 @@ const UserCase kCases[] = {
      [](const e2e::RunResult&) {
          EXPECT_FALSE(e2e::DecodeFile(InDir("keep.mp4")).frames.empty());
      }},
+    {"AssInASrtIsReadByContentWithItsStyles",
+     [] {
+         return BurnArgs("signs.srt", "signs-srt.mkv", {"--encoder", "ffv1"});
+     },
+     0,
+     {"is read by its content, as ass", "the file's own, drawn by libass"},
+     {},
+     [](const e2e::RunResult&) {
+         const e2e::RunResult direct =
+             e2e::RunHost(BurnArgs("signs.ass", "signs-ass.mkv", {"--encoder", "ffv1"}));
+         ASSERT_EQ(direct.status, 0) << direct.err;
+         std::vector<uint32_t> fromSrt, fromAss;
+         for (const auto& frame : e2e::DecodeFile(InDir("signs-srt.mkv")).frames)
+             fromSrt.push_back(frame.crc);
+         for (const auto& frame : e2e::DecodeFile(InDir("signs-ass.mkv")).frames)
+             fromAss.push_back(frame.crc);
+         EXPECT_EQ(fromSrt, fromAss);
+         EXPECT_NE(fromSrt, std::vector<uint32_t>{});
+     }},
+    {"Mpl2InASrtIsReadByContent",
+     [] {
+         return std::vector<std::string>{"cues", Input("mpl2.srt"), "--drawn"};
+     },
+     0,
+     {"\t0\t2500\tHello MPL2\\n", "\t3000\t4500\tSecond\\nline\\n"},
+     {"looks like MPL2"},
+     nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, UserCaseTest, ::testing::ValuesIn(kCases),

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "host/subtitles/content_format.h"
 #include "host/subtitles/media_track_reading.h"
 #include "subtitle/reader_extensions.h"
 #include "subtitle/subtitle_format.h"
@@ -54,8 +55,11 @@ StylesChoice ChooseStyles(const CommandLine& line, const std::string& subtitles)
     if (line.Has("fonts-dir") && !IsFolder(choice.fontsDir))
         throw HostError("--fonts-dir '" + choice.fontsDir + "' is not a folder");
     const std::string track = line.Value("track");
-    const bool script = IsScript(subtitles) ||
-                        (ReadsAsMediaFile(subtitles, track) && IsScriptTrack(subtitles, track));
+    // ASS saved under another reader's name is read as ASS, and so styled.
+    const bool script =
+        IsScript(subtitles) ||
+        (ReadsAsMediaFile(subtitles, track) && IsScriptTrack(subtitles, track)) ||
+        (track.empty() && IsRegularFile(subtitles) && OtherFormatByContent(subtitles) == "ass");
     choice.styled = styles == "file" && script && !line.Has("plugin");
     if (choice.styled) {
         for (const auto& option : line.pluginOptions) {

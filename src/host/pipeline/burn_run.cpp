@@ -81,6 +81,31 @@ std::unique_ptr<SmartSplice> PlanSmartBurn(const BurnJob& job, const InputVideo&
     return splice;
 }
 
+// The media file's track the subtitles were read from, into the report.
+void ReportTrack(const SubtitleTrack& track, BurnReport& report) {
+    report.trackNumber = track.number;
+    report.trackCodec = track.codec;
+    report.trackLanguage = track.language;
+    report.trackTitle = track.title;
+    report.trackEvents = track.events;
+}
+
+// What reading the input met: damaged packets and frames, an early end.
+void WarnOfDamage(const BurnJob& job, const InputVideo& read, const BurnResult& result) {
+    if (read.damagedPackets() > 0)
+        job.warn(std::to_string(read.damagedPackets()) + " damaged video packets of '" + job.input +
+                 "' were skipped");
+    if (!result.stoppedAtSpanEnd && read.EndedEarly(result.frames))
+        job.warn("'" + job.input + "' ended early, as a truncated or damaged file does: " +
+                 std::to_string(result.frames) + " of about " +
+                 std::to_string(read.expectedFrames()) + " frames burnt");
+    else if (read.damagedFrames() > 0)
+        job.warn("'" + job.input + "' is damaged at " + FormatTimeUs(read.firstDamagedUs()) + ": " +
+                 std::to_string(read.damagedFrames()) +
+                 (read.damagedFrames() == 1 ? " frame was" : " frames were") +
+                 " decoded with errors and burnt as the decoder mended them");
+}
+
 // What the burn did, into the report; the closing summary to the user.
 void Summarise(const BurnJob& job, const BurnResult& result, const SmartSplice* splice,
                BurnReport& report) {
@@ -120,13 +145,7 @@ void RunBurn(const BurnJob& job, BurnReport& report, std::unique_ptr<TemporaryOu
     subtitleOptions.warn = job.warn;
     subtitleOptions.note = job.note;
     const PreparedSubtitles prepared(job.subtitles, subtitleOptions);
-    if (const LoadedTrack* loaded = prepared.track()) {
-        report.trackNumber = loaded->track.number;
-        report.trackCodec = loaded->track.codec;
-        report.trackLanguage = loaded->track.language;
-        report.trackTitle = loaded->track.title;
-        report.trackEvents = loaded->track.events;
-    }
+    if (const LoadedTrack* loaded = prepared.track()) ReportTrack(loaded->track, report);
     CancellationScope cancellation;
     InputVideo input(job.input, job.opening);
     const bool inTurn = job.pluginThreads == 1;
@@ -166,19 +185,7 @@ void RunBurn(const BurnJob& job, BurnReport& report, std::unique_ptr<TemporaryOu
         again = std::make_unique<InputVideo>(job.input, job.opening);
         result = BurnVideo(*again, chains, settings, *output, job.warn);
     }
-    const InputVideo& read = again ? *again : input;
-    if (read.damagedPackets() > 0)
-        job.warn(std::to_string(read.damagedPackets()) + " damaged video packets of '" + job.input +
-                 "' were skipped");
-    if (!result.stoppedAtSpanEnd && read.EndedEarly(result.frames))
-        job.warn("'" + job.input + "' ended early, as a truncated or damaged file does: " +
-                 std::to_string(result.frames) + " of about " +
-                 std::to_string(read.expectedFrames()) + " frames burnt");
-    else if (read.damagedFrames() > 0)
-        job.warn("'" + job.input + "' is damaged at " + FormatTimeUs(read.firstDamagedUs()) + ": " +
-                 std::to_string(read.damagedFrames()) +
-                 (read.damagedFrames() == 1 ? " frame was" : " frames were") +
-                 " decoded with errors and burnt as the decoder mended them");
+    WarnOfDamage(job, again ? *again : input, result);
     Summarise(job, result, settings.splice, report);
 }
 

@@ -9,10 +9,12 @@
 #include "bitmap/image_timeline.h"
 #include "host/run/run_report.h"
 #include "host/run/usage_error.h"
+#include "host/subtitles/content_format.h"
 #include "host/subtitles/drawn_entries.h"
 #include "host/subtitles/media_track_reading.h"
 #include "host/subtitles/subtitle_check.h"
 #include "subtitle/open_subtitle_file.h"
+#include "subtitle/reader_extensions.h"
 
 namespace {
 
@@ -110,8 +112,35 @@ std::vector<VisibleTimes::Span> PreparedSubtitles::drawnSpans(const CueTimeMappi
     return images ? DrawnSpans(*images, timing) : DrawnSpans(*manager_, timing);
 }
 
+namespace {
+
+// A copy of the file at `path` named for the subtitle format its content is
+// in, when that is not the one its extension names and the reader of that
+// one would draw nothing of it (said in a note); null otherwise.
+std::unique_ptr<SubtitleCopy> CopyForContent(const std::string& path,
+                                             const SubtitleOptions& options) {
+    if (!options.track.empty() || !IsRegularFile(path)) return nullptr;
+    const std::string format = OtherFormatByContent(path);
+    if (format.empty()) return nullptr;
+    const bool subRip = SyntaxOfPath(path.c_str(), true) == FORMAT_SRT;
+    if (!options.listing)
+        options.note("'" + path + "' is read by its content, as " + format +
+                     " (libavformat's name for it): the " + (subRip ? "SubRip" : "SSA/ASS") +
+                     " reader finds nothing to draw in it");
+    return std::make_unique<SubtitleCopy>(path + "." + format, PreparedSubtitles::ReadBytes(path));
+}
+
+}  // namespace
+
 PreparedSubtitles::PreparedSubtitles(const std::string& path, const SubtitleOptions& options)
-    : path_(path), manager_(std::make_unique<xcSubtitleManager>()) {
+    : PreparedSubtitles(path, options, CopyForContent(path, options)) {}
+
+PreparedSubtitles::PreparedSubtitles(const std::string& original, const SubtitleOptions& options,
+                                     std::unique_ptr<SubtitleCopy> content)
+    : contentCopy_(std::move(content)),
+      path_(contentCopy_ ? contentCopy_->path() : original),
+      manager_(std::make_unique<xcSubtitleManager>()) {
+    const std::string& path = path_;
     const bool media = ReadsAsMediaFile(path, options.track);
     if (!media && !options.track.empty())
         throw UsageError("--track chooses among the tracks of a media file; '" + path +

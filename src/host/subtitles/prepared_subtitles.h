@@ -71,10 +71,16 @@ class PreparedSubtitles {
     static std::string ReadBytes(const std::string& path);
 
   private:
+    // Reads `path`, or `content` in its place when that is not null.
+    PreparedSubtitles(const std::string& path, const SubtitleOptions& options,
+                      std::unique_ptr<SubtitleCopy> content);
     // The media file's track, read into track_ and, when it is text, loaded
     // into the manager.
     void ReadTrack(const SubtitleOptions& options);
 
+    // A copy of a file named for one reader that holds another format,
+    // named for that format; what is read in its place.
+    std::unique_ptr<SubtitleCopy> contentCopy_;
     std::string path_;
     // The styled look's reading of the script, for a script drawn in it.
     void ReadStyledEvents(const SubtitleOptions& options);
