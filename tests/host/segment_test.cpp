@@ -114,6 +114,28 @@ TEST_F(SegmentTest, SegmentsJoinedByConcatAreTheWholeBurn) {
     }
 }
 
+TEST_F(SegmentTest, StyledDialogueStandsWhereTheWholeBurnPutIt) {
+    // The second line came above the first at 0.8 s and stays there after
+    // the first has gone at 2 s: a segment from 2.4 s draws it there too.
+    const std::string script = testpaths::Fixture("host/stacked_dialogue.ass");
+    const std::vector<std::string> common = {"--encoder", "ffv1", "--quiet", "--no-audio"};
+    std::vector<std::string> whole = {"burn", Path("input.mp4"), script, Path("styled-whole.mkv")};
+    whole.insert(whole.end(), common.begin(), common.end());
+    std::vector<std::string> segment = {
+        "burn", Path("input.mp4"), script, Path("styled-part.mkv"), "--start",
+        "2.4",  "--duration",      "0.8"};
+    segment.insert(segment.end(), common.begin(), common.end());
+    for (const auto& args : {whole, segment}) {
+        const e2e::RunResult run = e2e::RunHost(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    const e2e::Decoded expected = e2e::DecodeFile(Path("styled-whole.mkv"));
+    const e2e::Decoded actual = e2e::DecodeFile(Path("styled-part.mkv"));
+    ASSERT_EQ(actual.frames.size(), 20u);
+    for (size_t i = 0; i < actual.frames.size(); ++i)
+        EXPECT_EQ(actual.frames[i].luma, expected.frames.at(60 + i).luma) << "frame " << 60 + i;
+}
+
 struct SpanCase {
     std::vector<std::string> span;
     size_t frames;  // 25 fps: a frame every 40 ms

@@ -129,31 +129,6 @@ PreviewTarget TargetOf(const CommandLine& line) {
     return target;
 }
 
-// The times in milliseconds, before `ms`, at which the cues still shown at
-// `ms`, and every cue that overlapped them, came on screen. The styled look
-// places a new line clear of those already shown and keeps it there while
-// it stays: the preview draws these moments first, as the burn did.
-std::vector<int64_t> ArrivalsBefore(std::vector<VisibleTimes::Span> spans, int64_t ms) {
-    constexpr size_t kMostArrivals = 64;
-    std::sort(spans.begin(), spans.end());
-    int64_t from = ms;
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const auto& [start, last] : spans)
-            if (start < from && last >= from) {
-                from = start;
-                grew = true;
-            }
-    }
-    std::vector<int64_t> arrivals;
-    for (const auto& [start, last] : spans)
-        if (start >= from && start < ms && (arrivals.empty() || arrivals.back() != start))
-            arrivals.push_back(start);
-    if (arrivals.size() > kMostArrivals)
-        arrivals.erase(arrivals.begin(), arrivals.end() - kMostArrivals);
-    return arrivals;
-}
-
 // The frame shown at `timeUs` as the burn draws it; `frameTimeUs` gets the
 // frame's own time. `spans`: when the cues show on the video.
 FramePtr BurntFrameAt(InputVideo& input, FrameFitter& fitter, CommandPlugin& plugin, int64_t timeUs,
@@ -163,7 +138,7 @@ FramePtr BurntFrameAt(InputVideo& input, FrameFitter& fitter, CommandPlugin& plu
     if (!upright ||
         av_frame_ref(upright.get(), fitter.Fit(input.Upright(frame.get()), *frameTimeUs)) < 0)
         throw HostError("out of memory");
-    for (int64_t ms : ArrivalsBefore(spans, *frameTimeUs / 1000)) {
+    for (int64_t ms : VisibleTimes::ArrivalsBefore(spans, *frameTimeUs / 1000)) {
         FramePtr scratch(av_frame_clone(upright.get()));
         if (!scratch || av_frame_make_writable(scratch.get()) < 0) throw HostError("out of memory");
         plugin.chain().Process(scratch.get(), ms * 1000);

@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "host/media/ffmpeg_handles.h"
 #include "host/media/input_video.h"
 #include "host/pipeline/burn_pipeline.h"
 #include "host/run/cancellation.h"
@@ -20,6 +21,7 @@ extern "C" {
 #include "host/run/time_text.h"
 #include "host/smart/smart_fallback.h"
 #include "host/smart/smart_splice.h"
+#include "host/subtitles/visible_times.h"
 
 namespace {
 
@@ -34,6 +36,24 @@ int PluginThreadsFor(const VideoFormat& format) {
     int64_t bySize = (pixels + kShare - 1) / kShare;
     int64_t byCores = std::max(1, av_cpu_count() / 4);
     return static_cast<int>(std::clamp<int64_t>(std::min(bySize, byCores), 1, kMostByDefault));
+}
+
+// A segment's instances first draw, on a blank frame, the moments before its
+// start at which the cues it opens with came, so that its lines stand where
+// a whole burn put them and the joined segments show none jumping.
+void DrawArrivalsBefore(const std::vector<PluginChain*>& chains, const VideoFormat& format,
+                        const std::vector<int64_t>& arrivals) {
+    if (arrivals.empty()) return;
+    FramePtr blank = MakeFrame();
+    if (!blank) throw HostError("out of memory");
+    blank->format = format.pixelFormat;
+    blank->width = format.width;
+    blank->height = format.height;
+    if (av_frame_get_buffer(blank.get(), 0) < 0) throw HostError("out of memory");
+    for (AVBufferRef* buffer : blank->buf)
+        if (buffer) std::memset(buffer->data, 0, buffer->size);
+    for (PluginChain* chain : chains)
+        for (int64_t ms : arrivals) chain->Process(blank.get(), ms * 1000);
 }
 
 // Whether the report at `reportPath` (empty: none) says that a run
@@ -153,6 +173,11 @@ void RunBurn(const BurnJob& job, BurnReport& report, std::unique_ptr<TemporaryOu
         job.pluginThreads == 0 ? PluginThreadsFor(input.videoFormat()) : job.pluginThreads;
     const std::vector<PluginChain*> chains =
         job.plugin(prepared.pluginPath(), input.videoFormat(), pluginThreads);
+
+    if (job.span.startUs > 0)
+        DrawArrivalsBefore(
+            chains, input.videoFormat(),
+            VisibleTimes::ArrivalsBefore(prepared.drawnSpans(job.timing), job.span.startUs / 1000));
 
     BurnSettings settings;
     settings.output = job.output;

@@ -18,6 +18,13 @@ class VisibleTimes {
 
     // Whether a frame at `ms` shows something.
     bool Covers(int64_t ms) const;
+    // The times before `ms` at which the spans of `spans` that overlap, one
+    // after another, up to `ms` began: the moments the cues on screen at
+    // `ms`, and those they met, came. The styled look places a new line clear
+    // of those shown and keeps it there, so a draw that starts at `ms` (a
+    // preview, a segment) draws these first, as a run from the start did.
+    // The latest 64 at most, in order.
+    static std::vector<int64_t> ArrivalsBefore(std::vector<Span> spans, int64_t ms);
     bool empty() const { return spans_.empty(); }
 
   private:
