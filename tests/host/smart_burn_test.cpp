@@ -168,11 +168,6 @@ TEST_F(SmartBurnTest, CopiesWhatShowsNoCueAndBurnsTheRest) {
 
 TEST_F(SmartBurnTest, WhatDoesNotQualifyIsBurntInFull) {
     e2e::MakeClip(Path("ffv1.mkv"), kWidth, kHeight, 50, false);
-    // Cut with -c copy: an edit list hides the frames before the cut.
-    ASSERT_EQ(e2e::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-ss", "0.5", "-i",
-                               Path("h264.mp4"), "-c", "copy", "-y", Path("edited.mp4")})
-                  .status,
-              0);
     const std::string source = e2e::ReadFile(Path("h264.mp4"));
     struct Case {
         const char* input;
@@ -183,7 +178,6 @@ TEST_F(SmartBurnTest, WhatDoesNotQualifyIsBurntInFull) {
         {"ffv1.mkv", {}, "its video is ffv1, not H.264 or HEVC"},
         {"h264.mp4", {"--encoder", "libx265"}, "--encoder libx265 is not the source's"},
         {"hevc.mkv", {"--pix-fmt", "yuv420p10le"}, "--pix-fmt yuv420p10le is not the source's"},
-        {"edited.mp4", {}, "its edit list hides frames at its start"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -194,6 +188,54 @@ TEST_F(SmartBurnTest, WhatDoesNotQualifyIsBurntInFull) {
         EXPECT_NE(run.err.find("burnt in full, not smart"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
         ExpectCleanDecode(Path("fallback.mkv"));
+    }
+}
+
+TEST_F(SmartBurnTest, AnEditListsHiddenLeadInIsLeftOutAndTheRestCopied) {
+    // Cut with -c copy at 1.3 s: the cut starts at the keyframe at 1 s, and
+    // an edit list hides its first 8 frames. The 117 frames shown fall into
+    // groups from 0, 0.7, 1.7, 2.7 and 3.7 s; the cue shows in the fourth.
+    ASSERT_EQ(e2e::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-ss", "1.3", "-i",
+                               Path("h264.mp4"), "-c", "copy", "-y", Path("edited.mp4")})
+                  .status,
+              0);
+    e2e::WriteFile(Path("late.srt"), "1\n00:00:03,000 --> 00:00:03,300\nLate\n");
+    e2e::RunResult run =
+        Burn("edited.mp4", "edited-full.mkv", {"--encoder", "ffv1", "--quiet"}, "late.srt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = Burn("edited.mp4", "edited-smart.mp4", {"--smart", "--report", Path("edited.json")},
+               "late.srt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("burnt in full"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("hides 8 frames at its start: its first group of pictures is encoded "
+                           "again from its first shown frame"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(e2e::ReadFile(Path("edited.json"))
+                  .find("\"smart\": {\"gops_copied\": 3, \"gops_reencoded\": 2, "
+                        "\"reencoded_share\": 0.359"),
+              std::string::npos);
+    ExpectCleanDecode(Path("edited-smart.mp4"));
+
+    const e2e::Decoded source = e2e::DecodeFile(Path("edited.mp4"));
+    const e2e::Decoded burnt = e2e::DecodeFile(Path("edited-full.mkv"));
+    const e2e::Decoded smart = e2e::DecodeFile(Path("edited-smart.mp4"));
+    ASSERT_EQ(source.frames.size(), 117u);
+    ASSERT_EQ(burnt.frames.size(), source.frames.size());
+    ASSERT_EQ(smart.frames.size(), source.frames.size());
+    EXPECT_EQ(smart.frames[0].timeUs, source.frames[0].timeUs);
+    for (size_t i = 0; i < smart.frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(smart.frames[i].timeUs - smart.frames[0].timeUs,
+                  burnt.frames[i].timeUs - burnt.frames[0].timeUs);
+        const bool copied = (i >= 17 && i < 67) || i >= 92;
+        if (copied) {
+            EXPECT_EQ(smart.frames[i].crc, source.frames[i].crc);
+        }
+        // The frames the smart burn draws on are the full burn's.
+        const bool drawn = burnt.frames[i].crc != source.frames[i].crc;
+        EXPECT_EQ(e2e::Compare(smart.frames[i], source.frames[i], 0, kHeight, 64).count > 50,
+                  drawn);
     }
 }
 

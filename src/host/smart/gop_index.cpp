@@ -35,12 +35,6 @@ bool TakePacket(ScanState& state, const AVPacket* packet) {
         index.unsuitable = "it holds damaged video packets";
         return false;
     }
-    // Packets an edit list skips (the lead-in of an MP4 cut with -c copy)
-    // are sound: they are decoded, their frames never shown.
-    if (packet->flags & AV_PKT_FLAG_DISCARD) {
-        index.unsuitable = "its edit list hides frames at its start, which a splice would show";
-        return false;
-    }
     // Matroska keeps no decoding times: the demuxer derives them once its
     // reordering is known, after the first few packets.
     const bool dtsKnown = !index.packets.empty() && index.packets.back().dts != AV_NOPTS_VALUE;
@@ -64,8 +58,11 @@ bool TakePacket(ScanState& state, const AVPacket* packet) {
         randomAccess = randomAccess || IsRandomAccessPicture(index.codec, unit);
         leading = leading || IsLeadingPicture(index.codec, unit);
     }
-    index.packets.push_back(
-        {packet->pts, packet->dts, packet->duration, (packet->flags & AV_PKT_FLAG_KEY) != 0});
+    // Packets an edit list skips are sound: the decoder drops their frames.
+    const bool hidden = (packet->flags & AV_PKT_FLAG_DISCARD) != 0;
+    index.hiddenCount += hidden;
+    index.packets.push_back({packet->pts, packet->dts, packet->duration,
+                             (packet->flags & AV_PKT_FLAG_KEY) != 0, hidden});
     state.randomAccess.push_back(randomAccess);
     state.leading.push_back(leading);
     return true;
@@ -121,6 +118,14 @@ void CutGroups(ScanState& state) {
     }
     if (n > 0 && !state.randomAccess[0])
         index.unsuitable = "its video does not start at a clean random-access point";
+    // The first group, which holds an edit list's lead-in, is always encoded
+    // again from its first shown frame; frames hidden later cannot be.
+    const size_t firstGroupEnd = index.gops.size() > 1 ? index.gops[1].firstPacket : n;
+    for (size_t i = firstGroupEnd; i < n; ++i)
+        if (packets[i].hidden) {
+            index.unsuitable = "its edit list hides frames after its first group of pictures";
+            return;
+        }
 }
 }  // namespace
 

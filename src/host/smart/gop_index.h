@@ -24,6 +24,9 @@ struct SourcePacket {
     int64_t dts = 0;
     int64_t duration = 0;
     bool keyframe = false;  // as the container marks it
+    // Skipped by the container's edit list: decoded for the pictures that
+    // refer to it, never shown (the lead-in of an MP4 cut with -c copy).
+    bool hidden = false;
 };
 
 struct SourceGop {
@@ -42,6 +45,7 @@ struct GopIndex {
     std::vector<NalUnit> parameterSets;  // every distinct one, extradata's first
     std::vector<SourcePacket> packets;   // in reading (decoding) order
     std::vector<SourceGop> gops;
+    size_t hiddenCount = 0;  // packets hidden by an edit list, all in the first group
     // Frames that a frame may wait for in the decoder before it is shown:
     // the most frames decoded before one and shown after it.
     int reorderDepth = 0;

@@ -30,9 +30,13 @@ struct GopTimes {
 enum class GopUse : uint8_t { kOutside, kCopy, kBurn };
 
 // The packets of the frames group `g` shows: its own but its leading
-// pictures, and the next group's leading pictures.
+// pictures and those an edit list hides, and the next group's leading
+// pictures.
 template <typename Take>
-void ForEachShown(const GopIndex& index, size_t g, Take take) {
+void ForEachShown(const GopIndex& index, size_t g, Take takeAny) {
+    const auto take = [&](size_t i) {
+        if (!index.packets[i].hidden) takeAny(i);
+    };
     const SourceGop& gop = index.gops[g];
     take(gop.firstPacket);
     for (size_t i = gop.firstPacket + 1 + gop.leadingCount; i < gop.firstPacket + gop.packetCount;
@@ -92,7 +96,10 @@ SmartPlan SmartPlan::For(const GopIndex& index, const VisibleTimes& visible, int
         });
         if (times.last < span.startUs || times.first >= span.endUs()) continue;
         const bool cut = times.first < span.startUs || times.last >= span.endUs();
-        const bool burnt = times.shows || cut || (!span.whole() && !spanStarted);
+        // The group that holds an edit list's hidden lead-in starts at its
+        // first shown frame only when encoded again.
+        const bool leadIn = g == 0 && index.hiddenCount > 0;
+        const bool burnt = times.shows || cut || leadIn || (!span.whole() && !spanStarted);
         spanStarted = true;
         uses[g] = burnt ? GopUse::kBurn : GopUse::kCopy;
         beforeSpan[g] = times.beforeSpan;
@@ -101,7 +108,8 @@ SmartPlan SmartPlan::For(const GopIndex& index, const VisibleTimes& visible, int
     for (size_t g = 0; g < index.gops.size(); ++g) FillGroup(plan, index, uses, g);
     for (size_t i = 0; i < index.packets.size(); ++i) {
         const int64_t us = FrameTimeUs(index.packets[i], index.timeBase, inputStartUs);
-        if (us < span.startUs || us >= span.endUs() || plan.uses[i] == PacketUse::kLeaveOut)
+        if (us < span.startUs || us >= span.endUs() || plan.uses[i] == PacketUse::kLeaveOut ||
+            index.packets[i].hidden)
             continue;
         ++(plan.uses[i] == PacketUse::kBurn ? plan.reencodedFrames : plan.copiedFrames);
     }

@@ -135,6 +135,11 @@ std::unique_ptr<SmartSplice> SmartSplice::For(const InputVideo& input, const std
     splice->scanSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double share = splice->plan.ReencodedShare();
+    if (const size_t hidden = splice->index.hiddenCount; hidden > 0)
+        splice->notes.push_back("the edit list of '" + input.path() + "' hides " +
+                                std::to_string(hidden) +
+                                " frames at its start: its first group of pictures is encoded "
+                                "again from its first shown frame, the rest copied as usual");
     if (const size_t open = KeyframesInsideGroups(splice->index); open > 0)
         splice->notes.push_back(
             std::to_string(open) + " keyframes of '" + input.path() +

@@ -209,10 +209,13 @@ void SplicedVideo::StartRun() {
         times.durations[replaced.pts - Shift()] = replaced.duration;
         if (replaced.keyframe) times.keyframes.insert(replaced.pts - Shift());
     };
-    for (size_t i = 0; i < run.packetCount; ++i) {
-        take(run.firstPacket + i);
-        if (i >= run.framesBeforeSpan)
-            times.dts.push_back(index_.packets[run.firstPacket + i].dts - Shift());
+    // Frames an edit list hides never reach the encoder: the run holds the
+    // shown ones and takes their decoding times.
+    size_t shown = 0;
+    for (size_t i = run.firstPacket; i < run.firstPacket + run.packetCount; ++i) {
+        if (index_.packets[i].hidden) continue;
+        take(i);
+        if (shown++ >= run.framesBeforeSpan) times.dts.push_back(index_.packets[i].dts - Shift());
     }
     for (size_t i = run.copiedKeyframe + 1; i <= run.copiedKeyframe + run.leadingAfter; ++i) {
         take(i);
