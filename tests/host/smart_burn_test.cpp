@@ -389,8 +389,11 @@ TEST_F(SmartBurnTest, ASegmentEndingWhereAGroupStartsEndsItsAudioThereAndDoesNot
     struct Case {
         const char* output;
         std::vector<std::string> more;
+        const char* summary;
     };
-    const Case cases[] = {{"until-3s.mp4", {}}, {"until-3s-smart.mp4", {"--smart"}}};
+    const Case cases[] = {
+        {"until-3s.mp4", {}, "37 frames in"},
+        {"until-3s-smart.mp4", {"--smart"}, "; 1 group of pictures copied, 1 encoded again"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
         std::vector<std::string> args = {"--start", "1.5", "--duration", "1.5"};
@@ -398,6 +401,7 @@ TEST_F(SmartBurnTest, ASegmentEndingWhereAGroupStartsEndsItsAudioThereAndDoesNot
         e2e::RunResult run = Burn("h264.mp4", c.output, args);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.summary), std::string::npos) << run.err;
         EXPECT_EQ(e2e::DecodeFile(Path(c.output)).frames.size(), 37u);
         const std::vector<e2e::PacketTime> audio = e2e::AudioPacketTimes(Path(c.output));
         ASSERT_FALSE(audio.empty());

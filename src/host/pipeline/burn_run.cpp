@@ -151,10 +151,11 @@ void Summarise(const BurnJob& job, const BurnResult& result, const SmartSplice* 
     report.reason = "burnt";
     if (splice)
         std::snprintf(summary + std::strlen(summary), sizeof(summary) - std::strlen(summary),
-                      "; %zu groups of pictures copied, %zu encoded again (%.1f%% of the frames); "
-                      "scan %.1f s, copy %.1f s, encode %.1f s",
-                      result.copiedGops, result.reencodedGops, 100 * result.reencodedShare,
-                      report.scanSeconds, report.copySeconds, report.encodeSeconds);
+                      "; %zu group%s of pictures copied, %zu encoded again (%.1f%% of the "
+                      "frames); scan %.1f s, copy %.1f s, encode %.1f s",
+                      result.copiedGops, result.copiedGops == 1 ? "" : "s", result.reencodedGops,
+                      100 * result.reencodedShare, report.scanSeconds, report.copySeconds,
+                      report.encodeSeconds);
     job.note("wrote '" + job.output + "': " + summary);
 }
 
