@@ -172,6 +172,51 @@ void MakeClip(const std::string& path, int width, int height, int frames, bool a
     WriteTestPattern(path, pattern);
 }
 
+void MakeRepeatedCueClip(const std::string& path, int cueEndMs, const std::string& videoCodec,
+                         const std::string& subtitleCodec, int copies) {
+    const std::string srt = path + ".srt";
+    const std::string one = path + ".one.mkv";
+    const std::string list = path + ".list.txt";
+    char cue[64];
+    std::snprintf(cue, sizeof(cue), "1\n00:00:00,200 --> 00:00:%02d,%03d\nCue\n\n", cueEndMs / 1000,
+                  cueEndMs % 1000);
+    WriteFile(srt, cue);
+    const RunResult made = RunProgram({"ffmpeg",
+                                       "-nostdin",
+                                       "-v",
+                                       "error",
+                                       "-y",
+                                       "-f",
+                                       "lavfi",
+                                       "-t",
+                                       "1",
+                                       "-i",
+                                       "testsrc=size=64x48:rate=25",
+                                       "-i",
+                                       srt,
+                                       "-map",
+                                       "0:v",
+                                       "-map",
+                                       "1",
+                                       "-c:v",
+                                       videoCodec,
+                                       "-c:s",
+                                       subtitleCodec,
+                                       "-t",
+                                       "1",
+                                       one});
+    if (made.status != 0)
+        throw std::runtime_error("ffmpeg could not make " + one + ": " + made.err);
+    std::string names;
+    for (int i = 0; i < copies; ++i) names += "file '" + one + "'\n";
+    WriteFile(list, names);
+    const RunResult joined =
+        RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i",
+                    list, "-map", "0", "-c", "copy", path});
+    if (joined.status != 0)
+        throw std::runtime_error("ffmpeg could not join " + path + ": " + joined.err);
+}
+
 void MakeGopClip(const std::string& path, int seconds) {
     const RunResult made = RunProgram({"ffmpeg",
                                        "-nostdin",

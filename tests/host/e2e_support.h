@@ -37,6 +37,12 @@ void MakeClip(const std::string& path, int width, int height, int frames, bool a
 // An H.264 clip made by ffmpeg, as smart burns take it: testsrc2 at 160x120,
 // 25 fps, `seconds` long, a keyframe every second and B-frames.
 void MakeGopClip(const std::string& path, int seconds);
+// A one-second 64x48 clip at 25 fps (video coded `videoCodec`) with one cue,
+// "Cue" from 0.2 s to `cueEndMs`, as a subtitle track coded `subtitleCodec`,
+// stream-copied `copies` times end to end into the Matroska file `path`, as
+// concatenated recordings are. Its parts are written beside `path`.
+void MakeRepeatedCueClip(const std::string& path, int cueEndMs, const std::string& videoCodec,
+                         const std::string& subtitleCodec, int copies);
 
 struct DecodedFrame {
     int64_t timeUs;

@@ -225,42 +225,9 @@ TEST_F(TrackBurnTest, CuesListATrackAsItsFileAndTheReportNamesIt) {
 TEST_F(TrackBurnTest, AFileOfManyCopiesOfAClipHasEveryEvent) {
     // A one-second clip with one cue, stream-copied end to end 300 times:
     // the events of the whole file are found (the bench has it at 2 GiB).
-    const std::string segment = *dir_ + "/segment.mkv";
-    const std::string srt = *dir_ + "/one.srt";
-    e2e::WriteFile(srt, "1\n00:00:00,200 --> 00:00:00,700\nCue\n\n");
-    e2e::RunResult run = e2e::RunProgram({"ffmpeg",
-                                          "-nostdin",
-                                          "-v",
-                                          "error",
-                                          "-y",
-                                          "-f",
-                                          "lavfi",
-                                          "-t",
-                                          "1",
-                                          "-i",
-                                          "testsrc=size=64x48:rate=25",
-                                          "-i",
-                                          srt,
-                                          "-map",
-                                          "0:v",
-                                          "-map",
-                                          "1",
-                                          "-c:v",
-                                          "mpeg4",
-                                          "-c:s",
-                                          "copy",
-                                          "-t",
-                                          "1",
-                                          segment});
-    ASSERT_EQ(run.status, 0) << run.err;
     constexpr int kCopies = 300;
-    std::string list;
-    for (int i = 0; i < kCopies; ++i) list += "file '" + segment + "'\n";
-    e2e::WriteFile(*dir_ + "/list.txt", list);
     const std::string large = *dir_ + "/large.mkv";
-    run = e2e::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "concat", "-safe", "0",
-                           "-i", *dir_ + "/list.txt", "-map", "0", "-c", "copy", large});
-    ASSERT_EQ(run.status, 0) << run.err;
+    e2e::MakeRepeatedCueClip(large, 700, "mpeg4", "copy", kCopies);
 
     const e2e::RunResult tracks = e2e::RunHost({"tracks", large});
     ASSERT_EQ(tracks.status, 0) << tracks.err;

@@ -143,40 +143,7 @@ TEST_F(TrackTimesTest, ALongTrackIsListedAndDrawnWhole) {
 TEST_F(TrackTimesTest, CopiesOfAClipJoinedKeepEveryEvent) {
     // One cue in a second of video, three copies end to end: each copy's
     // event has the same read order, and each is drawn.
-    e2e::WriteFile(Path("one.srt"), "1\n00:00:00,200 --> 00:00:00,500\nCue\n\n");
-    const std::string one = Path("one.mkv");
-    const e2e::RunResult made = e2e::RunProgram({"ffmpeg",
-                                                 "-nostdin",
-                                                 "-v",
-                                                 "error",
-                                                 "-y",
-                                                 "-f",
-                                                 "lavfi",
-                                                 "-t",
-                                                 "1",
-                                                 "-i",
-                                                 "testsrc=size=64x48:rate=25",
-                                                 "-i",
-                                                 Path("one.srt"),
-                                                 "-map",
-                                                 "0:v",
-                                                 "-map",
-                                                 "1",
-                                                 "-c:v",
-                                                 "ffv1",
-                                                 "-c:s",
-                                                 "ass",
-                                                 "-t",
-                                                 "1",
-                                                 one});
-    ASSERT_EQ(made.status, 0) << made.err;
-    std::string list;
-    for (int i = 0; i < 3; ++i) list += "file '" + one + "'\n";
-    e2e::WriteFile(Path("list.txt"), list);
-    const e2e::RunResult joined =
-        e2e::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "concat", "-safe", "0",
-                         "-i", Path("list.txt"), "-map", "0", "-c", "copy", Path("joined.mkv")});
-    ASSERT_EQ(joined.status, 0) << joined.err;
+    e2e::MakeRepeatedCueClip(Path("joined.mkv"), 500, "ffv1", "ass", 3);
     std::set<int> shown = Frames(12, 29);
     for (int i : Frames(72, 89)) shown.insert(i);
     EXPECT_EQ(DrawnFrames(Path("joined.mkv"), {}), shown) << "styled";
